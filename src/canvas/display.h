@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+namespace cellfont {
+
+class KeyboardState;
+class Raster;
+
+// Where presented frames are shown and key events come from: a desktop window,
+// or nothing when no display can be opened.
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual bool IsShown() const = 0;
+  virtual void Show(const Raster& raster) = 0;
+  // Handles every waiting window event, updating the keyboard state.
+  virtual void PumpEvents(KeyboardState& keyboard) = 0;
+};
+
+// A headless display: shows nothing, delivers no events.
+std::unique_ptr<Display> OpenHeadlessDisplay();
+
+// A width × height window centred on the primary desktop, or the headless
+// display when no display server can be reached or SDL cannot make the window.
+std::unique_ptr<Display> OpenWindowOrHeadless(int width, int height);
+
+}  // namespace cellfont

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+
+#include "canvas/pixmap.h"
+
+namespace cellfont {
+
+class Canvas;
+
+// Image flags.
+enum ImageFlags : int {
+  IMAGE_MASKED = 1,
+  IMAGE_FILTERED = 2,
+  IMAGE_MIPMAPPED = 4,
+};
+
+// The drawable texture of one image frame. On this canvas a texture is the
+// frame's pixels as straight (unpremultiplied) RGBA, ready for blending.
+class TImageFrame {
+ public:
+  explicit TImageFrame(const TPixmap& pixmap, int flags);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // Draws the source rectangle (sx, sy, sw, sh) onto the quad with corners
+  // (tx + X·ix + Y·iy, ty + X·jx + Y·jy) for X in {x0, x1}, Y in {y0, y1},
+  // using the canvas's transform, colour, alpha, blend mode and clip.
+  void Draw(Canvas& canvas, float x0, float y0, float x1, float y1, float tx, float ty,
+            float sx, float sy, float sw, float sh) const;
+
+  // Straight RGBA texel, packed 0xAARRGGBB.
+  uint32_t Texel(int x, int y) const { return texels_[static_cast<size_t>(y) * width_ + x]; }
+
+ private:
+  int width_;
+  int height_;
+  std::vector<uint32_t> texels_;
+};
+
+// A one-frame image made from a pixmap. Its texture is made on first use.
+class TImage {
+ public:
+  static std::shared_ptr<TImage> Load(TPixmapRef pixmap, int flags, int maskRed, int maskGreen,
+                                      int maskBlue);
+
+  int width() const { return pixmap_->width(); }
+  int height() const { return pixmap_->height(); }
+  int flags() const { return flags_; }
+  const TPixmapRef& pixmap() const { return pixmap_; }
+
+  // The drawable frame, made on first use and again after InvalidateFrames();
+  // null for a frame number other than 0.
+  const TImageFrame* Frame(int frame);
+  // Forgets the texture, as when the rendering device was recreated.
+  void InvalidateFrames() { frame_.reset(); }
+  // How many times the texture was made.
+  int frameBuilds() const { return frameBuilds_; }
+
+  TImage(TPixmapRef pixmap, int flags, int maskRed, int maskGreen, int maskBlue);
+
+ private:
+  TPixmapRef pixmap_;
+  int flags_;
+  int maskRed_, maskGreen_, maskBlue_;
+  std::unique_ptr<TImageFrame> frame_;
+  int frameBuilds_ = 0;
+};
+
+using TImageRef = std::shared_ptr<TImage>;
+
+}  // namespace cellfont

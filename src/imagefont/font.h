@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "canvas/pixmap.h"
+
+namespace cellfont {
+
+// Style bits a font is opened with.
+enum FontStyle : int {
+  SMOOTHFONT = 4,  // glyphs get a one-pixel border of zero coverage
+};
+
+// What a source font is read from. Text of the form "proto::rest" (with "::"
+// after the first character) names a stream; anything else is a file path.
+// A plain file source is always opened as the file it names, whatever its text.
+class FontSource {
+ public:
+  FontSource(std::string text) : text_(std::move(text)) {}  // NOLINT: implicit from text
+  FontSource(const char* text) : text_(text) {}             // NOLINT
+  static FontSource File(std::string path) {
+    FontSource source(std::move(path));
+    source.plainFile_ = true;
+    return source;
+  }
+
+  const std::string& text() const { return text_; }
+  bool IsStream() const { return !plainFile_ && text_.find("::") != std::string::npos && text_.find("::") > 0; }
+
+ private:
+  std::string text_;
+  bool plainFile_ = false;
+};
+
+// One glyph of a source font: its coverage bitmap, placement and advance.
+class TGlyph {
+ public:
+  virtual ~TGlyph() = default;
+  // Coverage pixmap (one byte per pixel), or null when the glyph has no bitmap.
+  virtual TPixmapRef Pixels() const = 0;
+  virtual float Advance() const = 0;
+  // The bitmap's rectangle relative to the pen, whose y is the top of the line.
+  virtual void GetRect(int& x, int& y, int& w, int& h) const = 0;
+};
+
+// A font at one pixel size that hands out glyphs by index.
+class TFont {
+ public:
+  virtual ~TFont() = default;
+  virtual int Style() const = 0;
+  virtual int Height() const = 0;
+  virtual int CountGlyphs() const = 0;
+  // Glyph index of a character code, or −1 when the font has none.
+  virtual int CharToGlyph(int ch) const = 0;
+  // The glyph, made on first request; index in 0..CountGlyphs()−1.
+  virtual std::shared_ptr<TGlyph> LoadGlyph(int index) = 0;
+};
+
+// A link of the font loader chain.
+class TFontLoader {
+ public:
+  virtual ~TFontLoader() = default;
+  virtual std::shared_ptr<TFont> LoadFont(const FontSource& src, int size, int style) = 0;
+
+  std::shared_ptr<TFontLoader> _succ;
+};
+
+// Puts a loader at the head of the chain, unless it is already linked.
+void AddFontLoader(const std::shared_ptr<TFontLoader>& loader);
+// Asks each loader from the head on; the first font made wins, else null.
+// The FreeType loader is on the chain from the first call on.
+std::shared_ptr<TFont> LoadSourceFont(const FontSource& src, int size, int style);
+
+}  // namespace cellfont

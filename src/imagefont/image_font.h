@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "canvas/image.h"
+#include "imagefont/font.h"
+
+namespace cellfont {
+
+// A glyph as a drawable image with its rectangle and advance.
+class TImageGlyph {
+ public:
+  TImageRef Pixels() const { return _image; }
+  float Advance() const { return _advance; }
+  void GetRect(int& x, int& y, int& w, int& h) const {
+    x = _x;
+    y = _y;
+    w = _w;
+    h = _h;
+  }
+
+  TImageRef _image;
+  float _advance = 0.0f;
+  int _x = 0, _y = 0, _w = 0, _h = 0;
+};
+
+using TImageGlyphRef = std::shared_ptr<TImageGlyph>;
+
+// What text is drawn with: a source font whose glyphs become images on first
+// use, or (without a source) the built-in 8 × 16 default font.
+class TImageFont {
+ public:
+  // Null when no source font can be had.
+  static std::shared_ptr<TImageFont> Load(const FontSource& src, int size, int style);
+  static std::shared_ptr<TImageFont> CreateDefault();
+
+  int Style() const;
+  int Height() const;
+  int CountGlyphs() const { return static_cast<int>(_glyphs.size()); }
+  int CharToGlyph(int ch) const;
+  TImageGlyphRef LoadGlyph(int index);
+  // Draws text with its pen starting at (x, y) under the transform (ix, iy, jx, jy).
+  void Draw(Canvas& canvas, const std::u16string& text, float x, float y, float ix, float iy,
+            float jx, float jy);
+
+  std::shared_ptr<TFont> _src_font;
+  std::vector<TImageGlyphRef> _glyphs;
+  int _imageFlags = 0;
+};
+
+using TImageFontRef = std::shared_ptr<TImageFont>;
+
+// The built-in default font: made once, kept to the end of the process.
+const TImageFontRef& DefaultImageFont();
+
+TImageFontRef OpenImageFont(const FontSource& path, int size, int style);
+// Makes the font the canvas's current one; null makes the default font current.
+void UseImageFont(Canvas& canvas, TImageFontRef font);
+// Draws text with the canvas's current font at (x, y), after origin and handle.
+void DrawString(Canvas& canvas, const std::u16string& text, float x, float y);
+
+}  // namespace cellfont

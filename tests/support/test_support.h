@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace cellfont::testing {
+
+// Fonts from Debian's packages that the tests use (installed by scripts/install-deps.sh).
+inline const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline const char* kProggyTiny = "/usr/share/fonts/truetype/proggy/ProggyTiny.ttf";
+inline const char* kTerminus = "/usr/share/fonts/truetype/terminus/TerminusTTF-4.46.0.ttf";
+inline const char* kMisakiGothic = "/usr/share/fonts/truetype/misaki/misaki_gothic.ttf";
+
+std::filesystem::path FixturePath(const std::string& name);
+std::filesystem::path GoldenPath(const std::string& name);
+// The built program.
+std::filesystem::path ProgramPath();
+std::string ReadFile(const std::filesystem::path& path);
+
+// A fresh folder, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace cellfont::testing
