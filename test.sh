@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds and runs all tests twice: a normal build with the benchmarks, then a build
+# with AddressSanitizer and UndefinedBehaviorSanitizer in which any report fails.
+# Needs no display: tests that need a window start their own X server.
+set -euo pipefail
+cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")"
+
+scripts/install-deps.sh
+
+failed=()
+
+echo "== build/test: RelWithDebInfo, tests and benchmarks"
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCELLFONT_SANITIZE=OFF -DCELLFONT_TESTS=ON -DCELLFONT_BENCH=ON
+cmake --build build/test -j2
+ctest --test-dir build/test --output-on-failure --no-tests=error -j2 || failed+=(build/test)
+
+echo "== build/asan: AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCELLFONT_SANITIZE=ON -DCELLFONT_TESTS=ON -DCELLFONT_BENCH=OFF
+cmake --build build/asan -j2
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/asan --output-on-failure --no-tests=error -j2 || failed+=(build/asan)
+
+if ((${#failed[@]} > 0)); then
+  echo "test.sh: tests failed in ${failed[*]}" >&2
+  exit 1
+fi
+echo "test.sh: all tests passed"
