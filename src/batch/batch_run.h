@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 
 #include "canvas/canvas.h"
@@ -20,7 +21,7 @@ struct BatchRun {
   WidthTable currentWidths{};
   WidthTable bestWidths{};
   // Ends the process with status 0 when Escape is hit between size trials.
-  std::function<void()> endProgram;
+  std::function<void()> endProgram = [] { std::exit(0); };
   // Set when a result file could not be written; the run then ends with status 1.
   bool resultFileFailed = false;
 };

@@ -1,0 +1,147 @@
+#include "batch/size_trial.h"
+
+#include <string>
+
+#include "batch/result_files.h"
+#include "imagefont/image_font.h"
+
+namespace cellfont {
+
+namespace {
+
+constexpr int kAtlasColumns = kAtlasSize / kCell;
+constexpr float kSpaceWidthFactor = 0.4f;
+
+int Brightness(uint32_t pixel) { return static_cast<int>(pixel & 0xFF); }
+
+// Where the next character's cell is drawn.
+struct CellCursor {
+  int x = 0;
+  int y = kAtlasTop;
+
+  void Advance() {
+    x += kCell;
+    if (x >= kAtlasColumns * kCell) {
+      x = 0;
+      y += kCell;
+    }
+  }
+};
+
+// Draws character `code` twice, unclipped at the origin and clipped into its
+// cell, then measures the probe at the origin. What is measured is exactly what
+// lands in the cell, plus two columns and rows that reveal a glyph too large.
+void MeasureCharacter(BatchRun& run, int code, const CellCursor& cell, SizeMeasure& size) {
+  Canvas& canvas = run.canvas;
+  canvas.SetColor(0, 0, 0);
+  canvas.FillRect(0, 0, kProbeClear, kProbeClear);
+  canvas.SetColor(255, 255, 255);
+  const std::u16string text(1, static_cast<char16_t>(code));
+  DrawString(canvas, text, 0, 0);
+  canvas.SetClipRect(cell.x, cell.y, kCell, kCell);
+  DrawString(canvas, text, static_cast<float>(cell.x), static_cast<float>(cell.y));
+  canvas.SetClipRect(0, 0, canvas.width(), canvas.height());
+
+  const TPixmapRef probePixmap = canvas.ReadBack(0, 0, kProbe, kProbe);
+  run.currentWidths[code] = MeasureProbe(*probePixmap, size);
+}
+
+// Keeps the accepted size as the best: its reach, its binarised atlas and its widths.
+void CaptureBestSize(BatchRun& run, const SizeMeasure& size, TrialOutcome& best) {
+  best.bestMaxInkX = size.maxInkX;
+  best.bestMaxInkY = size.maxInkY;
+  best.bestSize = size.size;
+  best.bestGrayCount = size.grayCount;
+  // Read before the frame is presented, so the atlas holds this size's cells.
+  best.atlasPixmap = run.canvas.ReadBack(0, kAtlasTop, kAtlasSize, kAtlasSize);
+  run.bestWidths = run.currentWidths;
+  run.bestWidths[' '] = SpaceWidth(best.bestMaxInkX);
+  BinariseAtlas(*best.atlasPixmap);
+}
+
+std::string WindowTitle(const std::string& file, int size) {
+  return "cellfont: " + file + " at " + std::to_string(size) + " px";
+}
+
+}  // namespace
+
+int MeasureProbe(const TPixmap& probe, SizeMeasure& size) {
+  int inkRight = -1;
+  for (int x = 0; x < probe.width(); ++x) {
+    for (int y = 0; y < probe.height(); ++y) {
+      const int brightness = Brightness(probe.ReadPixel(x, y));
+      if (IsInk(brightness)) {
+        if (x > inkRight) inkRight = x;
+        if (x > size.maxInkX) size.maxInkX = x;
+        if (y > size.maxInkY) size.maxInkY = y;
+      }
+      if (IsGray(brightness)) ++size.grayCount;
+    }
+  }
+  return inkRight + 1;
+}
+
+bool AcceptsSize(const SizeMeasure& size, const TrialOutcome& best) {
+  const bool fitsCell = size.maxInkX < kCell && size.maxInkY < kCell;
+  const bool reachesFurther = size.maxInkX > best.bestMaxInkX || size.maxInkY > best.bestMaxInkY;
+  const bool lessFringe = size.grayCount < best.bestGrayCount;
+  return fitsCell && reachesFurther && lessFringe;
+}
+
+int SpaceWidth(int bestMaxInkX) {
+  // The float factor lies slightly above 0.4; the product is exact in double,
+  // so 5, 10 and 15 give exactly 2, 4 and 6 once truncated.
+  return static_cast<int>(static_cast<double>(bestMaxInkX) *
+                          static_cast<double>(kSpaceWidthFactor));
+}
+
+void BinariseAtlas(TPixmap& atlas) {
+  for (int x = 0; x < atlas.width(); ++x) {
+    for (int y = 0; y < atlas.height(); ++y) {
+      const bool ink = IsInk(Brightness(atlas.ReadPixel(x, y)));
+      atlas.WritePixel(x, y, ink ? 0xFFFFFFFFu : 0x00000000u);
+    }
+  }
+}
+
+TrialOutcome RunSizeTrials(BatchRun& run, const std::string& file,
+                           std::vector<SizeMeasure>* log) {
+  Canvas& canvas = run.canvas;
+  TrialOutcome best;
+  for (int pixelSize = kFirstSize; pixelSize <= kLastSize; ++pixelSize) {
+    canvas.Clear();
+    // The listed name is opened as the plain file it is, whatever it contains.
+    TImageFontRef currentFont =
+        OpenImageFont(FontSource::File("fonts/" + file), pixelSize, SMOOTHFONT);
+    UseImageFont(canvas, currentFont);
+
+    SizeMeasure size;
+    size.size = pixelSize;
+    CellCursor cell;
+    for (int code = kFirstCode; code <= kLastCode; ++code) {
+      MeasureCharacter(run, code, cell, size);
+      cell.Advance();
+    }
+
+    size.accepted = AcceptsSize(size, best);
+    if (size.accepted) CaptureBestSize(run, size, best);
+    if (log != nullptr) log->push_back(size);
+
+    if (canvas.PollKeyHit(KEY_ESCAPE) != 0) run.endProgram();
+    // Presenting and pausing serve only a window someone can look at.
+    if (canvas.IsShown()) {
+      canvas.SetTitle(WindowTitle(file, pixelSize));
+      canvas.Present(-1);
+      canvas.Pause(20);
+    }
+    currentFont.reset();
+  }
+  return best;
+}
+
+void ProcessFont(BatchRun& run, const std::string& file) {
+  const TrialOutcome outcome = RunSizeTrials(run, file);
+  WriteResults(run, file, outcome);
+}
+
+}  // namespace cellfont

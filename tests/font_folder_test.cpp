@@ -1,0 +1,77 @@
+#include "batch/font_folder.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace cellfont {
+namespace {
+
+TEST(IsFontFileName, TakesNamesEndingInDotTtfInAnyCase) {
+  for (const char* name : {"Body.TTF", "body.ttf", "x.tTf", ".ttf", "a::b.ttf", "ÄRGER.TTF"}) {
+    EXPECT_TRUE(IsFontFileName(name)) << name;
+  }
+  for (const char* name : {"body.ttf.bak", "body.otf", "ttf", "bodyttf", ".", "..", "", "TTF",
+                           "x.ttc", "x,ttf"}) {
+    EXPECT_FALSE(IsFontFileName(name)) << name;
+  }
+}
+
+std::vector<std::string> Walk(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  WalkFontFolder(folder.string(), [&names](const std::string& name) { names.push_back(name); });
+  return names;
+}
+
+TEST(WalkFontFolder, HandsOverFontNamesInListingOrder) {
+  testing::TempDir dir;
+  const auto fonts = dir.path() / "fonts";
+  std::filesystem::create_directory(fonts);
+  for (const char* name : {"b.ttf", "A.TTF", "notes.txt", "c.Ttf", "d.otf", "e.ttf.bak", "z.ttf"}) {
+    std::ofstream(fonts / name) << "x";
+  }
+  std::filesystem::create_directory(fonts / "folder.ttf");  // handed over all the same
+
+  // The order the system enumerates, which the walk must keep.
+  std::vector<std::string> listed;
+  DIR* listing = opendir(fonts.c_str());
+  ASSERT_NE(listing, nullptr);
+  while (const dirent* entry = readdir(listing)) {
+    if (IsFontFileName(entry->d_name)) listed.push_back(entry->d_name);
+  }
+  closedir(listing);
+
+  const std::vector<std::string> walked = Walk(fonts);
+  EXPECT_EQ(walked, listed);
+  EXPECT_EQ(walked.size(), 5u);
+}
+
+TEST(WalkFontFolder, EachFontIsDoneBeforeTheNextNameIsTaken) {
+  testing::TempDir dir;
+  for (const char* name : {"a.ttf", "b.ttf"}) std::ofstream(dir.path() / name) << "x";
+  std::vector<std::string> events;
+  WalkFontFolder(dir.path().string(), [&events](const std::string& name) {
+    events.push_back("start " + name);
+    events.push_back("end " + name);
+  });
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[1].substr(4), events[0].substr(6));
+  EXPECT_EQ(events[3].substr(4), events[2].substr(6));
+}
+
+TEST(WalkFontFolder, AMissingFolderOrAFileInItsPlaceListsNothing) {
+  testing::TempDir dir;
+  EXPECT_TRUE(Walk(dir.path() / "fonts").empty());
+  std::ofstream(dir.path() / "fonts.ttf") << "x";
+  EXPECT_TRUE(Walk(dir.path() / "fonts.ttf").empty());
+  std::filesystem::create_directory(dir.path() / "empty");
+  EXPECT_TRUE(Walk(dir.path() / "empty").empty());
+}
+
+}  // namespace
+}  // namespace cellfont

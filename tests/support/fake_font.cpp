@@ -1,0 +1,93 @@
+#include "support/fake_font.h"
+
+#include <algorithm>
+
+namespace cellfont::testing {
+
+namespace {
+
+class FakeGlyph : public TGlyph {
+ public:
+  explicit FakeGlyph(const FakeGlyphSpec& spec) : advance_(spec.advance) {
+    if (spec.dots.empty()) return;
+    int right = 0, bottom = 0;
+    for (const Dot& dot : spec.dots) {
+      right = std::max(right, dot.x + 1);
+      bottom = std::max(bottom, dot.y + 1);
+    }
+    pixmap_ = std::make_shared<TPixmap>(right, bottom, PF_A8);
+    for (const Dot& dot : spec.dots) {
+      pixmap_->WritePixel(dot.x, dot.y, static_cast<uint32_t>(dot.coverage) << 24);
+    }
+  }
+  TPixmapRef Pixels() const override { return pixmap_; }
+  float Advance() const override { return advance_; }
+  void GetRect(int& x, int& y, int& w, int& h) const override {
+    x = 0;
+    y = 0;
+    w = pixmap_ ? pixmap_->width() : 0;
+    h = pixmap_ ? pixmap_->height() : 0;
+  }
+
+ private:
+  TPixmapRef pixmap_;
+  float advance_;
+};
+
+class FakeFont : public TFont {
+ public:
+  explicit FakeFont(const FakeGlyphs& glyphs) {
+    for (const auto& [code, spec] : glyphs) {
+      codes_.push_back(code);
+      glyphs_.push_back(std::make_shared<FakeGlyph>(spec));
+    }
+  }
+  int Style() const override { return SMOOTHFONT; }
+  int Height() const override { return 16; }
+  int CountGlyphs() const override { return static_cast<int>(glyphs_.size()); }
+  int CharToGlyph(int ch) const override {
+    const auto found = std::find(codes_.begin(), codes_.end(), ch);
+    return found == codes_.end() ? -1 : static_cast<int>(found - codes_.begin());
+  }
+  std::shared_ptr<TGlyph> LoadGlyph(int index) override { return glyphs_.at(index); }
+
+ private:
+  std::vector<int> codes_;
+  std::vector<std::shared_ptr<TGlyph>> glyphs_;
+};
+
+class FakeFontLoader : public TFontLoader {
+ public:
+  std::shared_ptr<TFont> LoadFont(const FontSource& src, int size, int) override {
+    const auto found = makers_.find(src.text());
+    if (found == makers_.end()) return nullptr;
+    return std::make_shared<FakeFont>(found->second(size));
+  }
+  std::map<std::string, FakeFontMaker> makers_;
+};
+
+FakeFontLoader& Loader() {
+  static const std::shared_ptr<FakeFontLoader> loader = [] {
+    auto made = std::make_shared<FakeFontLoader>();
+    LoadSourceFont(FontSource(""), 12, 0);  // the real loaders first, so ours goes in front
+    AddFontLoader(made);
+    return made;
+  }();
+  return *loader;
+}
+
+}  // namespace
+
+void RegisterFakeFont(const std::string& path, FakeFontMaker maker) {
+  Loader().makers_[path] = std::move(maker);
+}
+
+std::vector<Dot> Block(int x, int y, int w, int h, int coverage) {
+  std::vector<Dot> dots;
+  for (int j = y; j < y + h; ++j) {
+    for (int i = x; i < x + w; ++i) dots.push_back({i, j, coverage});
+  }
+  return dots;
+}
+
+}  // namespace cellfont::testing

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imagefont/font.h"
+
+namespace cellfont::testing {
+
+// One pixel of a made-up glyph, relative to the pen (whose y is the top of the line).
+struct Dot {
+  int x;
+  int y;
+  int coverage;
+};
+
+// A made-up glyph: its coverage dots and its advance.
+struct FakeGlyphSpec {
+  std::vector<Dot> dots;
+  float advance = 8.0f;
+};
+
+// The glyphs of a made-up font at one pixel size, by character code.
+using FakeGlyphs = std::map<int, FakeGlyphSpec>;
+using FakeFontMaker = std::function<FakeGlyphs(int size)>;
+
+// Makes fonts opened as `path` (e.g. "fonts/x.ttf") come from `maker` instead of
+// a file, for the rest of the test program.
+void RegisterFakeFont(const std::string& path, FakeFontMaker maker);
+
+// Dots filling the rectangle (x, y, w, h) with one coverage.
+std::vector<Dot> Block(int x, int y, int w, int h, int coverage);
+
+}  // namespace cellfont::testing
