@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "canvas/display.h"
 #include "canvas/drawing_state.h"
@@ -52,10 +53,14 @@ class Canvas {
   int PollKeyHit(int code);
   // Sleeps; a negative value does nothing.
   void Pause(int ms);
+  // The window's title (nothing happens headless).
+  void SetTitle(const std::string& title) { display_->SetTitle(title); }
 
   // Blends one pixel of colour rgb at alpha a (0..255) under the blend mode,
   // if it lies inside the clip rectangle and the canvas.
   void PlotPixel(int x, int y, uint32_t rgb, int alpha);
+  // Whether the pixel lies inside both the clip rectangle and the canvas.
+  bool InsideClip(int x, int y) const;
 
  private:
   Raster raster_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace cellfont {
 
@@ -16,6 +17,8 @@ class Display {
   virtual void Show(const Raster& raster) = 0;
   // Handles every waiting window event, updating the keyboard state.
   virtual void PumpEvents(KeyboardState& keyboard) = 0;
+  // The window's title; nothing to show it on when headless.
+  virtual void SetTitle(const std::string& /*title*/) {}
 };
 
 // A headless display: shows nothing, delivers no events.

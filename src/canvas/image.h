@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "canvas/pixmap.h"
 
@@ -19,7 +21,8 @@ enum ImageFlags : int {
 // frame's pixels as straight (unpremultiplied) RGBA, ready for blending.
 class TImageFrame {
  public:
-  explicit TImageFrame(const TPixmap& pixmap, int flags);
+  // With the masked flag, pixels of the mask colour (0xRRGGBB) become transparent.
+  TImageFrame(const TPixmap& pixmap, int flags, uint32_t maskRgb = 0);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -27,8 +30,8 @@ class TImageFrame {
   // Draws the source rectangle (sx, sy, sw, sh) onto the quad with corners
   // (tx + X·ix + Y·iy, ty + X·jx + Y·jy) for X in {x0, x1}, Y in {y0, y1},
   // using the canvas's transform, colour, alpha, blend mode and clip.
-  void Draw(Canvas& canvas, float x0, float y0, float x1, float y1, float tx, float ty,
-            float sx, float sy, float sw, float sh) const;
+  void Draw(Canvas& canvas, float x0, float y0, float x1, float y1, float tx, float ty, float sx,
+            float sy, float sw, float sh) const;
 
   // Straight RGBA texel, packed 0xAARRGGBB.
   uint32_t Texel(int x, int y) const { return texels_[static_cast<size_t>(y) * width_ + x]; }

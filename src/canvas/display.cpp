@@ -1,0 +1,20 @@
+#include "canvas/display.h"
+
+namespace cellfont {
+
+namespace {
+
+// Used when no display server can be reached: frames go nowhere and no key
+// is ever pressed, while drawing and read-back work as with a window.
+class HeadlessDisplay final : public Display {
+ public:
+  bool IsShown() const override { return false; }
+  void Show(const Raster&) override {}
+  void PumpEvents(KeyboardState&) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<Display> OpenHeadlessDisplay() { return std::make_unique<HeadlessDisplay>(); }
+
+}  // namespace cellfont

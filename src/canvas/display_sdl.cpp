@@ -1,0 +1,168 @@
+#include <SDL.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "canvas/display.h"
+#include "canvas/keyboard.h"
+#include "canvas/raster.h"
+
+namespace cellfont {
+
+namespace {
+
+constexpr const char* kDefaultTitle = "cellfont";
+
+struct WindowCloser {
+  void operator()(SDL_Window* window) const {
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+};
+
+// The one open window. It lives here rather than in its Display so that the
+// exit handler can close it when the program ends through std::exit, which
+// skips the destructors of locals.
+std::unique_ptr<SDL_Window, WindowCloser> openWindow;
+
+void CloseOpenWindow() { openWindow.reset(); }
+
+void RegisterExitHandlerOnce() {
+  static const bool registered = std::atexit(CloseOpenWindow) == 0;
+  (void)registered;
+}
+
+bool HasDisplayServer() {
+  const auto isSet = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+}
+
+// Windows virtual-key code of an SDL key, or 0 for keys the program has no use for.
+int VirtualKeyCode(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+  if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + (key - SDLK_F1);
+  switch (key) {
+    case SDLK_ESCAPE:
+      return 27;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return 13;
+    case SDLK_SPACE:
+      return 32;
+    case SDLK_BACKSPACE:
+      return 8;
+    case SDLK_TAB:
+      return 9;
+    case SDLK_LEFT:
+      return 37;
+    case SDLK_UP:
+      return 38;
+    case SDLK_RIGHT:
+      return 39;
+    case SDLK_DOWN:
+      return 40;
+    default:
+      return 0;
+  }
+}
+
+class SdlWindowDisplay final : public Display {
+ public:
+  explicit SdlWindowDisplay(SDL_Window* window) : window_(window) {}
+  ~SdlWindowDisplay() override {
+    if (openWindow.get() == window_) CloseOpenWindow();
+  }
+  SdlWindowDisplay(const SdlWindowDisplay&) = delete;
+  SdlWindowDisplay& operator=(const SdlWindowDisplay&) = delete;
+
+  bool IsShown() const override { return IsOpen(); }
+
+  void Show(const Raster& raster) override {
+    if (!IsOpen()) return;
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (target == nullptr) return;
+    // Raster pixels are 0x00RRGGBB words, which is SDL's RGB888.
+    const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> source(
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(raster.data()), raster.width(),
+                                           raster.height(), 32, raster.width() * 4,
+                                           SDL_PIXELFORMAT_RGB888),
+        &SDL_FreeSurface);
+    if (!source) return;
+    SDL_BlitSurface(source.get(), nullptr, target, nullptr);
+    SDL_UpdateWindowSurface(window_);
+  }
+
+  void PumpEvents(KeyboardState& keyboard) override {
+    if (!IsOpen()) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      switch (event.type) {
+        case SDL_KEYDOWN:
+          keyboard.KeyDown(VirtualKeyCode(event.key.keysym.sym));
+          break;
+        case SDL_KEYUP:
+          keyboard.KeyUp(VirtualKeyCode(event.key.keysym.sym));
+          break;
+        case SDL_WINDOWEVENT:
+          HandleWindowEvent(event.window, keyboard);
+          break;
+        default:  // SDL_QUIT included: the close box changes nothing
+          break;
+      }
+    }
+  }
+
+  void SetTitle(const std::string& title) override {
+    if (IsOpen()) SDL_SetWindowTitle(window_, title.c_str());
+  }
+
+ private:
+  bool IsOpen() const { return openWindow.get() == window_ && window_ != nullptr; }
+
+  void HandleWindowEvent(const SDL_WindowEvent& event, KeyboardState& keyboard) {
+    switch (event.event) {
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        keyboard.ClearAll();  // keys pressed in another program's window are not ours
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
+        SDL_UpdateWindowSurface(window_);  // the surface still holds the last frame
+        break;
+      default:  // SDL_WINDOWEVENT_CLOSE included
+        break;
+    }
+  }
+
+  SDL_Window* window_;  // owned by openWindow
+};
+
+}  // namespace
+
+std::unique_ptr<Display> OpenWindowOrHeadless(int width, int height) {
+  // One canvas window per process.
+  if (openWindow || !HasDisplayServer()) return OpenHeadlessDisplay();
+  // Leave SIGINT and SIGTERM alone (SDL would turn them into an ignored quit
+  // event), and draw through the window system's own framebuffer.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    SDL_Quit();
+    return OpenHeadlessDisplay();
+  }
+  SDL_Window* window =
+      SDL_CreateWindow(kDefaultTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                       SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, SDL_WINDOW_SHOWN);
+  if (window == nullptr) {
+    SDL_Quit();
+    return OpenHeadlessDisplay();
+  }
+  openWindow.reset(window);
+  RegisterExitHandlerOnce();
+  return std::make_unique<SdlWindowDisplay>(window);
+}
+
+}  // namespace cellfont

@@ -1,0 +1,146 @@
+#include "canvas/image.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "canvas/canvas.h"
+
+namespace cellfont {
+
+namespace {
+
+uint32_t MaskRgb(int red, int green, int blue) {
+  return (static_cast<uint32_t>(red & 0xFF) << 16) | (static_cast<uint32_t>(green & 0xFF) << 8) |
+         static_cast<uint32_t>(blue & 0xFF);
+}
+
+// Within [min(a, b), max(a, b)): a point on the far edge belongs to the
+// neighbouring quad, so quads sharing an edge never both cover a pixel.
+bool InHalfOpen(double value, double a, double b) {
+  return value >= std::min(a, b) && value < std::max(a, b);
+}
+
+// Channel scaled by factor/255, rounded to nearest.
+uint32_t Modulate(uint32_t channel, uint32_t factor) { return (channel * factor + 127) / 255; }
+
+uint32_t ClampChannel(int value) { return static_cast<uint32_t>(std::clamp(value, 0, 255)); }
+
+// The pixel range [first, last) whose centres can lie within [low, high],
+// limited to [limitLow, limitHigh).
+void PixelSpan(double low, double high, int64_t limitLow, int64_t limitHigh, int& first,
+               int& last) {
+  const double from = std::max(std::floor(low - 0.5), static_cast<double>(limitLow));
+  const double to = std::min(std::ceil(high + 0.5), static_cast<double>(limitHigh));
+  first = static_cast<int>(from);
+  last = std::max(first, static_cast<int>(to));
+}
+
+// Texel index for a source coordinate, kept inside the source rectangle and the frame.
+int TexelIndex(double coordinate, double sourceStart, double sourceSize, int frameSize) {
+  const double low = std::max(std::floor(std::min(sourceStart, sourceStart + sourceSize)), 0.0);
+  const double high = std::min(std::ceil(std::max(sourceStart, sourceStart + sourceSize)) - 1,
+                               static_cast<double>(frameSize - 1));
+  const double index = std::clamp(std::floor(coordinate), low, std::max(low, high));
+  return static_cast<int>(std::clamp(index, 0.0, static_cast<double>(frameSize - 1)));
+}
+
+}  // namespace
+
+TImageFrame::TImageFrame(const TPixmap& pixmap, int flags, uint32_t maskRgb)
+    : width_(pixmap.width()),
+      height_(pixmap.height()),
+      texels_(static_cast<size_t>(width_) * height_) {
+  const bool masked = (flags & IMAGE_MASKED) != 0;
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      uint32_t texel = pixmap.ReadPixel(x, y);
+      if (masked && (texel & 0xFFFFFF) == (maskRgb & 0xFFFFFF)) texel &= 0xFFFFFF;
+      texels_[static_cast<size_t>(y) * width_ + x] = texel;
+    }
+  }
+}
+
+// Each pixel whose centre lies inside the quad takes the nearest texel: the
+// centre is mapped back through the transform into quad coordinates and from
+// there into the source rectangle. Under the identity at whole-number
+// positions this puts texel (i, j) exactly on pixel (tx + i, ty + j), so
+// filtering and mipmapping have nothing to change and are not applied.
+void TImageFrame::Draw(Canvas& canvas, float x0, float y0, float x1, float y1, float tx, float ty,
+                       float sx, float sy, float sw, float sh) const {
+  const TDrawingState& state = canvas.state();
+  const double ix = state.tform_ix, iy = state.tform_iy;
+  const double jx = state.tform_jx, jy = state.tform_jy;
+  const double det = ix * jy - iy * jx;
+  for (const float value : {x0, y0, x1, y1, tx, ty, sx, sy, sw, sh}) {
+    if (!std::isfinite(value)) return;
+  }
+  if (width_ == 0 || height_ == 0 || x0 == x1 || y0 == y1 || !std::isfinite(det) || det == 0) {
+    return;
+  }
+
+  double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+  for (const double qx : {x0, x1}) {
+    for (const double qy : {y0, y1}) {
+      const double cx = tx + qx * ix + qy * iy, cy = ty + qx * jx + qy * jy;
+      if (!std::isfinite(cx) || !std::isfinite(cy)) return;
+      minX = std::min(minX, cx), maxX = std::max(maxX, cx);
+      minY = std::min(minY, cy), maxY = std::max(maxY, cy);
+    }
+  }
+
+  const int64_t clipLeft = std::max<int64_t>(0, state.viewport_x);
+  const int64_t clipTop = std::max<int64_t>(0, state.viewport_y);
+  const int64_t clipRight =
+      std::min<int64_t>(canvas.width(), int64_t{state.viewport_x} + state.viewport_w);
+  const int64_t clipBottom =
+      std::min<int64_t>(canvas.height(), int64_t{state.viewport_y} + state.viewport_h);
+  if (clipLeft >= clipRight || clipTop >= clipBottom) return;
+  int left, right, top, bottom;
+  PixelSpan(minX, maxX, clipLeft, clipRight, left, right);
+  PixelSpan(minY, maxY, clipTop, clipBottom, top, bottom);
+
+  const uint32_t red = ClampChannel(state.color_red), green = ClampChannel(state.color_green),
+                 blue = ClampChannel(state.color_blue);
+  const double alphaScale = std::clamp(static_cast<double>(state.color_alpha), 0.0, 1.0);
+
+  for (int py = top; py < bottom; ++py) {
+    for (int px = left; px < right; ++px) {
+      const double dx = px + 0.5 - tx, dy = py + 0.5 - ty;
+      const double qx = (jy * dx - iy * dy) / det, qy = (ix * dy - jx * dx) / det;
+      if (!InHalfOpen(qx, x0, x1) || !InHalfOpen(qy, y0, y1)) continue;
+      const double u = sx + (qx - x0) / (static_cast<double>(x1) - x0) * sw;
+      const double v = sy + (qy - y0) / (static_cast<double>(y1) - y0) * sh;
+      const uint32_t texel = Texel(TexelIndex(u, sx, sw, width_), TexelIndex(v, sy, sh, height_));
+      const uint32_t rgb = (Modulate((texel >> 16) & 0xFF, red) << 16) |
+                           (Modulate((texel >> 8) & 0xFF, green) << 8) |
+                           Modulate(texel & 0xFF, blue);
+      const int alpha = static_cast<int>(std::lround((texel >> 24) * alphaScale));
+      canvas.PlotPixel(px, py, rgb, alpha);
+    }
+  }
+}
+
+TImage::TImage(TPixmapRef pixmap, int flags, int maskRed, int maskGreen, int maskBlue)
+    : pixmap_(std::move(pixmap)),
+      flags_(flags),
+      maskRed_(maskRed),
+      maskGreen_(maskGreen),
+      maskBlue_(maskBlue) {}
+
+std::shared_ptr<TImage> TImage::Load(TPixmapRef pixmap, int flags, int maskRed, int maskGreen,
+                                     int maskBlue) {
+  if (!pixmap) return nullptr;
+  return std::make_shared<TImage>(std::move(pixmap), flags, maskRed, maskGreen, maskBlue);
+}
+
+const TImageFrame* TImage::Frame(int frame) {
+  if (frame != 0) return nullptr;
+  if (!frame_) {
+    frame_ =
+        std::make_unique<TImageFrame>(*pixmap_, flags_, MaskRgb(maskRed_, maskGreen_, maskBlue_));
+    ++frameBuilds_;
+  }
+  return frame_.get();
+}
+
+}  // namespace cellfont
