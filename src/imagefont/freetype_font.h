@@ -49,6 +49,7 @@ class TFreeTypeFont : public TFont {
   int Height() const override { return _height; }
   int CountGlyphs() const override { return static_cast<int>(_glyphs.size()); }
   int CharToGlyph(int ch) const override;
+  // Null for an index outside 0..CountGlyphs()−1.
   std::shared_ptr<TGlyph> LoadGlyph(int index) override;
 
   int ascend() const { return _ascend; }
@@ -74,6 +75,11 @@ class TFreeTypeFontLoader : public TFontLoader {
  public:
   std::shared_ptr<TFont> LoadFont(const FontSource& src, int size, int style) override;
 };
+
+// The coverage pixmap of a FreeType bitmap (8-bit gray, or 1-, 2- or 4-bit gray
+// levels spread over 0..255), with `border` zero pixels on every side; null when
+// the bitmap is empty or in another pixel mode.
+TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border);
 
 // Reads the whole stream named by "proto::rest"; empty when it cannot be read.
 // Known protocol: "file::path".
