@@ -1,0 +1,537 @@
+#include "batch/result_files.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batch/lowercase.h"
+#include "canvas/canvas.h"
+#include "support/test_support.h"
+
+namespace cellfont {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using testing::ReadFile;
+using testing::TempDir;
+
+std::set<std::string> FolderEntries(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// ---------------------------------------------------------------- texts
+
+TEST(ReportLineTest, JoinsNameAndFiguresAsTheyStand) {
+  EXPECT_EQ(ReportLine("Foo.TTF", 6, 11, 312), "Foo.TTF Best 6,11: 312");
+  EXPECT_EQ(ReportLine("x.ttf", 15, 0, 0), "x.ttf Best 15,0: 0");
+  EXPECT_EQ(ReportLine("\xC3\x84RGER.TTF", 10, 9, 499), "\xC3\x84RGER.TTF Best 10,9: 499");
+}
+
+TEST(AcceptanceTest, NeedsAnAcceptedSizeAndFewerThan500GrayPixels) {
+  EXPECT_TRUE(PassesAcceptanceTest(12, 499));
+  EXPECT_TRUE(PassesAcceptanceTest(18, 0));
+  EXPECT_FALSE(PassesAcceptanceTest(12, 500));
+  EXPECT_FALSE(PassesAcceptanceTest(0, 0));
+  EXPECT_FALSE(PassesAcceptanceTest(0, 499));
+}
+
+struct BaseNameCase {
+  std::string file;
+  std::string base;
+};
+
+class BaseNameTest : public ::testing::TestWithParam<BaseNameCase> {};
+
+TEST_P(BaseNameTest, LowersThenRemovesEveryTtf) {
+  EXPECT_EQ(BaseName(GetParam().file), GetParam().base);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, BaseNameTest,
+    ::testing::Values(BaseNameCase{"Foo.TTF", "foo"}, BaseNameCase{"MyFont.Ttf", "myfont"},
+                      BaseNameCase{"Old.TTF.ttf", "old"}, BaseNameCase{"A.TTFx.ttf", "ax"},
+                      BaseNameCase{".ttf", ""}, BaseNameCase{".TTF.ttf.Ttf", ""},
+                      // One pass: a match formed by the removal stays.
+                      BaseNameCase{".t.TTFtf", ".ttf"},
+                      BaseNameCase{"\xC3\x84RGER.TTF", "\xC3\xA4rger"},
+                      BaseNameCase{"\xCE\xA9mega.ttf", "\xCF\x89mega"},
+                      BaseNameCase{"Bad\xFFName.TTF", "bad\xFFname"},
+                      BaseNameCase{"\xF0\x90\x90\x80.ttf", "\xF0\x90\x90\x80"}));
+
+TEST(ResultStemTest, PutsGrayCountBeforeBaseName) {
+  EXPECT_EQ(ResultStem(312, "foo"), "output/312_foo");
+  EXPECT_EQ(ResultStem(0, "foo"), "output/0_foo");
+  EXPECT_EQ(ResultStem(312, ""), "output/312_");
+}
+
+// ---------------------------------------------------------------- width line
+
+// Splits a width line at its commas, noting after which numbers a space followed.
+struct SplitLine {
+  std::vector<std::string> numbers;
+  std::vector<int> spacedAfter;  // indices into numbers
+};
+
+SplitLine Split(const std::string& line) {
+  SplitLine split;
+  std::string number;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == ',') {
+      split.numbers.push_back(number);
+      number.clear();
+      if (i + 1 < line.size() && line[i + 1] == ' ') {
+        split.spacedAfter.push_back(static_cast<int>(split.numbers.size()) - 1);
+        ++i;
+      }
+    } else {
+      number += line[i];
+    }
+  }
+  split.numbers.push_back(number);
+  return split;
+}
+
+TEST(WidthLineTest, ListsCodes32To176WithSpacesAfterTheGroups) {
+  WidthTable widths;
+  widths.fill(999);  // codes outside 32..176 must not appear
+  for (int code = 32; code <= 176; ++code) widths[code] = code;
+  const std::string line = WidthLine(widths);
+
+  const SplitLine split = Split(line);
+  ASSERT_EQ(split.numbers.size(), 145u);
+  for (int i = 0; i < 145; ++i) EXPECT_EQ(split.numbers[i], std::to_string(32 + i));
+  const std::vector<int> groupEnds = {47 - 32, 57 - 32, 64 - 32, 90 - 32, 96 - 32, 122 - 32};
+  EXPECT_EQ(split.spacedAfter, groupEnds);
+  EXPECT_EQ(std::count(line.begin(), line.end(), ','), 144);
+  EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 6);
+  EXPECT_NE(line.find("47, 48,"), std::string::npos);
+  EXPECT_TRUE(line.ends_with(",176"));
+}
+
+TEST(WidthLineTest, ReproducesTheExampleLine) {
+  const std::string example =
+      "2,2,4,7,6,7,7,2,3,3,5,6,2,5,2,5, 6,6,6,6,6,6,6,6,6,6, 2,2,6,6,6,6,7, "
+      "7,6,6,6,6,6,7,6,2,5,6,5,7,6,7,6,7,6,6,6,6,7,7,7,7,6, 3,5,3,6,7,3, "
+      "6,6,5,6,6,4,6,6,2,3,5,2,7,6,6,6,6,4,5,4,6,6,7,6,6,5, "
+      "4,2,4,7,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"
+      "2,6,6,6,6,2,6,4,7,4,6,6,5,7,7,5";
+  ASSERT_EQ(example.size(), 295u);
+  WidthTable widths{};
+  const SplitLine split = Split(example);
+  ASSERT_EQ(split.numbers.size(), 145u);
+  for (int i = 0; i < 145; ++i) widths[32 + i] = std::stoi(split.numbers[i]);
+  EXPECT_EQ(WidthLine(widths), example);
+}
+
+TEST(WidthFileTest, HoldsTheLineAndCrLfWithinTheSizeBounds) {
+  TempDir dir;
+  WidthTable widths{};
+  std::string error;
+  const fs::path smallest = dir.path() / "small.txt";
+  ASSERT_TRUE(WriteWidthFile(smallest, WidthLine(widths), error)) << error;
+  EXPECT_EQ(fs::file_size(smallest), 297u);
+
+  widths.fill(16);
+  widths[32] = 6;
+  const fs::path largest = dir.path() / "large.txt";
+  ASSERT_TRUE(WriteWidthFile(largest, WidthLine(widths), error)) << error;
+  const std::string content = ReadFile(largest);
+  EXPECT_EQ(content.size(), 441u);
+  EXPECT_TRUE(content.starts_with("6,16,16,"));
+  EXPECT_TRUE(content.ends_with(",16\r\n"));
+  EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 1);
+}
+
+// ---------------------------------------------------------------- PNG reading
+
+struct Chunk {
+  std::string type;
+  std::string data;
+};
+
+uint32_t BigEndian(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// The chunks of a PNG file, checking the signature, every length and every CRC.
+std::vector<Chunk> WalkChunks(const std::string& file) {
+  std::vector<Chunk> chunks;
+  EXPECT_EQ(file.substr(0, 8), "\x89PNG\r\n\x1A\n");
+  size_t at = 8;
+  while (at + 12 <= file.size()) {
+    const uint32_t length = BigEndian(file, at);
+    if (at + 12 + length > file.size()) break;
+    const std::string typeAndData = file.substr(at + 4, 4 + length);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typeAndData.data()),
+                            static_cast<uInt>(typeAndData.size()));
+    EXPECT_EQ(BigEndian(file, at + 8 + length), crc) << "CRC of chunk " << chunks.size();
+    chunks.push_back({typeAndData.substr(0, 4), typeAndData.substr(4)});
+    at += 12 + length;
+  }
+  EXPECT_EQ(at, file.size()) << "bytes after the last whole chunk";
+  return chunks;
+}
+
+struct DecodedPng {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int bitDepth = 0;
+  int colorType = 0;
+  int interlace = 0;
+  std::vector<std::vector<uint8_t>> rows;
+};
+
+struct PngReadHandle {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngReadHandle() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+bool ReadPng(png_structp png, png_infop info, FILE* file, DecodedPng& out) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  out.width = png_get_image_width(png, info);
+  out.height = png_get_image_height(png, info);
+  out.bitDepth = png_get_bit_depth(png, info);
+  out.colorType = png_get_color_type(png, info);
+  out.interlace = png_get_interlace_type(png, info);
+  const png_bytepp rows = png_get_rows(png, info);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  for (uint32_t y = 0; y < out.height; ++y) out.rows.emplace_back(rows[y], rows[y] + rowBytes);
+  return true;
+}
+
+// Decodes with libpng's reading side, untransformed.
+DecodedPng DecodePng(const fs::path& path) {
+  DecodedPng decoded;
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (file == nullptr) {
+    ADD_FAILURE() << "cannot open " << path;
+    return decoded;
+  }
+  PngReadHandle handle;
+  handle.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  handle.info = png_create_info_struct(handle.png);
+  EXPECT_TRUE(ReadPng(handle.png, handle.info, file.get(), decoded)) << "libpng cannot read it";
+  return decoded;
+}
+
+// ---------------------------------------------------------------- atlases
+
+// A pixmap full of random bytes (alpha too), so that every channel is told apart.
+TPixmap NoisyPixmap(int format, unsigned seed) {
+  TPixmap pixmap(kAtlasSize, kAtlasSize, format);
+  std::mt19937 random(seed);
+  for (int y = 0; y < pixmap.height(); ++y) {
+    uint8_t* row = pixmap.Row(y);
+    for (int i = 0; i < pixmap.width() * 4; ++i) row[i] = static_cast<uint8_t>(random());
+  }
+  return pixmap;
+}
+
+// A binarised atlas: opaque white or transparent black at random.
+TPixmap BinarisedPixmap(int format, unsigned seed) {
+  TPixmap pixmap(kAtlasSize, kAtlasSize, format);
+  std::mt19937 random(seed);
+  for (int y = 0; y < pixmap.height(); ++y) {
+    for (int x = 0; x < pixmap.width(); ++x) {
+      pixmap.WritePixel(x, y, random() % 3 == 0 ? 0xFFFFFFFFu : 0x00000000u);
+    }
+  }
+  return pixmap;
+}
+
+// The bytes red, green, blue, alpha that the file must hold for a pixel.
+std::vector<uint8_t> ExpectedRgba(const TPixmap& pixmap, int x, int y) {
+  const uint8_t* pixel = pixmap.Row(y) + 4 * x;
+  if (pixmap.format() == PF_BGRA8888) return {pixel[2], pixel[1], pixel[0], pixel[3]};
+  return {pixel[0], pixel[1], pixel[2], pixel[3]};
+}
+
+class AtlasFileTest : public ::testing::TestWithParam<int> {
+ protected:
+  TempDir dir_;
+  const fs::path path_ = dir_.path() / "312_foo.png";
+};
+
+TEST_P(AtlasFileTest, HoldsOnlyTheStandardChunksInDefaultSizedIdats) {
+  const TPixmap noisy = NoisyPixmap(GetParam(), 1);
+  std::string error;
+  ASSERT_TRUE(SavePixmapPNG(noisy, path_, 5, error)) << error;
+  const std::string file = ReadFile(path_);
+
+  const std::string ihdr =
+      "\x00\x00\x00\x0D"
+      "IHDR\x00\x00\x00\xC0\x00\x00\x00\xC0\x08\x06\x00\x00\x00\x52\xDC\x6C\x07"s;
+  ASSERT_EQ(ihdr.size(), 25u);
+  EXPECT_EQ(file.substr(8, 25), ihdr);
+  EXPECT_TRUE(file.ends_with("\x00\x00\x00\x00IEND\xAE\x42\x60\x82"s));
+
+  const std::vector<Chunk> chunks = WalkChunks(file);
+  ASSERT_GE(chunks.size(), 4u) << "noise must need more than one IDAT";
+  EXPECT_EQ(chunks.front().type, "IHDR");
+  EXPECT_EQ(chunks.back().type, "IEND");
+  std::string stream;
+  for (size_t i = 1; i + 1 < chunks.size(); ++i) {
+    EXPECT_EQ(chunks[i].type, "IDAT") << "chunk " << i;
+    if (i + 2 < chunks.size()) {
+      EXPECT_EQ(chunks[i].data.size(), 8192u) << "chunk " << i;
+    }
+    stream += chunks[i].data;
+  }
+  EXPECT_LE(chunks[chunks.size() - 2].data.size(), 8192u);
+  EXPECT_EQ(stream.substr(0, 2), "\x78\x5E");
+}
+
+TEST_P(AtlasFileTest, KeepsEveryByteInRgbaOrder) {
+  const TPixmap noisy = NoisyPixmap(GetParam(), 2);
+  std::string error;
+  ASSERT_TRUE(SavePixmapPNG(noisy, path_, 5, error)) << error;
+  const DecodedPng png = DecodePng(path_);
+  EXPECT_EQ(png.width, 192u);
+  EXPECT_EQ(png.height, 192u);
+  EXPECT_EQ(png.bitDepth, 8);
+  EXPECT_EQ(png.colorType, PNG_COLOR_TYPE_RGB_ALPHA);
+  EXPECT_EQ(png.interlace, PNG_INTERLACE_NONE);
+  ASSERT_EQ(png.rows.size(), 192u);
+  int wrong = 0;
+  for (int y = 0; y < 192; ++y) {
+    for (int x = 0; x < 192; ++x) {
+      const std::vector<uint8_t> got(png.rows[y].begin() + 4 * x, png.rows[y].begin() + 4 * x + 4);
+      if (got != ExpectedRgba(noisy, x, y) && ++wrong <= 3)
+        ADD_FAILURE() << "pixel " << x << "," << y;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_P(AtlasFileTest, HoldsOpaqueWhiteExactlyWhereTheAtlasHasInk) {
+  const TPixmap atlas = BinarisedPixmap(GetParam(), 3);
+  std::string error;
+  ASSERT_TRUE(SavePixmapPNG(atlas, path_, 5, error)) << error;
+  const DecodedPng png = DecodePng(path_);
+  ASSERT_EQ(png.rows.size(), 192u);
+  int wrong = 0;
+  for (int y = 0; y < 192; ++y) {
+    for (int x = 0; x < 192; ++x) {
+      const uint8_t expected = atlas.ReadPixel(x, y) == 0xFFFFFFFFu ? 255 : 0;
+      const std::vector<uint8_t> got(png.rows[y].begin() + 4 * x, png.rows[y].begin() + 4 * x + 4);
+      if (got != std::vector<uint8_t>(4, expected) && ++wrong <= 3) {
+        ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_P(AtlasFileTest, GetsPlainPermissionsAndLeavesNoTemporaryFile) {
+  const mode_t previous = umask(027);
+  std::string error;
+  const bool saved = SavePixmapPNG(BinarisedPixmap(GetParam(), 4), path_, 5, error);
+  umask(previous);
+  ASSERT_TRUE(saved) << error;
+  EXPECT_EQ(fs::status(path_).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(FolderEntries(dir_.path()), std::set<std::string>{"312_foo.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AtlasFileTest, ::testing::Values(PF_BGRA8888, PF_RGBA8888),
+                         [](const auto& info) {
+                           return info.param == PF_BGRA8888 ? "BlueFirst" : "RedFirst";
+                         });
+
+// ---------------------------------------------------------------- failed writes
+
+// Caps the size of files this process writes; a write past it fails with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
+
+ private:
+  rlimit previous_{};
+};
+
+TEST(FailedWriteTest, MissingFolderNamesThePathAndTheReason) {
+  TempDir dir;
+  const std::string txt = (dir.path() / "output/312_foo.txt").string();
+  const std::string png = (dir.path() / "output/312_foo.png").string();
+  std::string error;
+  EXPECT_FALSE(WriteWidthFile(txt, "1,2", error));
+  EXPECT_EQ(error, "cannot write " + txt + ": No such file or directory");
+  EXPECT_FALSE(SavePixmapPNG(BinarisedPixmap(PF_BGRA8888, 5), png, 5, error));
+  EXPECT_EQ(error, "cannot write " + png + ": No such file or directory");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(FailedWriteTest, FullWidthFileKeepsTheEarlierFile) {
+  TempDir dir;
+  const fs::path path = dir.path() / "312_foo.txt";
+  WriteBytes(path, "earlier\r\n");
+  std::string error;
+  bool written;
+  {
+    const FileSizeLimit limit(100);
+    written = WriteWidthFile(path, WidthLine(WidthTable{}), error);
+  }
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, "cannot write " + path.string() + ": File too large");
+  EXPECT_EQ(ReadFile(path), "earlier\r\n");
+  EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"312_foo.txt"});
+}
+
+TEST(FailedWriteTest, FolderInTheWayOfTheAtlasLeavesNoTemporaryFile) {
+  TempDir dir;
+  const fs::path path = dir.path() / "312_foo.png";
+  fs::create_directory(path);
+  std::string error;
+  EXPECT_FALSE(SavePixmapPNG(BinarisedPixmap(PF_BGRA8888, 6), path, 5, error));
+  EXPECT_EQ(error, "cannot write " + path.string() + ": Is a directory");
+  EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"312_foo.png"});
+  EXPECT_TRUE(fs::is_empty(path));
+}
+
+TEST(FailedWriteDeathTest, FullAtlasEndsTheRunAndKeepsTheEarlierFile) {
+  TempDir dir;
+  const fs::path path = dir.path() / "312_foo.png";
+  WriteBytes(path, "earlier");
+  const TPixmap noisy = NoisyPixmap(PF_BGRA8888, 7);
+  EXPECT_EXIT(
+      {
+        const FileSizeLimit limit(1000);
+        std::string error;
+        SavePixmapPNG(noisy, path, 5, error);
+      },
+      ::testing::ExitedWithCode(255), "^Error writing to stream$");
+  EXPECT_EQ(ReadFile(path), "earlier");
+  EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"312_foo.png"});
+}
+
+// ---------------------------------------------------------------- the whole stage
+
+// Runs the stage in a fresh working folder that holds "output" (unless told not to).
+class ResultStageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    fs::current_path(dir_.path());
+    run_.bestWidths.fill(16);
+    run_.bestWidths[32] = 6;
+    outcome_.bestSize = 14;
+    outcome_.bestMaxInkX = 6;
+    outcome_.bestMaxInkY = 11;
+    outcome_.bestGrayCount = 312;
+    outcome_.atlasPixmap = std::make_shared<TPixmap>(BinarisedPixmap(PF_BGRA8888, 8));
+  }
+  void TearDown() override { fs::current_path(previous_); }
+
+  // What the stage printed on standard output and standard error.
+  std::pair<std::string, std::string> WriteResultsOf(const std::string& file) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    WriteResults(run_, file, outcome_);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    return {::testing::internal::GetCapturedStdout(), err};
+  }
+
+  TempDir dir_;
+  fs::path previous_;
+  Canvas canvas_{64, 64, 60, OpenHeadlessDisplay()};
+  BatchRun run_{canvas_};
+  TrialOutcome outcome_;
+};
+
+TEST_F(ResultStageTest, PrintsTheLineAndWritesBothFiles) {
+  fs::create_directory("output");
+  const auto [out, err] = WriteResultsOf("Foo.TTF");
+  EXPECT_EQ(out, "Foo.TTF Best 6,11: 312\r\n");
+  EXPECT_EQ(err, "");
+  EXPECT_FALSE(run_.resultFileFailed);
+  EXPECT_EQ(FolderEntries("output"), (std::set<std::string>{"312_foo.png", "312_foo.txt"}));
+  EXPECT_EQ(ReadFile("output/312_foo.txt"), WidthLine(run_.bestWidths) + "\r\n");
+  const DecodedPng png = DecodePng("output/312_foo.png");
+  ASSERT_EQ(png.rows.size(), 192u);
+  EXPECT_EQ(png.rows[5][4 * 7], outcome_.atlasPixmap->ReadPixel(7, 5) == 0xFFFFFFFFu ? 255 : 0);
+}
+
+TEST_F(ResultStageTest, NamesFilesAfterTheLowerCasedName) {
+  fs::create_directory("output");
+  outcome_.bestGrayCount = 0;
+  const auto [out, err] = WriteResultsOf("\xC3\x84RGER.TTF");
+  EXPECT_EQ(out, "\xC3\x84RGER.TTF Best 6,11: 0\r\n");
+  WriteResultsOf(".ttf");
+  EXPECT_EQ(
+      FolderEntries("output"),
+      (std::set<std::string>{"0_.png", "0_.txt", "0_\xC3\xA4rger.png", "0_\xC3\xA4rger.txt"}));
+}
+
+TEST_F(ResultStageTest, LaterFontWithTheSameStemReplacesTheFiles) {
+  fs::create_directory("output");
+  WriteResultsOf("Foo.ttf");
+  run_.bestWidths.fill(7);
+  outcome_.atlasPixmap = std::make_shared<TPixmap>(kAtlasSize, kAtlasSize, PF_BGRA8888);
+  const auto [out, err] = WriteResultsOf("FOO.TTF");
+  EXPECT_EQ(out, "FOO.TTF Best 6,11: 312\r\n");
+  EXPECT_EQ(FolderEntries("output"), (std::set<std::string>{"312_foo.png", "312_foo.txt"}));
+  EXPECT_EQ(ReadFile("output/312_foo.txt"), WidthLine(run_.bestWidths) + "\r\n");
+  for (const auto& row : DecodePng("output/312_foo.png").rows) {
+    ASSERT_TRUE(std::all_of(row.begin(), row.end(), [](uint8_t byte) { return byte == 0; }));
+  }
+}
+
+TEST_F(ResultStageTest, RejectedFontLeavesNoTrace) {
+  fs::create_directory("output");
+  for (const auto& [size, gray] : {std::pair{0, 100}, std::pair{0, 499}, std::pair{12, 500}}) {
+    outcome_.bestSize = size;
+    outcome_.bestGrayCount = gray;
+    const auto [out, err] = WriteResultsOf("Foo.ttf");
+    EXPECT_EQ(out + err, "") << size << " " << gray;
+  }
+  EXPECT_TRUE(fs::is_empty("output"));
+  outcome_.bestSize = 12;
+  outcome_.bestGrayCount = 499;
+  EXPECT_EQ(WriteResultsOf("Foo.ttf").first, "Foo.ttf Best 6,11: 499\r\n");
+}
+
+TEST_F(ResultStageTest, MissingOutputFolderIsReportedAndMarksTheRun) {
+  const auto [out, err] = WriteResultsOf("Foo.TTF");
+  EXPECT_EQ(out, "Foo.TTF Best 6,11: 312\r\n");
+  EXPECT_EQ(err,
+            "cellfont: cannot write output/312_foo.txt: No such file or directory\r\n"
+            "cellfont: cannot write output/312_foo.png: No such file or directory\r\n");
+  EXPECT_TRUE(run_.resultFileFailed);
+  EXPECT_FALSE(fs::exists("output"));
+}
+
+}  // namespace
+}  // namespace cellfont
