@@ -7,9 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/lowercase.h"
 #include "canvas/canvas.h"
+#include "support/png_reader.h"
 #include "support/test_support.h"
 
 namespace cellfont {
@@ -27,6 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using testing::DecodedPng;
+using testing::DecodePng;
 using testing::ReadFile;
 using testing::TempDir;
 
@@ -195,51 +195,6 @@ std::vector<Chunk> WalkChunks(const std::string& file) {
   return chunks;
 }
 
-struct DecodedPng {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  int bitDepth = 0;
-  int colorType = 0;
-  int interlace = 0;
-  std::vector<std::vector<uint8_t>> rows;
-};
-
-struct PngReadHandle {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~PngReadHandle() { png_destroy_read_struct(&png, &info, nullptr); }
-};
-
-bool ReadPng(png_structp png, png_infop info, FILE* file, DecodedPng& out) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, file);
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  out.width = png_get_image_width(png, info);
-  out.height = png_get_image_height(png, info);
-  out.bitDepth = png_get_bit_depth(png, info);
-  out.colorType = png_get_color_type(png, info);
-  out.interlace = png_get_interlace_type(png, info);
-  const png_bytepp rows = png_get_rows(png, info);
-  const size_t rowBytes = png_get_rowbytes(png, info);
-  for (uint32_t y = 0; y < out.height; ++y) out.rows.emplace_back(rows[y], rows[y] + rowBytes);
-  return true;
-}
-
-// Decodes with libpng's reading side, untransformed.
-DecodedPng DecodePng(const fs::path& path) {
-  DecodedPng decoded;
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (file == nullptr) {
-    ADD_FAILURE() << "cannot open " << path;
-    return decoded;
-  }
-  PngReadHandle handle;
-  handle.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  handle.info = png_create_info_struct(handle.png);
-  EXPECT_TRUE(ReadPng(handle.png, handle.info, file.get(), decoded)) << "libpng cannot read it";
-  return decoded;
-}
-
 // ---------------------------------------------------------------- atlases
 
 // A pixmap full of random bytes (alpha too), so that every channel is told apart.
@@ -312,6 +267,7 @@ TEST_P(AtlasFileTest, KeepsEveryByteInRgbaOrder) {
   std::string error;
   ASSERT_TRUE(SavePixmapPNG(noisy, path_, 5, error)) << error;
   const DecodedPng png = DecodePng(path_);
+  ASSERT_TRUE(png.read);
   EXPECT_EQ(png.width, 192u);
   EXPECT_EQ(png.height, 192u);
   EXPECT_EQ(png.bitDepth, 8);
@@ -504,7 +460,9 @@ TEST_F(ResultStageTest, LaterFontWithTheSameStemReplacesTheFiles) {
   EXPECT_EQ(out, "FOO.TTF Best 6,11: 312\r\n");
   EXPECT_EQ(FolderEntries("output"), (std::set<std::string>{"312_foo.png", "312_foo.txt"}));
   EXPECT_EQ(ReadFile("output/312_foo.txt"), WidthLine(run_.bestWidths) + "\r\n");
-  for (const auto& row : DecodePng("output/312_foo.png").rows) {
+  const DecodedPng png = DecodePng("output/312_foo.png");
+  ASSERT_EQ(png.rows.size(), 192u);
+  for (const auto& row : png.rows) {
     ASSERT_TRUE(std::all_of(row.begin(), row.end(), [](uint8_t byte) { return byte == 0; }));
   }
 }
