@@ -1,15 +1,16 @@
 #include "batch/result_files.h"
 
-#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,11 @@ class TempResultFile {
   }
 
   FILE* file() const { return file_; }
+
+  bool Write(std::string_view bytes, std::string& error) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size()) return true;
+    return Fail(errno, error);
+  }
 
   // Closes the file; false when buffered bytes could not be written.
   bool Close(std::string& error) {
@@ -259,9 +265,7 @@ std::string ResultStem(int bestGrayCount, const std::string& baseName) {
 bool WriteWidthFile(const std::string& path, const std::string& line, std::string& error) {
   TempResultFile temp(path);
   if (!temp.Open(error)) return false;
-  std::fwrite(line.data(), 1, line.size(), temp.file());
-  std::fputs("\r\n", temp.file());
-  return temp.Close(error) && temp.Commit(error);
+  return temp.Write(line + "\r\n", error) && temp.Close(error) && temp.Commit(error);
 }
 
 bool SavePixmapPNG(const TPixmap& pixmap, const std::string& path, int level, std::string& error) {
