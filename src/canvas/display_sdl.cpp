@@ -166,3 +166,7 @@ std::unique_ptr<Display> OpenWindowOrHeadless(int width, int height) {
 }
 
 }  // namespace cellfont
+
+// Under LeakSanitizer: the session bus library that SDL loads keeps a buffer
+// for the life of the process, which is not a leak of this program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
