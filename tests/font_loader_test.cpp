@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "imagefont/freetype_font.h"
+#include "support/test_support.h"
+
+namespace cellfont {
+namespace {
+
+using testing::kDejaVuSans;
+
+// A font that only says which loader made it.
+class MarkedFont : public TFont {
+ public:
+  explicit MarkedFont(std::string maker) : maker(std::move(maker)) {}
+  int Style() const override { return 0; }
+  int Height() const override { return 0; }
+  int CountGlyphs() const override { return 0; }
+  int CharToGlyph(int) const override { return -1; }
+  std::shared_ptr<TGlyph> LoadGlyph(int) override { return nullptr; }
+  const std::string maker;
+};
+
+// Answers sources starting with its prefix and logs every question.
+class PrefixLoader : public TFontLoader {
+ public:
+  PrefixLoader(std::string name, std::string prefix, std::vector<std::string>& log)
+      : name_(std::move(name)), prefix_(std::move(prefix)), log_(log) {}
+  std::shared_ptr<TFont> LoadFont(const FontSource& src, int, int) override {
+    log_.push_back(name_);
+    if (src.text().rfind(prefix_, 0) != 0) return nullptr;
+    return std::make_shared<MarkedFont>(name_);
+  }
+
+ private:
+  std::string name_;
+  std::string prefix_;
+  std::vector<std::string>& log_;
+};
+
+std::string MakerOf(const std::shared_ptr<TFont>& font) {
+  if (!font) return "none";
+  if (std::dynamic_pointer_cast<TFreeTypeFont>(font)) return "freetype";
+  return std::dynamic_pointer_cast<MarkedFont>(font)->maker;
+}
+
+// One program, one chain: the steps build on each other.
+TEST(FontLoaderChain, NewestLoaderIsAskedFirstAndFreeTypeLast) {
+  // Before any loader is added the FreeType loader is already on the chain.
+  EXPECT_EQ(MakerOf(LoadSourceFont(kDejaVuSans, 16, 0)), "freetype");
+
+  std::vector<std::string> log;
+  auto first = std::make_shared<PrefixLoader>("first", "mem:", log);
+  auto second = std::make_shared<PrefixLoader>("second", "mem:a", log);
+  AddFontLoader(first);
+  AddFontLoader(second);
+
+  EXPECT_EQ(MakerOf(LoadSourceFont("mem:a", 16, 0)), "second");
+  EXPECT_EQ(log, (std::vector<std::string>{"second"}));
+  log.clear();
+  EXPECT_EQ(MakerOf(LoadSourceFont("mem:b", 16, 0)), "first");
+  EXPECT_EQ(log, (std::vector<std::string>{"second", "first"}));
+  log.clear();
+  EXPECT_EQ(MakerOf(LoadSourceFont(kDejaVuSans, 16, 0)), "freetype");
+  EXPECT_EQ(log, (std::vector<std::string>{"second", "first"}));
+  log.clear();
+  EXPECT_EQ(MakerOf(LoadSourceFont("/no/such/font.ttf", 16, 0)), "none");
+  EXPECT_EQ(log, (std::vector<std::string>{"second", "first"}));
+
+  // A linked loader is not linked again: the chain stays as it was.
+  const auto firstSucc = first->_succ;
+  AddFontLoader(first);
+  AddFontLoader(second);
+  EXPECT_EQ(first->_succ, firstSucc);
+  EXPECT_EQ(second->_succ, first);
+  log.clear();
+  EXPECT_EQ(MakerOf(LoadSourceFont("mem:b", 16, 0)), "first");
+  EXPECT_EQ(log, (std::vector<std::string>{"second", "first"}));
+
+  // Exactly one FreeType loader, at the end of the chain.
+  int freeTypeLoaders = 0;
+  for (std::shared_ptr<TFontLoader> link = second; link; link = link->_succ) {
+    if (std::dynamic_pointer_cast<TFreeTypeFontLoader>(link)) {
+      ++freeTypeLoaders;
+      EXPECT_EQ(link->_succ, nullptr);
+    }
+  }
+  EXPECT_EQ(freeTypeLoaders, 1);
+}
+
+}  // namespace
+}  // namespace cellfont
