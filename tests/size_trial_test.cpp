@@ -174,7 +174,7 @@ TEST_F(SizeTrialTest, AtlasHoldsBinarisedCellsOfCodes32To175Only) {
   EXPECT_EQ(run_.bestWidths[176], 7);
   EXPECT_EQ(outcome.bestMaxInkX, 6);
   EXPECT_EQ(outcome.bestMaxInkY, 7);
-  EXPECT_EQ(outcome.bestGrayCount, 1);
+  EXPECT_EQ(outcome.bestGrayCount, 3);  // 129 and 128 of '~', 60 of 176
 }
 
 TEST_F(SizeTrialTest, PaintBelowTheProbeStaysUntilTheNextClear) {
