@@ -32,19 +32,6 @@ struct ImageDrawing : ::testing::Test {
     const auto w = static_cast<float>(image.width()), h = static_cast<float>(image.height());
     frame->Draw(canvas, 0, 0, w, h, tx, ty, 0, 0, w, h);
   }
-
-  void ExpectRaster(const std::function<uint32_t(int, int)>& expected) {
-    int misses = 0;
-    for (int y = 0; y < canvas.height() && misses < 5; ++y) {
-      for (int x = 0; x < canvas.width() && misses < 5; ++x) {
-        if (canvas.raster().Get(x, y) != expected(x, y)) {
-          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex
-                        << canvas.raster().Get(x, y) << ", expected " << expected(x, y);
-          ++misses;
-        }
-      }
-    }
-  }
 };
 
 // Opaque texels that all differ, so any shift, flip or stretch shows.
@@ -116,7 +103,7 @@ TEST_F(ImageDrawing, EachTexelLandsOnExactlyOnePixel) {
     canvas.Clear();
     const TImageRef image = TImage::Load(pixmap, c.flags, 0, 0, 0);
     DrawWhole(*image, static_cast<float>(c.tx), static_cast<float>(c.ty));
-    ExpectRaster([&](int x, int y) {
+    testing::ExpectRaster(canvas, [&](int x, int y) {
       const int i = x - c.tx, j = y - c.ty;
       const bool covered = i >= 0 && i < 5 && j >= 0 && j < 3;
       return covered ? Rgb(pixmap->ReadPixel(i, j)) : kSentinel;
@@ -163,7 +150,7 @@ TEST_F(ImageDrawing, DrawsOnlyInsideTheClipRectangle) {
   const TPixmapRef pixmap = DistinctTexels(8, 8);
   canvas.SetClipRect(12, 13, 3, 4);
   DrawWhole(*TImage::Load(pixmap, 0, 0, 0, 0), 10, 10);
-  ExpectRaster([&](int x, int y) {
+  testing::ExpectRaster(canvas, [&](int x, int y) {
     const bool inClip = x >= 12 && x < 15 && y >= 13 && y < 17;
     return inClip ? Rgb(pixmap->ReadPixel(x - 10, y - 10)) : kSentinel;
   });
@@ -173,7 +160,7 @@ TEST_F(ImageDrawing, SourceRectangleSelectsTheTexels) {
   const TPixmapRef pixmap = DistinctTexels(4, 3);
   const TImageRef image = TImage::Load(pixmap, 0, 0, 0, 0);
   image->Frame(0)->Draw(canvas, 0, 0, 2, 1, 50, 60, 1, 2, 2, 1);
-  ExpectRaster([&](int x, int y) {
+  testing::ExpectRaster(canvas, [&](int x, int y) {
     if (y == 60 && (x == 50 || x == 51)) return Rgb(pixmap->ReadPixel(x - 50 + 1, 2));
     return kSentinel;
   });
@@ -185,7 +172,7 @@ TEST_F(ImageDrawing, QuarterTurnMovesEachTexelToItsRotatedPixel) {
   const TPixmapRef pixmap = DistinctTexels(5, 3);
   canvas.state().SetTransform(90, 1, 1);
   DrawWhole(*TImage::Load(pixmap, IMAGE_FILTERED, 0, 0, 0), 100, 200);
-  ExpectRaster([&](int x, int y) {
+  testing::ExpectRaster(canvas, [&](int x, int y) {
     const int i = y - 200, j = 100 - 1 - x;
     const bool covered = i >= 0 && i < 5 && j >= 0 && j < 3;
     return covered ? Rgb(pixmap->ReadPixel(i, j)) : kSentinel;
@@ -196,7 +183,7 @@ TEST_F(ImageDrawing, DoubleScaleCoversTwoByTwoPixelsPerTexel) {
   const TPixmapRef pixmap = DistinctTexels(5, 3);
   canvas.state().SetTransform(0, 2, 2);
   DrawWhole(*TImage::Load(pixmap, 0, 0, 0, 0), 30, 40);
-  ExpectRaster([&](int x, int y) {
+  testing::ExpectRaster(canvas, [&](int x, int y) {
     const int i = (x - 30) >> 1, j = (y - 40) >> 1;
     const bool covered = x >= 30 && x < 40 && y >= 40 && y < 46;
     return covered ? Rgb(pixmap->ReadPixel(i, j)) : kSentinel;

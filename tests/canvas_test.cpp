@@ -88,20 +88,6 @@ struct CanvasFixture : ::testing::Test {
       for (int x = 0; x < canvas.width(); ++x) canvas.PlotPixel(x, y, rgb, 255);
     }
   }
-
-  // Checks every canvas pixel against the expectation; reports the first few misses.
-  void ExpectRaster(const std::function<uint32_t(int, int)>& expected) {
-    int misses = 0;
-    for (int y = 0; y < canvas.height() && misses < 5; ++y) {
-      for (int x = 0; x < canvas.width() && misses < 5; ++x) {
-        if (canvas.raster().Get(x, y) != expected(x, y)) {
-          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex
-                        << canvas.raster().Get(x, y) << ", expected " << expected(x, y);
-          ++misses;
-        }
-      }
-    }
-  }
 };
 
 TEST_F(CanvasFixture, StartsWithFreshStateBlackAndPresentedTwice) {
@@ -118,7 +104,7 @@ TEST_F(CanvasFixture, StartsWithFreshStateBlackAndPresentedTwice) {
   EXPECT_EQ(canvas.height(), 512);
   EXPECT_EQ(display->shows, 2);
   EXPECT_TRUE(time->sleeps.empty()) << "creation presents at once";
-  ExpectRaster([](int, int) { return 0u; });
+  testing::ExpectRaster(canvas, [](int, int) { return 0u; });
 }
 
 TEST_F(CanvasFixture, ClearUsesTheClearColour) {
@@ -126,7 +112,7 @@ TEST_F(CanvasFixture, ClearUsesTheClearColour) {
   canvas.state().clscolor_green = 2;
   canvas.state().clscolor_blue = 3;
   canvas.Clear();
-  ExpectRaster([](int, int) { return 0x010203u; });
+  testing::ExpectRaster(canvas, [](int, int) { return 0x010203u; });
 }
 
 // The rectangle (x, y, w, h) covers columns x..x+w−1 and rows y..y+h−1, cut to
@@ -157,7 +143,7 @@ TEST_F(CanvasFixture, FillRectCoversExactlyItsPixelsInsideTheClip) {
     const auto inside = [](const Rect& r, int x, int y) {
       return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
     };
-    ExpectRaster([&](int x, int y) {
+    testing::ExpectRaster(canvas, [&](int x, int y) {
       return inside(c.fill, x, y) && inside(c.clip, x, y) ? 0x0AC81Eu : kSentinel;
     });
   }
@@ -168,7 +154,7 @@ TEST_F(CanvasFixture, FillRectTakesTheColourExactlyUnderAlphaBlending) {
   FillCanvas(0x804020);
   canvas.SetColor(1, 254, 77);
   canvas.FillRect(0, 0, 512, 512);
-  ExpectRaster([](int, int) { return 0x01FE4Du; });
+  testing::ExpectRaster(canvas, [](int, int) { return 0x01FE4Du; });
 }
 
 TEST_F(CanvasFixture, ReadBackGivesBgraRowsWithOpaqueAlphaWhateverTheClip) {
@@ -193,7 +179,7 @@ TEST_F(CanvasFixture, ReadBackGivesBgraRowsWithOpaqueAlphaWhateverTheClip) {
       EXPECT_EQ(pixmap->ReadPixel(x, y) & 0xFFFFFF, canvas.raster().Get(4 + x, 6 + y));
     }
   }
-  ExpectRaster([&](int x, int y) { return before.Get(x, y); });
+  testing::ExpectRaster(canvas, [&](int x, int y) { return before.Get(x, y); });
 }
 
 // Alpha blending against a double-precision reference rounded to nearest.

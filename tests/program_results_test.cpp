@@ -19,17 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::DecodePng;
+using testing::FolderEntries;
 using testing::GoldenPath;
 using testing::ProgramRun;
 using testing::ReadFile;
 using testing::RunProgramIn;
 using testing::TempDir;
-
-std::set<std::string> FolderEntries(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
-}
 
 // The lines of a text, each with its CR LF, sorted: the listing order is the system's.
 std::vector<std::string> SortedLines(const std::string& text) {

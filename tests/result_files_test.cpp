@@ -27,14 +27,9 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using testing::DecodedPng;
 using testing::DecodePng;
+using testing::FolderEntries;
 using testing::ReadFile;
 using testing::TempDir;
-
-std::set<std::string> FolderEntries(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
-}
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

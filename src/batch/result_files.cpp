@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "batch/lowercase.h"
+#include "batch/startup.h"
 
 namespace cellfont {
 namespace {
@@ -29,11 +30,6 @@ std::string CannotWrite(const std::string& path, const std::string& reason) {
 }
 
 std::string SystemReason(int error) { return std::strerror(error); }
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
 
 mode_t CurrentUmask() {
   const mode_t mask = umask(0);

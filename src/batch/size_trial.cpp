@@ -104,8 +104,7 @@ void BinariseAtlas(TPixmap& atlas) {
   }
 }
 
-TrialOutcome RunSizeTrials(BatchRun& run, const std::string& file,
-                           std::vector<SizeMeasure>* log) {
+TrialOutcome RunSizeTrials(BatchRun& run, const std::string& file, std::vector<SizeMeasure>* log) {
   Canvas& canvas = run.canvas;
   TrialOutcome best;
   for (int pixelSize = kFirstSize; pixelSize <= kLastSize; ++pixelSize) {

@@ -13,10 +13,10 @@ constexpr int kLastSize = 18;
 constexpr int kFirstCode = 32;
 constexpr int kLastCode = 176;
 constexpr int kCell = 16;
-constexpr int kProbe = 18;        // the probe square read back: the cell plus two
-constexpr int kProbeClear = 34;   // the square cleared around the origin
+constexpr int kProbe = 18;       // the probe square read back: the cell plus two
+constexpr int kProbeClear = 34;  // the square cleared around the origin
 constexpr int kAtlasTop = 64;
-constexpr int kAtlasSize = 192;   // twelve cells of 16
+constexpr int kAtlasSize = 192;  // twelve cells of 16
 constexpr int kNoGrayCount = 123456;
 
 // Brightness classes of a probe pixel (its blue byte).

@@ -7,11 +7,6 @@ namespace cellfont {
 
 namespace {
 
-uint32_t PackRgb(int red, int green, int blue) {
-  return (static_cast<uint32_t>(red & 0xFF) << 16) | (static_cast<uint32_t>(green & 0xFF) << 8) |
-         static_cast<uint32_t>(blue & 0xFF);
-}
-
 // source·α + destination·(255 − α), divided by 255 and rounded to nearest.
 uint32_t BlendChannel(uint32_t source, uint32_t destination, uint32_t alpha) {
   return (source * alpha + destination * (255 - alpha) + 127) / 255;

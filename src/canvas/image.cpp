@@ -4,15 +4,11 @@
 #include <cmath>
 
 #include "canvas/canvas.h"
+#include "canvas/raster.h"
 
 namespace cellfont {
 
 namespace {
-
-uint32_t MaskRgb(int red, int green, int blue) {
-  return (static_cast<uint32_t>(red & 0xFF) << 16) | (static_cast<uint32_t>(green & 0xFF) << 8) |
-         static_cast<uint32_t>(blue & 0xFF);
-}
 
 // Within [min(a, b), max(a, b)): a point on the far edge belongs to the
 // neighbouring quad, so quads sharing an edge never both cover a pixel.
@@ -137,7 +133,7 @@ const TImageFrame* TImage::Frame(int frame) {
   if (frame != 0) return nullptr;
   if (!frame_) {
     frame_ =
-        std::make_unique<TImageFrame>(*pixmap_, flags_, MaskRgb(maskRed_, maskGreen_, maskBlue_));
+        std::make_unique<TImageFrame>(*pixmap_, flags_, PackRgb(maskRed_, maskGreen_, maskBlue_));
     ++frameBuilds_;
   }
   return frame_.get();

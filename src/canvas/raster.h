@@ -6,6 +6,12 @@
 
 namespace cellfont {
 
+// 8-bit red, green and blue packed as 0x00RRGGBB; only the low byte of each counts.
+inline uint32_t PackRgb(int red, int green, int blue) {
+  return (static_cast<uint32_t>(red & 0xFF) << 16) | (static_cast<uint32_t>(green & 0xFF) << 8) |
+         static_cast<uint32_t>(blue & 0xFF);
+}
+
 // The canvas's pixels: 8-bit red, green and blue, packed 0x00RRGGBB, top row first.
 class Raster {
  public:

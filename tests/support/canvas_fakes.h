@@ -1,11 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "canvas/canvas.h"
 #include "canvas/display.h"
 #include "canvas/frame_pacer.h"
 #include "canvas/keyboard.h"
@@ -51,5 +54,19 @@ class ScriptedDisplay final : public Display {
  private:
   std::shared_ptr<Log> log_;
 };
+
+// Checks every canvas pixel against the expectation; reports the first few misses.
+inline void ExpectRaster(const Canvas& canvas, const std::function<uint32_t(int, int)>& expected) {
+  int misses = 0;
+  for (int y = 0; y < canvas.height() && misses < 5; ++y) {
+    for (int x = 0; x < canvas.width() && misses < 5; ++x) {
+      if (canvas.raster().Get(x, y) != expected(x, y)) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex
+                      << canvas.raster().Get(x, y) << ", expected " << expected(x, y);
+        ++misses;
+      }
+    }
+  }
+}
 
 }  // namespace cellfont::testing

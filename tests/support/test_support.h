@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace cellfont::testing {
@@ -16,6 +17,8 @@ std::filesystem::path GoldenPath(const std::string& name);
 // The built program.
 std::filesystem::path ProgramPath();
 std::string ReadFile(const std::filesystem::path& path);
+// The names in a folder.
+std::set<std::string> FolderEntries(const std::filesystem::path& folder);
 
 // A fresh folder, removed with everything in it when the object goes.
 class TempDir {
