@@ -16,8 +16,8 @@ TEST(IsFontFileName, TakesNamesEndingInDotTtfInAnyCase) {
   for (const char* name : {"Body.TTF", "body.ttf", "x.tTf", ".ttf", "a::b.ttf", "ÄRGER.TTF"}) {
     EXPECT_TRUE(IsFontFileName(name)) << name;
   }
-  for (const char* name : {"body.ttf.bak", "body.otf", "ttf", "bodyttf", ".", "..", "", "TTF",
-                           "x.ttc", "x,ttf"}) {
+  for (const char* name :
+       {"body.ttf.bak", "body.otf", "ttf", "bodyttf", ".", "..", "", "TTF", "x.ttc", "x,ttf"}) {
     EXPECT_FALSE(IsFontFileName(name)) << name;
   }
 }

@@ -16,8 +16,8 @@ namespace {
 
 using testing::Block;
 using testing::Dot;
-using testing::FakeGlyphSpec;
 using testing::FakeGlyphs;
+using testing::FakeGlyphShape;
 using testing::RegisterFakeFont;
 
 // A headless canvas set up as the batch sets it up, in a fresh working folder.
@@ -107,17 +107,17 @@ TEST_F(SizeTrialTest, SelectionKeepsTheLastSizeThatReachesFurtherWithLessFringe)
     int maxX, maxY, gray;  // maxX < 0: no ink at all
   };
   const std::map<int, Trial> bySize = {
-      {12, {4, 4, 10}},   // first fit: accepted
-      {13, {5, 4, 10}},   // same fringe: the smaller size stays best
-      {14, {5, 5, 9}},    // further and less fringe: accepted
-      {15, {5, 5, 1}},    // reaches no further: rejected whatever its fringe
-      {16, {6, 5, 20}},   // more fringe
-      {17, {-1, 0, 0}},   // no ink anywhere
-      {18, {16, 5, 0}},   // does not fit
+      {12, {4, 4, 10}},  // first fit: accepted
+      {13, {5, 4, 10}},  // same fringe: the smaller size stays best
+      {14, {5, 5, 9}},   // further and less fringe: accepted
+      {15, {5, 5, 1}},   // reaches no further: rejected whatever its fringe
+      {16, {6, 5, 20}},  // more fringe
+      {17, {-1, 0, 0}},  // no ink anywhere
+      {18, {16, 5, 0}},  // does not fit
   };
   RegisterFakeFont("fonts/select.ttf", [bySize](int size) {
     const Trial& t = bySize.at(size);
-    FakeGlyphSpec glyph;
+    FakeGlyphShape glyph;
     if (t.maxX >= 0) glyph.dots.push_back({t.maxX, t.maxY, 255});
     for (int i = 0; i < t.gray; ++i) glyph.dots.push_back({i % 18, 17 - i / 18, 100});
     return FakeGlyphs{{'A', glyph}};
@@ -149,10 +149,10 @@ TEST_F(SizeTrialTest, SpaceWidthReplacesTheMeasuredWidthOfTheSpace) {
 
 TEST_F(SizeTrialTest, AtlasHoldsBinarisedCellsOfCodes32To175Only) {
   // '~' (126) is cell 94: column 10, row 7; 175 is the last cell; 176 has none.
-  const TrialOutcome outcome = TryFont(
-      "cells.ttf",
-      {{'~', {{{2, 3, 255}, {4, 3, 129}, {5, 3, 128}}}}, {175, {{{1, 1, 255}}}},
-       {176, {{{6, 7, 255}, {0, 0, 60}}}}});
+  const TrialOutcome outcome =
+      TryFont("cells.ttf", {{'~', {{{2, 3, 255}, {4, 3, 129}, {5, 3, 128}}}},
+                            {175, {{{1, 1, 255}}}},
+                            {176, {{{6, 7, 255}, {0, 0, 60}}}}});
   ASSERT_EQ(outcome.bestSize, kFirstSize);
   ASSERT_TRUE(outcome.atlasPixmap);
   const TPixmap& atlas = *outcome.atlasPixmap;
@@ -213,7 +213,7 @@ TEST_F(SizeTrialTest, AnUnreadableFileIsMeasuredWithTheDefaultFont) {
     EXPECT_EQ(size.maxInkY, log_[0].maxInkY);
     EXPECT_EQ(size.grayCount, 0);  // one-bit glyphs have no fringe
   }
-  EXPECT_EQ(run_.bestWidths['A'], 8);   // ink up to column 7
+  EXPECT_EQ(run_.bestWidths['A'], 8);  // ink up to column 7
   EXPECT_EQ(run_.bestWidths[150], 0);  // no default glyph: nothing drawn
 }
 

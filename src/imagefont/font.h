@@ -26,7 +26,9 @@ class FontSource {
   }
 
   const std::string& text() const { return text_; }
-  bool IsStream() const { return !plainFile_ && text_.find("::") != std::string::npos && text_.find("::") > 0; }
+  bool IsStream() const {
+    return !plainFile_ && text_.find("::") != std::string::npos && text_.find("::") > 0;
+  }
 
  private:
   std::string text_;

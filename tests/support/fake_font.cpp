@@ -8,15 +8,15 @@ namespace {
 
 class FakeGlyph : public TGlyph {
  public:
-  explicit FakeGlyph(const FakeGlyphSpec& spec) : advance_(spec.advance) {
-    if (spec.dots.empty()) return;
+  explicit FakeGlyph(const FakeGlyphShape& shape) : advance_(shape.advance) {
+    if (shape.dots.empty()) return;
     int right = 0, bottom = 0;
-    for (const Dot& dot : spec.dots) {
+    for (const Dot& dot : shape.dots) {
       right = std::max(right, dot.x + 1);
       bottom = std::max(bottom, dot.y + 1);
     }
     pixmap_ = std::make_shared<TPixmap>(right, bottom, PF_A8);
-    for (const Dot& dot : spec.dots) {
+    for (const Dot& dot : shape.dots) {
       pixmap_->WritePixel(dot.x, dot.y, static_cast<uint32_t>(dot.coverage) << 24);
     }
   }
@@ -37,9 +37,9 @@ class FakeGlyph : public TGlyph {
 class FakeFont : public TFont {
  public:
   explicit FakeFont(const FakeGlyphs& glyphs) {
-    for (const auto& [code, spec] : glyphs) {
+    for (const auto& [code, shape] : glyphs) {
       codes_.push_back(code);
-      glyphs_.push_back(std::make_shared<FakeGlyph>(spec));
+      glyphs_.push_back(std::make_shared<FakeGlyph>(shape));
     }
   }
   int Style() const override { return SMOOTHFONT; }

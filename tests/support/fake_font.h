@@ -18,13 +18,13 @@ struct Dot {
 };
 
 // A made-up glyph: its coverage dots and its advance.
-struct FakeGlyphSpec {
+struct FakeGlyphShape {
   std::vector<Dot> dots;
   float advance = 8.0f;
 };
 
 // The glyphs of a made-up font at one pixel size, by character code.
-using FakeGlyphs = std::map<int, FakeGlyphSpec>;
+using FakeGlyphs = std::map<int, FakeGlyphShape>;
 using FakeFontMaker = std::function<FakeGlyphs(int size)>;
 
 // Makes fonts opened as `path` (e.g. "fonts/x.ttf") come from `maker` instead of
