@@ -68,8 +68,8 @@ class FakeFontLoader : public TFontLoader {
 
 FakeFontLoader& Loader() {
   static const std::shared_ptr<FakeFontLoader> loader = [] {
+    // In front of the FreeType loader, which the chain always starts with.
     auto made = std::make_shared<FakeFontLoader>();
-    LoadSourceFont(FontSource(""), 12, 0);  // the real loaders first, so ours goes in front
     AddFontLoader(made);
     return made;
   }();
