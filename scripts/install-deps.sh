@@ -5,9 +5,12 @@ set -euo pipefail
 
 readonly PACKAGES=(
   # Build
-  g++ cmake make pkg-config libfreetype-dev libpng-dev zlib1g-dev libsdl2-dev
-  # Tests and benchmarks
+  g++ cmake make pkg-config libfreetype-dev libpng-dev zlib1g-dev libsdl2-dev libcli11-dev
+  # Tests, fuzzing and benchmarks
   libgtest-dev libbenchmark-dev unicode-data xvfb xdotool x11-apps imagemagick clang-format
+  clang libclang-rt-14-dev tmux python3 python3-fonttools time
+  # Real clients of the results: a game engine and a browser
+  love chromium
   # Fonts for the demo and the tests
   fonts-dejavu-core fonts-proggy fonts-terminus fonts-misaki
 )

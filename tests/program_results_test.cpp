@@ -63,7 +63,7 @@ class ProgramFolder {
 // Compares a result file with its golden counterpart: width files byte for
 // byte, atlases pixel for pixel.
 void ExpectSameResult(const fs::path& made, const std::string& goldenName) {
-  const fs::path golden = GoldenPath("demo/" + goldenName);
+  const fs::path golden = GoldenPath(goldenName);
   if (golden.extension() == ".txt") {
     EXPECT_EQ(ReadFile(made), ReadFile(golden)) << made;
     return;
@@ -88,7 +88,7 @@ TEST(ProgramResultsTest, DemoFontsGiveTheGoldenResults) {
   const ProgramRun run = folder.Run();
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(SortedLines(run.out), SortedLines(ReadFile(GoldenPath("demo/report-lines.txt"))));
+  EXPECT_EQ(SortedLines(run.out), SortedLines(ReadFile(GoldenPath("report-lines.txt"))));
 
   const std::set<std::string> expected = {"0_terminusttf-4.46.0.png", "0_terminusttf-4.46.0.txt",
                                           "175_proggytiny.png",       "175_proggytiny.txt",

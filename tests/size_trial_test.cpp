@@ -258,7 +258,7 @@ TEST_F(SizeTrialTest, ANameWithTwoColonsIsOpenedAsThePlainFile) {
 // Figures that an independent implementation measured for Debian's fonts:
 // "name: size:maxInkX,maxInkY/grayCount[*] ..." with * on accepted sizes.
 TEST_F(SizeTrialTest, DemoFontsMeasureAsTheGoldenTrials) {
-  std::ifstream trials(testing::GoldenPath("demo/trials.txt"));
+  std::ifstream trials(testing::GoldenPath("trials.txt"));
   ASSERT_TRUE(trials) << "golden trials missing";
   const std::map<std::string, std::string> sources = {
       {"DejaVuSans.ttf", testing::kDejaVuSans},
