@@ -13,6 +13,8 @@ readonly PACKAGES=(
   love chromium
   # Fonts for the demo and the tests
   fonts-dejavu-core fonts-proggy fonts-terminus fonts-misaki
+  # More real fonts for the benchmarks
+  fonts-dejavu-extra fonts-liberation
 )
 
 fail() {

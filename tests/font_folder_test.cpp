@@ -23,12 +23,10 @@ TEST(IsFontFileName, TakesNamesEndingInDotTtfInAnyCase) {
 }
 
 std::vector<std::string> Walk(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  WalkFontFolder(folder.string(), [&names](const std::string& name) { names.push_back(name); });
-  return names;
+  return ListFontFiles(folder.string());
 }
 
-TEST(WalkFontFolder, HandsOverFontNamesInListingOrder) {
+TEST(ListFontFiles, HandsOverFontNamesInListingOrder) {
   testing::TempDir dir;
   const auto fonts = dir.path() / "fonts";
   std::filesystem::create_directory(fonts);
@@ -51,20 +49,7 @@ TEST(WalkFontFolder, HandsOverFontNamesInListingOrder) {
   EXPECT_EQ(walked.size(), 5u);
 }
 
-TEST(WalkFontFolder, EachFontIsDoneBeforeTheNextNameIsTaken) {
-  testing::TempDir dir;
-  for (const char* name : {"a.ttf", "b.ttf"}) std::ofstream(dir.path() / name) << "x";
-  std::vector<std::string> events;
-  WalkFontFolder(dir.path().string(), [&events](const std::string& name) {
-    events.push_back("start " + name);
-    events.push_back("end " + name);
-  });
-  ASSERT_EQ(events.size(), 4u);
-  EXPECT_EQ(events[1].substr(4), events[0].substr(6));
-  EXPECT_EQ(events[3].substr(4), events[2].substr(6));
-}
-
-TEST(WalkFontFolder, AMissingFolderOrAFileInItsPlaceListsNothing) {
+TEST(ListFontFiles, AMissingFolderOrAFileInItsPlaceListsNothing) {
   testing::TempDir dir;
   EXPECT_TRUE(Walk(dir.path() / "fonts").empty());
   std::ofstream(dir.path() / "fonts.ttf") << "x";

@@ -46,41 +46,42 @@ std::string MakerOf(const std::shared_ptr<TFont>& font) {
   return std::dynamic_pointer_cast<MarkedFont>(font)->maker;
 }
 
-// One program, one chain: the steps build on each other.
 TEST(FontLoaderChain, NewestLoaderIsAskedFirstAndFreeTypeLast) {
+  FontLoaderChain chain;
   // Before any loader is added the FreeType loader is already on the chain.
-  EXPECT_EQ(MakerOf(LoadSourceFont(kDejaVuSans, 16, 0)), "freetype");
+  EXPECT_EQ(MakerOf(chain.Load(kDejaVuSans, 16, 0)), "freetype");
 
   std::vector<std::string> log;
   auto first = std::make_shared<PrefixLoader>("first", "mem:", log);
   auto second = std::make_shared<PrefixLoader>("second", "mem:a", log);
-  AddFontLoader(first);
-  AddFontLoader(second);
+  chain.Add(first);
+  chain.Add(second);
 
-  EXPECT_EQ(MakerOf(LoadSourceFont("mem:a", 16, 0)), "second");
+  EXPECT_EQ(MakerOf(chain.Load("mem:a", 16, 0)), "second");
   EXPECT_EQ(log, (std::vector<std::string>{"second"}));
   log.clear();
-  EXPECT_EQ(MakerOf(LoadSourceFont("mem:b", 16, 0)), "first");
+  EXPECT_EQ(MakerOf(chain.Load("mem:b", 16, 0)), "first");
   EXPECT_EQ(log, (std::vector<std::string>{"second", "first"}));
   log.clear();
-  EXPECT_EQ(MakerOf(LoadSourceFont(kDejaVuSans, 16, 0)), "freetype");
+  EXPECT_EQ(MakerOf(chain.Load(kDejaVuSans, 16, 0)), "freetype");
   EXPECT_EQ(log, (std::vector<std::string>{"second", "first"}));
   log.clear();
-  EXPECT_EQ(MakerOf(LoadSourceFont("/no/such/font.ttf", 16, 0)), "none");
+  EXPECT_EQ(MakerOf(chain.Load("/no/such/font.ttf", 16, 0)), "none");
   EXPECT_EQ(log, (std::vector<std::string>{"second", "first"}));
 
   // A linked loader is not linked again: the chain stays as it was.
   const auto firstSucc = first->_succ;
-  AddFontLoader(first);
-  AddFontLoader(second);
+  chain.Add(first);
+  chain.Add(second);
   EXPECT_EQ(first->_succ, firstSucc);
   EXPECT_EQ(second->_succ, first);
   log.clear();
-  EXPECT_EQ(MakerOf(LoadSourceFont("mem:b", 16, 0)), "first");
+  EXPECT_EQ(MakerOf(chain.Load("mem:b", 16, 0)), "first");
   EXPECT_EQ(log, (std::vector<std::string>{"second", "first"}));
 
   // Exactly one FreeType loader, at the end of the chain.
   int freeTypeLoaders = 0;
+  EXPECT_EQ(chain.head(), second);
   for (std::shared_ptr<TFontLoader> link = second; link; link = link->_succ) {
     if (std::dynamic_pointer_cast<TFreeTypeFontLoader>(link)) {
       ++freeTypeLoaders;
@@ -88,6 +89,22 @@ TEST(FontLoaderChain, NewestLoaderIsAskedFirstAndFreeTypeLast) {
     }
   }
   EXPECT_EQ(freeTypeLoaders, 1);
+}
+
+// Each chain is its own: what one test adds never reaches another chain, and a
+// chain that is gone leaves nothing behind that a later load could reach.
+TEST(FontLoaderChain, LoadersAddedToOneChainStayWithIt) {
+  std::vector<std::string> log;
+  {
+    FontLoaderChain chain;
+    chain.Add(std::make_shared<PrefixLoader>("scoped", "mem:", log));
+    EXPECT_EQ(MakerOf(chain.Load("mem:a", 16, 0)), "scoped");
+  }
+  const FontLoaderChain fresh;
+  log.clear();
+  EXPECT_EQ(MakerOf(fresh.Load("mem:a", 16, 0)), "none");
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(MakerOf(fresh.Load(kDejaVuSans, 16, 0)), "freetype");
 }
 
 }  // namespace

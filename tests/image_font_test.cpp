@@ -266,12 +266,15 @@ class TestFontLoader : public TFontLoader {
 };
 
 TImageFontRef OpenTestFont() {
-  static const bool registered = [] {
-    AddFontLoader(std::make_shared<TestFontLoader>());
-    return true;
-  }();
-  EXPECT_TRUE(registered);
-  return OpenImageFont("test-font", 10, 0);
+  FontLoaderChain loaders;
+  loaders.Add(std::make_shared<TestFontLoader>());
+  return OpenImageFont(loaders, "test-font", 10, 0);
+}
+
+// A font from a chain of FreeType alone, as the program opens files.
+TImageFontRef OpenWithFreeType(const FontSource& path, int size, int style) {
+  const FontLoaderChain loaders;
+  return OpenImageFont(loaders, path, size, style);
 }
 
 // The test font's 'a' block with its top-left corner at (x, y).
@@ -368,10 +371,10 @@ TEST(DefaultImageFontTest, IsMadeOnceAndHasHeight16AndStyle0) {
 
 TEST(UseImageFontTest, FailedOpenFallsBackToTheDefaultFont) {
   const auto canvas = MakeCanvas(16, 16);
-  UseImageFont(*canvas, OpenImageFont(kDejaVuSans, 14, SMOOTHFONT));
+  UseImageFont(*canvas, OpenWithFreeType(kDejaVuSans, 14, SMOOTHFONT));
   ASSERT_NE(canvas->state().image_font, DefaultImageFont());
 
-  const TImageFontRef missing = OpenImageFont("/nonexistent/missing.ttf", 14, SMOOTHFONT);
+  const TImageFontRef missing = OpenWithFreeType("/nonexistent/missing.ttf", 14, SMOOTHFONT);
   EXPECT_EQ(missing, nullptr);
   UseImageFont(*canvas, missing);
   const TImageFontRef& current = canvas->state().image_font;
@@ -382,7 +385,7 @@ TEST(UseImageFontTest, FailedOpenFallsBackToTheDefaultFont) {
 
 TEST(UseImageFontTest, StateKeepsItsOwnReference) {
   const auto canvas = MakeCanvas(16, 16);
-  TImageFontRef font = OpenImageFont(kDejaVuSans, 14, 0);
+  TImageFontRef font = OpenWithFreeType(kDejaVuSans, 14, 0);
   ASSERT_NE(font, nullptr);
   const std::weak_ptr<TImageFont> watch = font;
   UseImageFont(*canvas, std::move(font));
@@ -399,7 +402,7 @@ TEST(ImageFontLoadTest, TakesTheSourceFontWithEmptySlots) {
   };
   for (const Case& c : {Case{0, 0}, Case{SMOOTHFONT, 6}, Case{SMOOTHFONT | 1, 6}, Case{1, 0}}) {
     SCOPED_TRACE("style " + std::to_string(c.style));
-    const TImageFontRef font = OpenImageFont(kDejaVuSans, 17, c.style);
+    const TImageFontRef font = OpenWithFreeType(kDejaVuSans, 17, c.style);
     ASSERT_NE(font, nullptr);
     ASSERT_NE(font->_src_font, nullptr);
     EXPECT_EQ(font->_imageFlags, c.imageFlags);
@@ -414,7 +417,7 @@ TEST(ImageFontLoadTest, TakesTheSourceFontWithEmptySlots) {
 
 TEST(ImageFontLoadTest, GlyphImageIsACopyOfTheSourceBitmap) {
   for (const int style : {0, int{SMOOTHFONT}}) {
-    const TImageFontRef font = OpenImageFont(kDejaVuSans, 17, style);
+    const TImageFontRef font = OpenWithFreeType(kDejaVuSans, 17, style);
     ASSERT_NE(font, nullptr);
     const int index = font->CharToGlyph('g');
     const TImageGlyphRef glyph = font->LoadGlyph(index);
@@ -443,7 +446,7 @@ TEST(ImageFontLoadTest, GlyphImageIsACopyOfTheSourceBitmap) {
 }
 
 TEST(ImageFontLoadTest, GlyphWithoutBitmapHasNoImageButItsAdvance) {
-  const TImageFontRef font = OpenImageFont(kDejaVuSans, 17, SMOOTHFONT);
+  const TImageFontRef font = OpenWithFreeType(kDejaVuSans, 17, SMOOTHFONT);
   ASSERT_NE(font, nullptr);
   const TImageGlyphRef space = font->LoadGlyph(font->CharToGlyph(' '));
   EXPECT_EQ(space->Pixels(), nullptr);
@@ -507,16 +510,18 @@ TEST(DefaultFontDrawingTest, OriginAndHandleShiftThePenWithoutRounding) {
   EXPECT_EQ(shifted, plain);
 }
 
-TEST(DefaultFontDrawingTest, ImageAndTextureAreMadeOncePerGlyph) {
+// The default font is shared by every job: it is made whole at once, and
+// drawing with it changes nothing in it.
+TEST(DefaultFontDrawingTest, ImagesAndTexturesAreMadeOnceWithTheFont) {
   const TImageFontRef font = TImageFont::CreateDefault();
   const TImageRef imageOfA = font->_glyphs[kGlyphOfA]->Pixels();
+  for (const TImageGlyphRef& glyph : font->_glyphs) EXPECT_EQ(glyph->Pixels()->frameBuilds(), 1);
   const auto canvas = MakeCanvas(kCanvasWidth, kCanvasHeight);
   UseImageFont(*canvas, font);
   DrawString(*canvas, u"AA", 0, 0);
   DrawString(*canvas, u"A", 20, 0);
   EXPECT_EQ(font->_glyphs[kGlyphOfA]->Pixels(), imageOfA);
   EXPECT_EQ(imageOfA->frameBuilds(), 1);
-  EXPECT_EQ(font->_glyphs[kGlyphOfA + 1]->Pixels()->frameBuilds(), 0);  // "B" never drawn
 }
 
 // ---------------------------------------------------------------------------
@@ -542,7 +547,7 @@ TEST_P(TrueTypeDrawingTest, EveryGlyphPixelLandsWhereThePlacementPutsIt) {
   ASSERT_GT(expected.InkCount(), 0);
   for (const int style : {0, int{SMOOTHFONT}}) {
     SCOPED_TRACE("style " + std::to_string(style));
-    const TImageFontRef font = OpenImageFont(c.path, c.size, style);
+    const TImageFontRef font = OpenWithFreeType(c.path, c.size, style);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(Render([&](Canvas& canvas) {
                 UseImageFont(canvas, font);
@@ -556,7 +561,7 @@ TEST_P(TrueTypeDrawingTest, SmoothStyleLeavesTheSamePixels) {
   const TrueTypeCase& c = GetParam();
   const auto draw = [&](int style) {
     return Render([&](Canvas& canvas) {
-      UseImageFont(canvas, OpenImageFont(c.path, c.size, style));
+      UseImageFont(canvas, OpenWithFreeType(c.path, c.size, style));
       ASSERT_NE(canvas.state().image_font, DefaultImageFont());
       DrawString(canvas, c.text, 3, 2);
     });
@@ -568,7 +573,7 @@ TEST_P(TrueTypeDrawingTest, SmoothStyleLeavesTheSamePixels) {
 
 TEST_P(TrueTypeDrawingTest, UnmappedCharacterNeitherDrawsNorMovesThePen) {
   const TrueTypeCase& c = GetParam();
-  const TImageFontRef font = OpenImageFont(c.path, c.size, SMOOTHFONT);
+  const TImageFontRef font = OpenWithFreeType(c.path, c.size, SMOOTHFONT);
   ASSERT_NE(font, nullptr);
   ASSERT_EQ(font->CharToGlyph(0x4E00), -1);
   const auto draw = [&](const std::u16string& text) {
@@ -585,7 +590,7 @@ TEST_P(TrueTypeDrawingTest, UnmappedCharacterNeitherDrawsNorMovesThePen) {
 
 TEST_P(TrueTypeDrawingTest, EmptyStringDrawsNothingAndLoadsNoGlyph) {
   const TrueTypeCase& c = GetParam();
-  const TImageFontRef font = OpenImageFont(c.path, c.size, SMOOTHFONT);
+  const TImageFontRef font = OpenWithFreeType(c.path, c.size, SMOOTHFONT);
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(Render([&](Canvas& canvas) {
               UseImageFont(canvas, font);
@@ -616,7 +621,7 @@ TEST(TrueTypeEdgeTest, GlyphRisingAboveTheAscentLosesOnlyItsRowsAboveTheCanvas) 
 
   for (const int style : {0, int{SMOOTHFONT}}) {
     SCOPED_TRACE("style " + std::to_string(style));
-    const TImageFontRef font = OpenImageFont(kDejaVuSans, 15, style);
+    const TImageFontRef font = OpenWithFreeType(kDejaVuSans, 15, style);
     ASSERT_NE(font, nullptr);
     int x, y, w, h;
     font->LoadGlyph(font->CharToGlyph(0xC5))->GetRect(x, y, w, h);
@@ -636,7 +641,7 @@ TEST(TrueTypeEdgeTest, SpaceMovesThePenByItsAdvanceOnly) {
   const std::optional<ReferenceGlyph> space = face.Render(u' ');
   ASSERT_TRUE(h && space);
   ASSERT_GT(space->advance, 0);
-  const TImageFontRef font = OpenImageFont(kDejaVuSans, 17, SMOOTHFONT);
+  const TImageFontRef font = OpenWithFreeType(kDejaVuSans, 17, SMOOTHFONT);
   const auto draw = [&](const std::function<void(Canvas&)>& strings) {
     return Render([&](Canvas& canvas) {
       UseImageFont(canvas, font);
@@ -653,7 +658,7 @@ TEST(TrueTypeEdgeTest, SpaceMovesThePenByItsAdvanceOnly) {
 }
 
 TEST(TrueTypeEdgeTest, NothingLandsOutsideTheClipRectangleAndNothingMoves) {
-  const TImageFontRef font = OpenImageFont(kDejaVuSans, 17, SMOOTHFONT);
+  const TImageFontRef font = OpenWithFreeType(kDejaVuSans, 17, SMOOTHFONT);
   for (const TImageFontRef& current : {font, TImageFontRef()}) {
     const auto draw = [&](Canvas& canvas) {
       UseImageFont(canvas, current);
@@ -680,7 +685,7 @@ TEST(TrueTypeEdgeTest, NothingLandsOutsideTheClipRectangleAndNothingMoves) {
 // and the handle all turn about the drawing position.
 TEST(TrueTypeEdgeTest, TransformTurnsPenStepsGlyphOffsetsAndHandle) {
   constexpr int kSize = 96, kAnchor = 48;
-  const TImageFontRef font = OpenImageFont(kDejaVuSans, 14, SMOOTHFONT);
+  const TImageFontRef font = OpenWithFreeType(kDejaVuSans, 14, SMOOTHFONT);
   const auto draw = [&](bool turned) {
     return Render(
         [&](Canvas& canvas) {
@@ -713,7 +718,7 @@ TEST(TrueTypeEdgeTest, TransformTurnsPenStepsGlyphOffsetsAndHandle) {
 }
 
 TEST(TrueTypeEdgeTest, GlyphImageAndTextureAreMadeOnce) {
-  const TImageFontRef font = OpenImageFont(kDejaVuSans, 17, SMOOTHFONT);
+  const TImageFontRef font = OpenWithFreeType(kDejaVuSans, 17, SMOOTHFONT);
   ASSERT_NE(font, nullptr);
   const auto source = std::dynamic_pointer_cast<TFreeTypeFont>(font->_src_font);
   ASSERT_NE(source, nullptr);

@@ -1,4 +1,9 @@
-#include "batch/result_files.h"
+#include <sys/wait.h>
+
+#include "batch/atomic_file.h"
+#include "batch/png_writer.h"
+#include "batch/result_names.h"
+#include "batch/result_writer.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -44,11 +49,23 @@ TEST(ReportLineTest, JoinsNameAndFiguresAsTheyStand) {
 }
 
 TEST(AcceptanceTest, NeedsAnAcceptedSizeAndFewerThan500GrayPixels) {
-  EXPECT_TRUE(PassesAcceptanceTest(12, 499));
-  EXPECT_TRUE(PassesAcceptanceTest(18, 0));
-  EXPECT_FALSE(PassesAcceptanceTest(12, 500));
-  EXPECT_FALSE(PassesAcceptanceTest(0, 0));
-  EXPECT_FALSE(PassesAcceptanceTest(0, 499));
+  const auto passes = [](int bestSize, int bestGrayCount) {
+    FontResult result;
+    result.bestSize = bestSize;
+    result.bestGrayCount = bestGrayCount;
+    return result.HasResults();
+  };
+  EXPECT_TRUE(passes(12, 499));
+  EXPECT_TRUE(passes(18, 0));
+  EXPECT_FALSE(passes(12, 500));
+  EXPECT_FALSE(passes(0, 0));
+  EXPECT_FALSE(passes(0, 499));
+}
+
+TEST(ReportLineTest, WritesControlCharactersOfTheNameAsHexEscapes) {
+  EXPECT_EQ(ReportLine("x.ttf Best 15,15: 499\r\nevil.ttf", 5, 9, 175),
+            "x.ttf Best 15,15: 499\\x0D\\x0Aevil.ttf Best 5,9: 175");
+  EXPECT_EQ(ReportLine("\x1b[31mred\x7f\t.ttf", 1, 2, 3), "\\x1B[31mred\\x7F\\x09.ttf Best 1,2: 3");
 }
 
 struct BaseNameCase {
@@ -75,9 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BaseNameCase{"\xF0\x90\x90\x80.ttf", "\xF0\x90\x90\x80"}));
 
 TEST(ResultStemTest, PutsGrayCountBeforeBaseName) {
-  EXPECT_EQ(ResultStem(312, "foo"), "output/312_foo");
-  EXPECT_EQ(ResultStem(0, "foo"), "output/0_foo");
-  EXPECT_EQ(ResultStem(312, ""), "output/312_");
+  EXPECT_EQ(ResultStem("output", 312, "foo"), "output/312_foo");
+  EXPECT_EQ(ResultStem("output", 0, "foo"), "output/0_foo");
+  EXPECT_EQ(ResultStem("output", 312, ""), "output/312_");
+  EXPECT_EQ(ResultStem("/tmp/out/", 7, "a b"), "/tmp/out/7_a b");
 }
 
 // ---------------------------------------------------------------- width line
@@ -231,7 +249,7 @@ class AtlasFileTest : public ::testing::TestWithParam<int> {
 TEST_P(AtlasFileTest, HoldsOnlyTheStandardChunksInDefaultSizedIdats) {
   const TPixmap noisy = NoisyPixmap(GetParam(), 1);
   std::string error;
-  ASSERT_TRUE(SavePixmapPNG(noisy, path_, 5, error)) << error;
+  ASSERT_EQ(SavePixmapPNG(noisy, path_, 5, error), PngSave::kSaved) << error;
   const std::string file = ReadFile(path_);
 
   const std::string ihdr =
@@ -260,7 +278,7 @@ TEST_P(AtlasFileTest, HoldsOnlyTheStandardChunksInDefaultSizedIdats) {
 TEST_P(AtlasFileTest, KeepsEveryByteInRgbaOrder) {
   const TPixmap noisy = NoisyPixmap(GetParam(), 2);
   std::string error;
-  ASSERT_TRUE(SavePixmapPNG(noisy, path_, 5, error)) << error;
+  ASSERT_EQ(SavePixmapPNG(noisy, path_, 5, error), PngSave::kSaved) << error;
   const DecodedPng png = DecodePng(path_);
   ASSERT_TRUE(png.read);
   EXPECT_EQ(png.width, 192u);
@@ -283,7 +301,7 @@ TEST_P(AtlasFileTest, KeepsEveryByteInRgbaOrder) {
 TEST_P(AtlasFileTest, HoldsOpaqueWhiteExactlyWhereTheAtlasHasInk) {
   const TPixmap atlas = BinarisedPixmap(GetParam(), 3);
   std::string error;
-  ASSERT_TRUE(SavePixmapPNG(atlas, path_, 5, error)) << error;
+  ASSERT_EQ(SavePixmapPNG(atlas, path_, 5, error), PngSave::kSaved) << error;
   const DecodedPng png = DecodePng(path_);
   ASSERT_EQ(png.rows.size(), 192u);
   int wrong = 0;
@@ -302,9 +320,9 @@ TEST_P(AtlasFileTest, HoldsOpaqueWhiteExactlyWhereTheAtlasHasInk) {
 TEST_P(AtlasFileTest, GetsPlainPermissionsAndLeavesNoTemporaryFile) {
   const mode_t previous = umask(027);
   std::string error;
-  const bool saved = SavePixmapPNG(BinarisedPixmap(GetParam(), 4), path_, 5, error);
+  const PngSave saved = SavePixmapPNG(BinarisedPixmap(GetParam(), 4), path_, 5, error);
   umask(previous);
-  ASSERT_TRUE(saved) << error;
+  ASSERT_EQ(saved, PngSave::kSaved) << error;
   EXPECT_EQ(fs::status(path_).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(FolderEntries(dir_.path()), std::set<std::string>{"312_foo.png"});
@@ -340,7 +358,7 @@ TEST(FailedWriteTest, MissingFolderNamesThePathAndTheReason) {
   std::string error;
   EXPECT_FALSE(WriteWidthFile(txt, "1,2", error));
   EXPECT_EQ(error, "cannot write " + txt + ": No such file or directory");
-  EXPECT_FALSE(SavePixmapPNG(BinarisedPixmap(PF_BGRA8888, 5), png, 5, error));
+  EXPECT_EQ(SavePixmapPNG(BinarisedPixmap(PF_BGRA8888, 5), png, 5, error), PngSave::kFailed);
   EXPECT_EQ(error, "cannot write " + png + ": No such file or directory");
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
@@ -366,26 +384,73 @@ TEST(FailedWriteTest, FolderInTheWayOfTheAtlasLeavesNoTemporaryFile) {
   const fs::path path = dir.path() / "312_foo.png";
   fs::create_directory(path);
   std::string error;
-  EXPECT_FALSE(SavePixmapPNG(BinarisedPixmap(PF_BGRA8888, 6), path, 5, error));
+  EXPECT_EQ(SavePixmapPNG(BinarisedPixmap(PF_BGRA8888, 6), path, 5, error), PngSave::kFailed);
   EXPECT_EQ(error, "cannot write " + path.string() + ": Is a directory");
   EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"312_foo.png"});
   EXPECT_TRUE(fs::is_empty(path));
 }
 
-TEST(FailedWriteDeathTest, FullAtlasEndsTheRunAndKeepsTheEarlierFile) {
+TEST(FailedWriteTest, FullAtlasStreamFailsAndKeepsTheEarlierFile) {
   TempDir dir;
   const fs::path path = dir.path() / "312_foo.png";
   WriteBytes(path, "earlier");
   const TPixmap noisy = NoisyPixmap(PF_BGRA8888, 7);
-  EXPECT_EXIT(
-      {
-        const FileSizeLimit limit(1000);
-        std::string error;
-        SavePixmapPNG(noisy, path, 5, error);
-      },
-      ::testing::ExitedWithCode(255), "^Error writing to stream$");
+  std::string error;
+  PngSave saved;
+  {
+    const FileSizeLimit limit(1000);
+    saved = SavePixmapPNG(noisy, path, 5, error);
+  }
+  EXPECT_EQ(saved, PngSave::kStreamFailed);
   EXPECT_EQ(ReadFile(path), "earlier");
   EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"312_foo.png"});
+}
+
+// A process killed while it writes a result file leaves nothing behind: no
+// partial file under the result's name, and no temporary file either.
+TEST(AtomicFileTest, AProcessKilledWhileWritingLeavesNothing) {
+  TempDir dir;
+  const fs::path path = dir.path() / "312_foo.txt";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    AtomicFile file(path.string());
+    std::string error;
+    if (!file.Open(error) || !file.Write(std::string(100000, '7'), error)) _exit(1);
+    std::fflush(file.stream());
+    (void)!write(ready[1], "w", 1);
+    pause();
+    _exit(0);
+  }
+  char signal = 0;
+  ASSERT_EQ(read(ready[0], &signal, 1), 1);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(AtomicFileTest, ReplacesAnEarlierFileOnlyWhenCommitted) {
+  TempDir dir;
+  const fs::path path = dir.path() / "312_foo.txt";
+  WriteBytes(path, "earlier");
+  std::string error;
+  {
+    AtomicFile abandoned(path.string());
+    ASSERT_TRUE(abandoned.Open(error) && abandoned.Write("half", error)) << error;
+  }
+  EXPECT_EQ(ReadFile(path), "earlier");
+  AtomicFile file(path.string());
+  ASSERT_TRUE(file.Open(error) && file.Write("later", error) && file.Close(error) &&
+              file.Commit(error))
+      << error;
+  EXPECT_EQ(ReadFile(path), "later");
+  EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"312_foo.txt"});
 }
 
 // ---------------------------------------------------------------- the whole stage
@@ -396,30 +461,33 @@ class ResultStageTest : public ::testing::Test {
   void SetUp() override {
     previous_ = fs::current_path();
     fs::current_path(dir_.path());
-    run_.bestWidths.fill(16);
-    run_.bestWidths[32] = 6;
-    outcome_.bestSize = 14;
-    outcome_.bestMaxInkX = 6;
-    outcome_.bestMaxInkY = 11;
-    outcome_.bestGrayCount = 312;
-    outcome_.atlasPixmap = std::make_shared<TPixmap>(BinarisedPixmap(PF_BGRA8888, 8));
+    result_.widths.fill(16);
+    result_.widths[32] = 6;
+    result_.bestSize = 14;
+    result_.bestMaxInkX = 6;
+    result_.bestMaxInkY = 11;
+    result_.bestGrayCount = 312;
+    result_.atlas = std::make_shared<TPixmap>(BinarisedPixmap(PF_BGRA8888, 8));
   }
   void TearDown() override { fs::current_path(previous_); }
 
   // What the stage printed on standard output and standard error.
   std::pair<std::string, std::string> WriteResultsOf(const std::string& file) {
+    result_.file = file;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    WriteResults(run_, file, outcome_);
+    {
+      Console console(stdout, stderr, false);
+      written_ = ResultWriter(RunConfig{}, console).Write(result_);
+    }
     std::string err = ::testing::internal::GetCapturedStderr();
     return {::testing::internal::GetCapturedStdout(), err};
   }
 
   TempDir dir_;
   fs::path previous_;
-  Canvas canvas_{64, 64, 60, OpenHeadlessDisplay()};
-  BatchRun run_{canvas_};
-  TrialOutcome outcome_;
+  FontResult result_;
+  ResultWriter::Written written_ = ResultWriter::Written::kDone;
 };
 
 TEST_F(ResultStageTest, PrintsTheLineAndWritesBothFiles) {
@@ -427,17 +495,17 @@ TEST_F(ResultStageTest, PrintsTheLineAndWritesBothFiles) {
   const auto [out, err] = WriteResultsOf("Foo.TTF");
   EXPECT_EQ(out, "Foo.TTF Best 6,11: 312\r\n");
   EXPECT_EQ(err, "");
-  EXPECT_FALSE(run_.resultFileFailed);
+  EXPECT_EQ(written_, ResultWriter::Written::kDone);
   EXPECT_EQ(FolderEntries("output"), (std::set<std::string>{"312_foo.png", "312_foo.txt"}));
-  EXPECT_EQ(ReadFile("output/312_foo.txt"), WidthLine(run_.bestWidths) + "\r\n");
+  EXPECT_EQ(ReadFile("output/312_foo.txt"), WidthLine(result_.widths) + "\r\n");
   const DecodedPng png = DecodePng("output/312_foo.png");
   ASSERT_EQ(png.rows.size(), 192u);
-  EXPECT_EQ(png.rows[5][4 * 7], outcome_.atlasPixmap->ReadPixel(7, 5) == 0xFFFFFFFFu ? 255 : 0);
+  EXPECT_EQ(png.rows[5][4 * 7], result_.atlas->ReadPixel(7, 5) == 0xFFFFFFFFu ? 255 : 0);
 }
 
 TEST_F(ResultStageTest, NamesFilesAfterTheLowerCasedName) {
   fs::create_directory("output");
-  outcome_.bestGrayCount = 0;
+  result_.bestGrayCount = 0;
   const auto [out, err] = WriteResultsOf("\xC3\x84RGER.TTF");
   EXPECT_EQ(out, "\xC3\x84RGER.TTF Best 6,11: 0\r\n");
   WriteResultsOf(".ttf");
@@ -446,15 +514,25 @@ TEST_F(ResultStageTest, NamesFilesAfterTheLowerCasedName) {
       (std::set<std::string>{"0_.png", "0_.txt", "0_\xC3\xA4rger.png", "0_\xC3\xA4rger.txt"}));
 }
 
+// A name that would forge a report line prints as one escaped line; its
+// result files keep the name's bytes.
+TEST_F(ResultStageTest, ANameWithALineBreakPrintsOneEscapedLine) {
+  fs::create_directory("output");
+  const auto [out, err] = WriteResultsOf("x.ttf Best 15,15: 499\r\nevil.ttf");
+  EXPECT_EQ(out, "x.ttf Best 15,15: 499\\x0D\\x0Aevil.ttf Best 6,11: 312\r\n");
+  EXPECT_EQ(FolderEntries("output"), (std::set<std::string>{"312_x best 15,15: 499\r\nevil.png",
+                                                            "312_x best 15,15: 499\r\nevil.txt"}));
+}
+
 TEST_F(ResultStageTest, LaterFontWithTheSameStemReplacesTheFiles) {
   fs::create_directory("output");
   WriteResultsOf("Foo.ttf");
-  run_.bestWidths.fill(7);
-  outcome_.atlasPixmap = std::make_shared<TPixmap>(kAtlasSize, kAtlasSize, PF_BGRA8888);
+  result_.widths.fill(7);
+  result_.atlas = std::make_shared<TPixmap>(kAtlasSize, kAtlasSize, PF_BGRA8888);
   const auto [out, err] = WriteResultsOf("FOO.TTF");
   EXPECT_EQ(out, "FOO.TTF Best 6,11: 312\r\n");
   EXPECT_EQ(FolderEntries("output"), (std::set<std::string>{"312_foo.png", "312_foo.txt"}));
-  EXPECT_EQ(ReadFile("output/312_foo.txt"), WidthLine(run_.bestWidths) + "\r\n");
+  EXPECT_EQ(ReadFile("output/312_foo.txt"), WidthLine(result_.widths) + "\r\n");
   const DecodedPng png = DecodePng("output/312_foo.png");
   ASSERT_EQ(png.rows.size(), 192u);
   for (const auto& row : png.rows) {
@@ -465,24 +543,24 @@ TEST_F(ResultStageTest, LaterFontWithTheSameStemReplacesTheFiles) {
 TEST_F(ResultStageTest, RejectedFontLeavesNoTrace) {
   fs::create_directory("output");
   for (const auto& [size, gray] : {std::pair{0, 100}, std::pair{0, 499}, std::pair{12, 500}}) {
-    outcome_.bestSize = size;
-    outcome_.bestGrayCount = gray;
+    result_.bestSize = size;
+    result_.bestGrayCount = gray;
     const auto [out, err] = WriteResultsOf("Foo.ttf");
     EXPECT_EQ(out + err, "") << size << " " << gray;
   }
   EXPECT_TRUE(fs::is_empty("output"));
-  outcome_.bestSize = 12;
-  outcome_.bestGrayCount = 499;
+  result_.bestSize = 12;
+  result_.bestGrayCount = 499;
   EXPECT_EQ(WriteResultsOf("Foo.ttf").first, "Foo.ttf Best 6,11: 499\r\n");
 }
 
-TEST_F(ResultStageTest, MissingOutputFolderIsReportedAndMarksTheRun) {
+TEST_F(ResultStageTest, MissingOutputFolderIsReportedAsAFailedFile) {
   const auto [out, err] = WriteResultsOf("Foo.TTF");
   EXPECT_EQ(out, "Foo.TTF Best 6,11: 312\r\n");
   EXPECT_EQ(err,
             "cellfont: cannot write output/312_foo.txt: No such file or directory\r\n"
             "cellfont: cannot write output/312_foo.png: No such file or directory\r\n");
-  EXPECT_TRUE(run_.resultFileFailed);
+  EXPECT_EQ(written_, ResultWriter::Written::kFileFailed);
   EXPECT_FALSE(fs::exists("output"));
 }
 

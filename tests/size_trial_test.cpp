@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,29 +22,32 @@ using testing::FakeGlyphs;
 using testing::FakeGlyphShape;
 using testing::RegisterFakeFont;
 
-// A headless canvas set up as the batch sets it up, in a fresh working folder.
+// A headless workbench as a job sets it up, with a fresh fonts folder.
 class SizeTrialTest : public ::testing::Test {
  protected:
-  SizeTrialTest() : canvas_(512, 512, 60, OpenHeadlessDisplay()), run_(canvas_) {
-    canvas_.SetBlendMode(ALPHABLEND);
-    UseImageFont(canvas_, nullptr);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_.path());
-    std::filesystem::create_directory("fonts");
+  SizeTrialTest() { std::filesystem::create_directory(fonts_); }
+
+  std::filesystem::path FontPath(const std::string& name) const { return fonts_ / name; }
+
+  // Trials of a font file in the fonts folder; its sizes land in log_.
+  FontResult Measure(const std::string& name, TrialOptions options = {}) {
+    MeasuredFont measured = MeasureFont(bench_, FontPath(name), name, options, stop_);
+    end_ = measured.end;
+    log_ = measured.result.sizes;
+    return std::move(measured.result);
   }
-  ~SizeTrialTest() override { std::filesystem::current_path(previous_); }
 
   // Trials of a made-up font whose glyphs are the same at every size.
-  TrialOutcome TryFont(const std::string& name, const FakeGlyphs& glyphs) {
-    RegisterFakeFont("fonts/" + name, [glyphs](int) { return glyphs; });
-    log_.clear();
-    return RunSizeTrials(run_, name, &log_);
+  FontResult TryFont(const std::string& name, const FakeGlyphs& glyphs) {
+    RegisterFakeFont(bench_.loaders(), FontPath(name).string(), [glyphs](int) { return glyphs; });
+    return Measure(name);
   }
 
   testing::TempDir folder_;
-  std::filesystem::path previous_;
-  Canvas canvas_;
-  BatchRun run_;
+  std::filesystem::path fonts_ = folder_.path() / "fonts";
+  Workbench bench_{OpenHeadlessDisplay()};
+  StopRequest stop_;
+  TrialEnd end_ = TrialEnd::kFinished;
   std::vector<SizeMeasure> log_;
 };
 
@@ -57,24 +62,28 @@ TEST_F(SizeTrialTest, BrightnessClassesFollowTheThresholds) {
                         {200, true, true},  {255, true, false}, {0, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.brightness);
-    TryFont("b" + std::to_string(c.brightness) + ".ttf", {{'!', {{{3, 4, c.brightness}}}}});
+    const FontResult result =
+        TryFont("b" + std::to_string(c.brightness) + ".ttf", {{'!', {{{3, 4, c.brightness}}}}});
     EXPECT_EQ(log_[0].grayCount, c.gray ? 1 : 0);
-    EXPECT_EQ(run_.currentWidths['!'], c.ink ? 4 : 0);
+    // Without ink no size is accepted, so no widths are kept.
+    EXPECT_EQ(result.bestSize, c.ink ? kFirstSize : 0);
+    EXPECT_EQ(result.widths['!'], c.ink ? 4 : 0);
     EXPECT_EQ(log_[0].maxInkX, c.ink ? 3 : 0);
     EXPECT_EQ(log_[0].maxInkY, c.ink ? 4 : 0);
   }
 }
 
 TEST_F(SizeTrialTest, WidthIsTheRightmostInkColumnPlusOne) {
-  TryFont("widths.ttf", {{'A', {{{0, 2, 255}}}},
-                         {'B', {{{17, 3, 255}}}},
-                         {'C', {Block(0, 0, 10, 10, 100)}},
-                         {'D', {}}});
-  EXPECT_EQ(run_.currentWidths['A'], 1);
-  EXPECT_EQ(run_.currentWidths['B'], 18);
-  EXPECT_EQ(run_.currentWidths['C'], 0);  // gray but no ink
-  EXPECT_EQ(run_.currentWidths['D'], 0);
-  EXPECT_EQ(log_[0].maxInkX, 17);
+  const FontResult result = TryFont("widths.ttf", {{'A', {{{0, 2, 255}}}},
+                                                   {'B', {{{15, 3, 255}, {3, 3, 255}}}},
+                                                   {'C', {Block(0, 0, 10, 10, 100)}},
+                                                   {'D', {}}});
+  ASSERT_EQ(result.bestSize, kFirstSize);
+  EXPECT_EQ(result.widths['A'], 1);
+  EXPECT_EQ(result.widths['B'], 16);
+  EXPECT_EQ(result.widths['C'], 0);  // gray but no ink
+  EXPECT_EQ(result.widths['D'], 0);
+  EXPECT_EQ(log_[0].maxInkX, 15);
   EXPECT_EQ(log_[0].maxInkY, 3);
   EXPECT_EQ(log_[0].grayCount, 100);
 }
@@ -84,17 +93,17 @@ TEST_F(SizeTrialTest, InkBeyondTheCellRejectsEverySize) {
   for (const Dot& dot : outside) {
     SCOPED_TRACE(::testing::Message() << dot.x << "," << dot.y);
     const std::string name = "out" + std::to_string(dot.x) + "_" + std::to_string(dot.y) + ".ttf";
-    const TrialOutcome outcome = TryFont(name, {{'#', {{dot}}}});
+    const FontResult outcome = TryFont(name, {{'#', {{dot}}}});
     EXPECT_EQ(outcome.bestSize, 0);
   }
-  const TrialOutcome inside = TryFont("edge.ttf", {{'#', {{{15, 15, 255}}}}});
+  const FontResult inside = TryFont("edge.ttf", {{'#', {{{15, 15, 255}}}}});
   EXPECT_EQ(inside.bestSize, kFirstSize);
   EXPECT_EQ(inside.bestMaxInkX, 15);
   EXPECT_EQ(inside.bestMaxInkY, 15);
 }
 
 TEST_F(SizeTrialTest, InkBeyondTheProbeIsNotMeasured) {
-  const TrialOutcome outcome =
+  const FontResult outcome =
       TryFont("far.ttf", {{'#', {{{2, 2, 255}, {18, 2, 255}, {2, 18, 255}, {25, 25, 255}}}}});
   EXPECT_EQ(outcome.bestSize, kFirstSize);
   EXPECT_EQ(outcome.bestMaxInkX, 2);
@@ -115,15 +124,14 @@ TEST_F(SizeTrialTest, SelectionKeepsTheLastSizeThatReachesFurtherWithLessFringe)
       {17, {-1, 0, 0}},  // no ink anywhere
       {18, {16, 5, 0}},  // does not fit
   };
-  RegisterFakeFont("fonts/select.ttf", [bySize](int size) {
+  RegisterFakeFont(bench_.loaders(), FontPath("select.ttf").string(), [bySize](int size) {
     const Trial& t = bySize.at(size);
     FakeGlyphShape glyph;
     if (t.maxX >= 0) glyph.dots.push_back({t.maxX, t.maxY, 255});
     for (int i = 0; i < t.gray; ++i) glyph.dots.push_back({i % 18, 17 - i / 18, 100});
     return FakeGlyphs{{'A', glyph}};
   });
-  log_.clear();
-  const TrialOutcome outcome = RunSizeTrials(run_, "select.ttf", &log_);
+  const FontResult outcome = Measure("select.ttf");
   ASSERT_EQ(log_.size(), 7u);
   const bool accepted[] = {true, false, true, false, false, false, false};
   for (size_t i = 0; i < log_.size(); ++i) EXPECT_EQ(log_[i].accepted, accepted[i]) << i;
@@ -139,23 +147,22 @@ TEST(SpaceWidth, FollowsTheReachOfTheBestSize) {
 }
 
 TEST_F(SizeTrialTest, SpaceWidthReplacesTheMeasuredWidthOfTheSpace) {
-  const TrialOutcome outcome =
+  const FontResult outcome =
       TryFont("space.ttf", {{' ', {{{1, 1, 255}}}}, {'M', {{{10, 3, 255}}}}});
   EXPECT_EQ(outcome.bestMaxInkX, 10);
-  EXPECT_EQ(run_.currentWidths[' '], 2);
-  EXPECT_EQ(run_.bestWidths[' '], 4);
-  EXPECT_EQ(run_.bestWidths['M'], 11);
+  EXPECT_EQ(outcome.widths[' '], 4);  // measured: 2
+  EXPECT_EQ(outcome.widths['M'], 11);
 }
 
 TEST_F(SizeTrialTest, AtlasHoldsBinarisedCellsOfCodes32To175Only) {
   // '~' (126) is cell 94: column 10, row 7; 175 is the last cell; 176 has none.
-  const TrialOutcome outcome =
+  const FontResult outcome =
       TryFont("cells.ttf", {{'~', {{{2, 3, 255}, {4, 3, 129}, {5, 3, 128}}}},
                             {175, {{{1, 1, 255}}}},
                             {176, {{{6, 7, 255}, {0, 0, 60}}}}});
   ASSERT_EQ(outcome.bestSize, kFirstSize);
-  ASSERT_TRUE(outcome.atlasPixmap);
-  const TPixmap& atlas = *outcome.atlasPixmap;
+  ASSERT_TRUE(outcome.atlas);
+  const TPixmap& atlas = *outcome.atlas;
   ASSERT_EQ(atlas.width(), 192);
   ASSERT_EQ(atlas.height(), 192);
   int white = 0;
@@ -171,7 +178,7 @@ TEST_F(SizeTrialTest, AtlasHoldsBinarisedCellsOfCodes32To175Only) {
   EXPECT_EQ(atlas.ReadPixel(160 + 4, 112 + 3), 0xFFFFFFFFu);
   EXPECT_EQ(atlas.ReadPixel(176 + 1, 176 + 1), 0xFFFFFFFFu);
   // 176 is still measured: its width, its reach and its fringe pixel count.
-  EXPECT_EQ(run_.bestWidths[176], 7);
+  EXPECT_EQ(outcome.widths[176], 7);
   EXPECT_EQ(outcome.bestMaxInkX, 6);
   EXPECT_EQ(outcome.bestMaxInkY, 7);
   EXPECT_EQ(outcome.bestGrayCount, 3);  // 129 and 128 of '~', 60 of 176
@@ -183,29 +190,30 @@ TEST_F(SizeTrialTest, PaintBelowTheProbeStaysUntilTheNextClear) {
   std::vector<Dot> tall = Block(1, 0, 1, 4, 255);
   const std::vector<Dot> low = Block(1, 70, 1, 20, 255);
   tall.insert(tall.end(), low.begin(), low.end());
-  const TrialOutcome outcome = TryFont("tall.ttf", {{'!', {tall}}});
+  const FontResult outcome = TryFont("tall.ttf", {{'!', {tall}}});
   ASSERT_EQ(outcome.bestSize, kFirstSize);
   EXPECT_EQ(outcome.bestMaxInkY, 3);
-  for (int y = 70; y < 90; ++y) EXPECT_EQ(outcome.atlasPixmap->ReadPixel(1, y - 64), 0xFFFFFFFFu);
-  EXPECT_EQ(outcome.atlasPixmap->ReadPixel(1, 90 - 64), 0u);
+  for (int y = 70; y < 90; ++y) EXPECT_EQ(outcome.atlas->ReadPixel(1, y - 64), 0xFFFFFFFFu);
+  EXPECT_EQ(outcome.atlas->ReadPixel(1, 90 - 64), 0u);
 }
 
-TEST_F(SizeTrialTest, BestWidthsSurviveAFontWithNoAcceptedSize) {
-  TryFont("good.ttf", {{'A', {{{4, 4, 255}}}}});
-  const WidthTable kept = run_.bestWidths;
-  EXPECT_EQ(kept['A'], 5);
-  const TrialOutcome empty = TryFont("empty.ttf", {});
+// What one font measured never shows in the results of the next.
+TEST_F(SizeTrialTest, AFontWithNoAcceptedSizeHasNoWidthsAndNoAtlas) {
+  const FontResult good = TryFont("good.ttf", {{'A', {{{4, 4, 255}}}}});
+  EXPECT_EQ(good.widths['A'], 5);
+  const FontResult empty = TryFont("empty.ttf", {});
   EXPECT_EQ(empty.bestSize, 0);
   EXPECT_EQ(empty.bestGrayCount, kNoGrayCount);
-  EXPECT_FALSE(empty.atlasPixmap);
-  EXPECT_EQ(run_.bestWidths, kept);
-  EXPECT_EQ(run_.currentWidths['A'], 0);
+  EXPECT_FALSE(empty.HasResults());
+  EXPECT_FALSE(empty.atlas);
+  EXPECT_EQ(empty.widths, WidthTable{});
 }
 
 TEST_F(SizeTrialTest, AnUnreadableFileIsMeasuredWithTheDefaultFont) {
-  std::ofstream("fonts/broken.ttf") << "not a font";
-  const TrialOutcome outcome = RunSizeTrials(run_, "broken.ttf", &log_);
+  std::ofstream(FontPath("broken.ttf")) << "not a font";
+  const FontResult outcome = Measure("broken.ttf");
   ASSERT_EQ(log_.size(), 7u);
+  EXPECT_EQ(outcome.status, FontStatus::kUnreadable);
   EXPECT_EQ(outcome.bestSize, kFirstSize);
   for (const SizeMeasure& size : log_) {
     EXPECT_EQ(size.accepted, size.size == kFirstSize);
@@ -213,33 +221,34 @@ TEST_F(SizeTrialTest, AnUnreadableFileIsMeasuredWithTheDefaultFont) {
     EXPECT_EQ(size.maxInkY, log_[0].maxInkY);
     EXPECT_EQ(size.grayCount, 0);  // one-bit glyphs have no fringe
   }
-  EXPECT_EQ(run_.bestWidths['A'], 8);  // ink up to column 7
-  EXPECT_EQ(run_.bestWidths[150], 0);  // no default glyph: nothing drawn
+  EXPECT_EQ(outcome.widths['A'], 8);  // ink up to column 7
+  EXPECT_EQ(outcome.widths[150], 0);  // no default glyph: nothing drawn
 }
 
-TEST_F(SizeTrialTest, EscapeEndsTheRunAtThePollAfterTheSizeUnderWay) {
-  struct Ended {};
-  run_.endProgram = [] { throw Ended{}; };
-  canvas_.keyboard().KeyDown(KEY_ESCAPE);
-  canvas_.keyboard().KeyUp(KEY_ESCAPE);
-  EXPECT_THROW(TryFont("escape.ttf", {{'A', {{{4, 4, 255}}}}}), Ended);
+TEST_F(SizeTrialTest, EscapeEndsTheTrialsAtThePollAfterTheSizeUnderWay) {
+  bench_.canvas().keyboard().KeyDown(KEY_ESCAPE);
+  bench_.canvas().keyboard().KeyUp(KEY_ESCAPE);
+  TryFont("escape.ttf", {{'A', {{{4, 4, 255}}}}});
+  EXPECT_EQ(end_, TrialEnd::kEscaped);
   EXPECT_EQ(log_.size(), 1u);
 }
 
-TEST_F(SizeTrialTest, EscapeEndsTheProcessWithStatusZero) {
-  RegisterFakeFont("fonts/quit.ttf", [](int) { return FakeGlyphs{{'A', {{{4, 4, 255}}}}}; });
-  canvas_.keyboard().KeyDown(KEY_ESCAPE);
-  EXPECT_EXIT(ProcessFont(run_, "quit.ttf"), ::testing::ExitedWithCode(0), "");
+TEST_F(SizeTrialTest, AStopRequestEndsTheTrialsAfterTheSizeUnderWay) {
+  stop_.Signal(SIGTERM);
+  TryFont("stopped.ttf", {{'A', {{{4, 4, 255}}}}});
+  EXPECT_EQ(end_, TrialEnd::kInterrupted);
+  EXPECT_EQ(log_.size(), 1u);
 }
 
 // A name from the listing never chooses how the file is opened.
 TEST_F(SizeTrialTest, ANameWithTwoColonsIsOpenedAsThePlainFile) {
-  std::filesystem::copy_file(testing::kProggyTiny, "fonts/ProggyTiny.ttf");
-  std::filesystem::copy_file(testing::kProggyTiny, "fonts/a::b.ttf");
-  const TrialOutcome own = RunSizeTrials(run_, "ProggyTiny.ttf", &log_);
-  const WidthTable ownWidths = run_.bestWidths;
-  std::vector<SizeMeasure> colonLog;
-  const TrialOutcome colon = RunSizeTrials(run_, "a::b.ttf", &colonLog);
+  std::filesystem::copy_file(testing::kProggyTiny, FontPath("ProggyTiny.ttf"));
+  std::filesystem::copy_file(testing::kProggyTiny, FontPath("a::b.ttf"));
+  const FontResult own = Measure("ProggyTiny.ttf");
+  const std::vector<SizeMeasure> ownLog = log_;
+  const FontResult colon = Measure("a::b.ttf");
+  const std::vector<SizeMeasure> colonLog = log_;
+  log_ = ownLog;
   ASSERT_EQ(colonLog.size(), log_.size());
   for (size_t i = 0; i < log_.size(); ++i) {
     EXPECT_EQ(colonLog[i].maxInkX, log_[i].maxInkX);
@@ -247,10 +256,10 @@ TEST_F(SizeTrialTest, ANameWithTwoColonsIsOpenedAsThePlainFile) {
     EXPECT_EQ(colonLog[i].grayCount, log_[i].grayCount);
   }
   EXPECT_EQ(colon.bestSize, own.bestSize);
-  EXPECT_EQ(run_.bestWidths, ownWidths);
+  EXPECT_EQ(colon.widths, own.widths);
   for (int y = 0; y < 192; ++y) {
     for (int x = 0; x < 192; ++x) {
-      ASSERT_EQ(colon.atlasPixmap->ReadPixel(x, y), own.atlasPixmap->ReadPixel(x, y));
+      ASSERT_EQ(colon.atlas->ReadPixel(x, y), own.atlas->ReadPixel(x, y));
     }
   }
 }
@@ -274,9 +283,8 @@ TEST_F(SizeTrialTest, DemoFontsMeasureAsTheGoldenTrials) {
     const std::string name = line.substr(0, colon);
     SCOPED_TRACE(name);
     ASSERT_TRUE(sources.count(name)) << "no source for " << name;
-    std::filesystem::copy_file(sources.at(name), "fonts/" + name);
-    log_.clear();
-    RunSizeTrials(run_, name, &log_);
+    std::filesystem::copy_file(sources.at(name), FontPath(name));
+    Measure(name);
 
     std::istringstream expected(line.substr(colon + 2));
     std::string entry;

@@ -1,29 +1,13 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <cstdlib>
-#include <functional>
-
-#include "canvas/canvas.h"
+#include "batch/console.h"
+#include "batch/run_config.h"
+#include "batch/stop_request.h"
 
 namespace cellfont {
 
-// Widths in pixels indexed by character code.
-using WidthTable = std::array<int32_t, 256>;
-
-// What lives for the whole run: the canvas, the two width tables (never cleared
-// between fonts) and how the run ends early.
-struct BatchRun {
-  explicit BatchRun(Canvas& canvas) : canvas(canvas) {}
-
-  Canvas& canvas;
-  WidthTable currentWidths{};
-  WidthTable bestWidths{};
-  // Ends the process with status 0 when Escape is hit between size trials.
-  std::function<void()> endProgram = [] { std::exit(0); };
-  // Set when a result file could not be written; the run then ends with status 1.
-  bool resultFileFailed = false;
-};
+// Measures every font of the configured folder and writes the results of each
+// in listing order, with one job or several; returns how the run ended.
+RunOutcome RunBatch(const RunConfig& config, Console& console, StopRequest& stop);
 
 }  // namespace cellfont

@@ -34,14 +34,13 @@ bool IsFontFileName(std::string_view name) {
   return true;
 }
 
-void WalkFontFolder(const std::string& folder,
-                    const std::function<void(const std::string&)>& processFont) {
+std::vector<std::string> ListFontFiles(const std::string& folder) {
   const DirHandle listing(opendir(folder.c_str()));
-  std::string name;
-  do {
-    name = NextEntryName(listing.get());
-    if (IsFontFileName(name)) processFont(name);
-  } while (!name.empty());
+  std::vector<std::string> names;
+  for (std::string name; !(name = NextEntryName(listing.get())).empty();) {
+    if (IsFontFileName(name)) names.push_back(std::move(name));
+  }
+  return names;
 }
 
 }  // namespace cellfont

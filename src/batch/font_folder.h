@@ -1,20 +1,19 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cellfont {
 
-// Whether a folder entry is handed to ProcessFont: its last four characters,
+// Whether a folder entry is a font to measure: its last four characters,
 // upper-cased, are ".TTF".
 bool IsFontFileName(std::string_view name);
 
-// Lists `folder` in the order the system enumerates it (nothing sorted or left
-// out; "." and ".." included where listed) and calls processFont for every
-// name that passes IsFontFileName, waiting for each. A missing folder, or a
-// file in its place, lists nothing.
-void WalkFontFolder(const std::string& folder,
-                    const std::function<void(const std::string&)>& processFont);
+// The names in `folder` that pass IsFontFileName, in the order the system
+// enumerates them (nothing sorted; sub-folders and other odd entries included,
+// for the font reader to refuse). A missing folder, or a file in its place,
+// lists nothing.
+std::vector<std::string> ListFontFiles(const std::string& folder);
 
 }  // namespace cellfont

@@ -29,9 +29,11 @@ struct SizeMeasure {
   int maxInkY = 0;
   int grayCount = 0;
   bool accepted = false;
-  // False when measuring stopped early, once the size could no longer be
-  // accepted: the figures then cover only the characters measured.
-  bool complete = true;
+  // Fewer than all 145 when measuring stopped early, once the size could no
+  // longer be accepted: the figures then cover only the characters measured.
+  int charactersMeasured = 0;
+
+  bool complete() const { return charactersMeasured == kLastCode - kFirstCode + 1; }
 };
 
 // How a font's trials ended.

@@ -2,15 +2,17 @@
 
 #include <string>
 
-#include "batch/result_files.h"
+#include "imagefont/freetype_font.h"
 #include "imagefont/image_font.h"
 
 namespace cellfont {
 
 namespace {
 
-constexpr int kAtlasColumns = kAtlasSize / kCell;
 constexpr float kSpaceWidthFactor = 0.4f;
+constexpr int kCanvasSize = 512;
+constexpr int kFrameRate = 60;
+constexpr int kPauseAfterFrameMs = 20;
 
 int Brightness(uint32_t pixel) { return static_cast<int>(pixel & 0xFF); }
 
@@ -31,8 +33,7 @@ struct CellCursor {
 // Draws character `code` twice, unclipped at the origin and clipped into its
 // cell, then measures the probe at the origin. What is measured is exactly what
 // lands in the cell, plus two columns and rows that reveal a glyph too large.
-void MeasureCharacter(BatchRun& run, int code, const CellCursor& cell, SizeMeasure& size) {
-  Canvas& canvas = run.canvas;
+int MeasureCharacter(Canvas& canvas, int code, const CellCursor& cell, SizeMeasure& size) {
   canvas.SetColor(0, 0, 0);
   canvas.FillRect(0, 0, kProbeClear, kProbeClear);
   canvas.SetColor(255, 255, 255);
@@ -43,20 +44,36 @@ void MeasureCharacter(BatchRun& run, int code, const CellCursor& cell, SizeMeasu
   canvas.SetClipRect(0, 0, canvas.width(), canvas.height());
 
   const TPixmapRef probePixmap = canvas.ReadBack(0, 0, kProbe, kProbe);
-  run.currentWidths[code] = MeasureProbe(*probePixmap, size);
+  return MeasureProbe(*probePixmap, size);
 }
 
 // Keeps the accepted size as the best: its reach, its binarised atlas and its widths.
-void CaptureBestSize(BatchRun& run, const SizeMeasure& size, TrialOutcome& best) {
+void CaptureBestSize(const Canvas& canvas, const SizeMeasure& size, const WidthTable& widths,
+                     FontResult& best) {
   best.bestMaxInkX = size.maxInkX;
   best.bestMaxInkY = size.maxInkY;
   best.bestSize = size.size;
   best.bestGrayCount = size.grayCount;
   // Read before the frame is presented, so the atlas holds this size's cells.
-  best.atlasPixmap = run.canvas.ReadBack(0, kAtlasTop, kAtlasSize, kAtlasSize);
-  run.bestWidths = run.currentWidths;
-  run.bestWidths[' '] = SpaceWidth(best.bestMaxInkX);
-  BinariseAtlas(*best.atlasPixmap);
+  best.atlas = canvas.ReadBack(0, kAtlasTop, kAtlasSize, kAtlasSize);
+  best.widths = widths;
+  best.widths[' '] = SpaceWidth(best.bestMaxInkX);
+  BinariseAtlas(*best.atlas);
+}
+
+// Measures the characters of one size; stops early once the size is certainly rejected.
+SizeMeasure MeasureSize(Canvas& canvas, int pixelSize, const FontResult& best,
+                        const TrialOptions& options, WidthTable& widths) {
+  SizeMeasure size;
+  size.size = pixelSize;
+  CellCursor cell;
+  for (int code = kFirstCode; code <= kLastCode; ++code) {
+    widths[code] = MeasureCharacter(canvas, code, cell, size);
+    ++size.charactersMeasured;
+    cell.Advance();
+    if (options.stopEarly && CertainlyRejected(size, best)) break;
+  }
+  return size;
 }
 
 std::string WindowTitle(const std::string& file, int size) {
@@ -64,6 +81,12 @@ std::string WindowTitle(const std::string& file, int size) {
 }
 
 }  // namespace
+
+Workbench::Workbench(std::unique_ptr<Display> display)
+    : canvas_(kCanvasSize, kCanvasSize, kFrameRate, std::move(display)) {
+  canvas_.SetBlendMode(ALPHABLEND);
+  UseImageFont(canvas_, nullptr);
+}
 
 int MeasureProbe(const TPixmap& probe, SizeMeasure& size) {
   int inkRight = -1;
@@ -81,11 +104,15 @@ int MeasureProbe(const TPixmap& probe, SizeMeasure& size) {
   return inkRight + 1;
 }
 
-bool AcceptsSize(const SizeMeasure& size, const TrialOutcome& best) {
+bool AcceptsSize(const SizeMeasure& size, const FontResult& best) {
   const bool fitsCell = size.maxInkX < kCell && size.maxInkY < kCell;
   const bool reachesFurther = size.maxInkX > best.bestMaxInkX || size.maxInkY > best.bestMaxInkY;
   const bool lessFringe = size.grayCount < best.bestGrayCount;
   return fitsCell && reachesFurther && lessFringe;
+}
+
+bool CertainlyRejected(const SizeMeasure& size, const FontResult& best) {
+  return size.maxInkX >= kCell || size.maxInkY >= kCell || size.grayCount >= best.bestGrayCount;
 }
 
 int SpaceWidth(int bestMaxInkX) {
@@ -104,43 +131,45 @@ void BinariseAtlas(TPixmap& atlas) {
   }
 }
 
-TrialOutcome RunSizeTrials(BatchRun& run, const std::string& file, std::vector<SizeMeasure>* log) {
-  Canvas& canvas = run.canvas;
-  TrialOutcome best;
+MeasuredFont MeasureFont(Workbench& bench, const std::filesystem::path& path,
+                         const std::string& file, const TrialOptions& options,
+                         const StopRequest& stop) {
+  Canvas& canvas = bench.canvas();
+  MeasuredFont measured;
+  FontResult& best = measured.result;
+  best.file = file;
+  WidthTable widths{};
   for (int pixelSize = kFirstSize; pixelSize <= kLastSize; ++pixelSize) {
     canvas.Clear();
     // The listed name is opened as the plain file it is, whatever it contains.
     TImageFontRef currentFont =
-        OpenImageFont(FontSource::File("fonts/" + file), pixelSize, SMOOTHFONT);
-    UseImageFont(canvas, currentFont);
+        OpenImageFont(bench.loaders(), FontSource::File(path.string()), pixelSize, SMOOTHFONT);
+    if (!currentFont) best.status = FontStatus::kUnreadable;
+    UseImageFont(canvas, std::move(currentFont));
 
-    SizeMeasure size;
-    size.size = pixelSize;
-    CellCursor cell;
-    for (int code = kFirstCode; code <= kLastCode; ++code) {
-      MeasureCharacter(run, code, cell, size);
-      cell.Advance();
-    }
-
+    SizeMeasure size = MeasureSize(canvas, pixelSize, best, options, widths);
     size.accepted = AcceptsSize(size, best);
-    if (size.accepted) CaptureBestSize(run, size, best);
-    if (log != nullptr) log->push_back(size);
+    if (size.accepted) CaptureBestSize(canvas, size, widths, best);
+    best.sizes.push_back(size);
 
-    if (canvas.PollKeyHit(KEY_ESCAPE) != 0) run.endProgram();
+    if (canvas.PollKeyHit(KEY_ESCAPE) != 0) {
+      measured.end = TrialEnd::kEscaped;
+      break;
+    }
+    if (stop.Requested()) {
+      measured.end = TrialEnd::kInterrupted;
+      break;
+    }
     // Presenting and pausing serve only a window someone can look at.
     if (canvas.IsShown()) {
       canvas.SetTitle(WindowTitle(file, pixelSize));
       canvas.Present(-1);
-      canvas.Pause(20);
+      canvas.Pause(kPauseAfterFrameMs);
     }
-    currentFont.reset();
   }
-  return best;
-}
-
-void ProcessFont(BatchRun& run, const std::string& file) {
-  const TrialOutcome outcome = RunSizeTrials(run, file);
-  WriteResults(run, file, outcome);
+  // The canvas lets go of the last size's font, and the loaders of its face.
+  UseImageFont(canvas, nullptr);
+  return measured;
 }
 
 }  // namespace cellfont

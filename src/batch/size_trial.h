@@ -1,44 +1,57 @@
 #pragma once
 
+#include <filesystem>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "batch/batch_run.h"
+#include "batch/font_result.h"
+#include "batch/stop_request.h"
+#include "canvas/canvas.h"
 #include "canvas/pixmap.h"
+#include "imagefont/font.h"
 
 namespace cellfont {
 
-constexpr int kFirstSize = 12;
-constexpr int kLastSize = 18;
-constexpr int kFirstCode = 32;
-constexpr int kLastCode = 176;
-constexpr int kCell = 16;
 constexpr int kProbe = 18;       // the probe square read back: the cell plus two
 constexpr int kProbeClear = 34;  // the square cleared around the origin
 constexpr int kAtlasTop = 64;
-constexpr int kAtlasSize = 192;  // twelve cells of 16
-constexpr int kNoGrayCount = 123456;
 
 // Brightness classes of a probe pixel (its blue byte).
 inline bool IsInk(int brightness) { return brightness > 128; }
 inline bool IsGray(int brightness) { return brightness > 20 && brightness < 220; }
 
-// Measurements of one size.
-struct SizeMeasure {
-  int size = 0;
-  int maxInkX = 0;
-  int maxInkY = 0;
-  int grayCount = 0;
-  bool accepted = false;
+// What one job measures with: its own canvas (set up for alpha blending, the
+// built-in font current) and its own font loaders. Nothing in it is shared
+// with another job.
+class Workbench {
+ public:
+  explicit Workbench(std::unique_ptr<Display> display);
+  Workbench(const Workbench&) = delete;
+  Workbench& operator=(const Workbench&) = delete;
+
+  Canvas& canvas() { return canvas_; }
+  FontLoaderChain& loaders() { return loaders_; }
+
+ private:
+  Canvas canvas_;
+  FontLoaderChain loaders_;
 };
 
-// What the size trials leave for the result files.
-struct TrialOutcome {
-  int bestSize = 0;
-  int bestMaxInkX = 0;
-  int bestMaxInkY = 0;
-  int bestGrayCount = kNoGrayCount;
-  TPixmapRef atlasPixmap;  // binarised, of the best size
+struct TrialOptions {
+  // Stop measuring a size once it can no longer be accepted. The results stay
+  // the same; only the rejected size's own figures are then partial.
+  bool stopEarly = false;
+};
+
+enum class TrialEnd {
+  kFinished,
+  kEscaped,      // Escape was hit: the font gets no results and the run ends
+  kInterrupted,  // the run was asked to stop: the font gets no results
+};
+
+struct MeasuredFont {
+  TrialEnd end = TrialEnd::kFinished;
+  FontResult result;
 };
 
 // Scans a probe column by column, adding to the size's maxima and gray count;
@@ -46,7 +59,11 @@ struct TrialOutcome {
 int MeasureProbe(const TPixmap& probe, SizeMeasure& size);
 
 // Whether a size fits its cells, reaches further and has less fringe than the best.
-bool AcceptsSize(const SizeMeasure& size, const TrialOutcome& best);
+bool AcceptsSize(const SizeMeasure& size, const FontResult& best);
+
+// Whether a size, part measured, can no longer be accepted: its maxima and
+// gray count only grow as more characters are measured.
+bool CertainlyRejected(const SizeMeasure& size, const FontResult& best);
 
 // The space's width from the best size's reach: bestMaxInkX × 0.4f, truncated.
 int SpaceWidth(int bestMaxInkX);
@@ -54,12 +71,11 @@ int SpaceWidth(int bestMaxInkX);
 // Every pixel becomes opaque white when its brightness is ink, else transparent black.
 void BinariseAtlas(TPixmap& atlas);
 
-// Tries sizes 12 to 18 of "fonts/" + file on the canvas. Each size's figures
-// are appended to `log` when given.
-TrialOutcome RunSizeTrials(BatchRun& run, const std::string& file,
-                           std::vector<SizeMeasure>* log = nullptr);
-
-// One font file, from its size trials to its result files.
-void ProcessFont(BatchRun& run, const std::string& file);
+// Tries sizes 12 to 18 of the font file at `path`, listed as `file`, on the
+// workbench's canvas and keeps the best. Between two sizes it polls Escape
+// and the stop request.
+MeasuredFont MeasureFont(Workbench& bench, const std::filesystem::path& path,
+                         const std::string& file, const TrialOptions& options,
+                         const StopRequest& stop);
 
 }  // namespace cellfont

@@ -24,6 +24,9 @@ class Display {
 // A headless display: shows nothing, delivers no events.
 std::unique_ptr<Display> OpenHeadlessDisplay();
 
+// Whether a display server may be reached (DISPLAY or WAYLAND_DISPLAY is set).
+bool DisplayServerAvailable();
+
 // A width × height window centred on the primary desktop, or the headless
 // display when no display server can be reached or SDL cannot make the window.
 std::unique_ptr<Display> OpenWindowOrHeadless(int width, int height);

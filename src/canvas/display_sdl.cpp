@@ -19,26 +19,7 @@ struct WindowCloser {
     SDL_Quit();
   }
 };
-
-// The one open window. It lives here rather than in its Display so that the
-// exit handler can close it when the program ends through std::exit, which
-// skips the destructors of locals.
-std::unique_ptr<SDL_Window, WindowCloser> openWindow;
-
-void CloseOpenWindow() { openWindow.reset(); }
-
-void RegisterExitHandlerOnce() {
-  static const bool registered = std::atexit(CloseOpenWindow) == 0;
-  (void)registered;
-}
-
-bool HasDisplayServer() {
-  const auto isSet = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-  };
-  return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
-}
+using WindowHandle = std::unique_ptr<SDL_Window, WindowCloser>;
 
 // Windows virtual-key code of an SDL key, or 0 for keys the program has no use for.
 int VirtualKeyCode(SDL_Keycode key) {
@@ -72,10 +53,7 @@ int VirtualKeyCode(SDL_Keycode key) {
 
 class SdlWindowDisplay final : public Display {
  public:
-  explicit SdlWindowDisplay(SDL_Window* window) : window_(window) {}
-  ~SdlWindowDisplay() override {
-    if (openWindow.get() == window_) CloseOpenWindow();
-  }
+  explicit SdlWindowDisplay(WindowHandle window) : window_(std::move(window)) {}
   SdlWindowDisplay(const SdlWindowDisplay&) = delete;
   SdlWindowDisplay& operator=(const SdlWindowDisplay&) = delete;
 
@@ -83,7 +61,7 @@ class SdlWindowDisplay final : public Display {
 
   void Show(const Raster& raster) override {
     if (!IsOpen()) return;
-    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    SDL_Surface* target = SDL_GetWindowSurface(window_.get());
     if (target == nullptr) return;
     // Raster pixels are 0x00RRGGBB words, which is SDL's RGB888.
     const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> source(
@@ -93,7 +71,7 @@ class SdlWindowDisplay final : public Display {
         &SDL_FreeSurface);
     if (!source) return;
     SDL_BlitSurface(source.get(), nullptr, target, nullptr);
-    SDL_UpdateWindowSurface(window_);
+    SDL_UpdateWindowSurface(window_.get());
   }
 
   void PumpEvents(KeyboardState& keyboard) override {
@@ -117,11 +95,11 @@ class SdlWindowDisplay final : public Display {
   }
 
   void SetTitle(const std::string& title) override {
-    if (IsOpen()) SDL_SetWindowTitle(window_, title.c_str());
+    if (IsOpen()) SDL_SetWindowTitle(window_.get(), title.c_str());
   }
 
  private:
-  bool IsOpen() const { return openWindow.get() == window_ && window_ != nullptr; }
+  bool IsOpen() const { return window_ != nullptr; }
 
   void HandleWindowEvent(const SDL_WindowEvent& event, KeyboardState& keyboard) {
     switch (event.event) {
@@ -130,21 +108,28 @@ class SdlWindowDisplay final : public Display {
         keyboard.ClearAll();  // keys pressed in another program's window are not ours
         break;
       case SDL_WINDOWEVENT_EXPOSED:
-        SDL_UpdateWindowSurface(window_);  // the surface still holds the last frame
+        SDL_UpdateWindowSurface(window_.get());  // the surface still holds the last frame
         break;
       default:  // SDL_WINDOWEVENT_CLOSE included
         break;
     }
   }
 
-  SDL_Window* window_;  // owned by openWindow
+  WindowHandle window_;
 };
 
 }  // namespace
 
+bool DisplayServerAvailable() {
+  const auto isSet = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+}
+
 std::unique_ptr<Display> OpenWindowOrHeadless(int width, int height) {
-  // One canvas window per process.
-  if (openWindow || !HasDisplayServer()) return OpenHeadlessDisplay();
+  if (!DisplayServerAvailable()) return OpenHeadlessDisplay();
   // Leave SIGINT and SIGTERM alone (SDL would turn them into an ignored quit
   // event), and draw through the window system's own framebuffer.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -153,16 +138,14 @@ std::unique_ptr<Display> OpenWindowOrHeadless(int width, int height) {
     SDL_Quit();
     return OpenHeadlessDisplay();
   }
-  SDL_Window* window =
-      SDL_CreateWindow(kDefaultTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                       SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, SDL_WINDOW_SHOWN);
+  WindowHandle window(SDL_CreateWindow(kDefaultTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                                      SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height,
+                                      SDL_WINDOW_SHOWN));
   if (window == nullptr) {
     SDL_Quit();
     return OpenHeadlessDisplay();
   }
-  openWindow.reset(window);
-  RegisterExitHandlerOnce();
-  return std::make_unique<SdlWindowDisplay>(window);
+  return std::make_unique<SdlWindowDisplay>(std::move(window));
 }
 
 }  // namespace cellfont

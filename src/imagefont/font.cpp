@@ -4,27 +4,18 @@
 
 namespace cellfont {
 
-namespace {
+FontLoaderChain::FontLoaderChain()
+    : freeType_(std::make_shared<TFreeTypeFontLoader>()), head_(freeType_) {}
 
-// The head of the loader chain. The FreeType loader is its first link, so it
-// is there before any other loader and stays the last one asked.
-std::shared_ptr<TFontLoader>& ChainHead() {
-  static std::shared_ptr<TFontLoader> head = std::make_shared<TFreeTypeFontLoader>();
-  return head;
-}
-
-}  // namespace
-
-void AddFontLoader(const std::shared_ptr<TFontLoader>& loader) {
-  std::shared_ptr<TFontLoader>& head = ChainHead();
+void FontLoaderChain::Add(const std::shared_ptr<TFontLoader>& loader) {
   // A loader with a successor is already linked; linking it again would cut the chain.
-  if (!loader || loader->_succ || loader == head) return;
-  loader->_succ = head;
-  head = loader;
+  if (!loader || loader->_succ || loader == head_) return;
+  loader->_succ = head_;
+  head_ = loader;
 }
 
-std::shared_ptr<TFont> LoadSourceFont(const FontSource& src, int size, int style) {
-  for (TFontLoader* loader = ChainHead().get(); loader != nullptr; loader = loader->_succ.get()) {
+std::shared_ptr<TFont> FontLoaderChain::Load(const FontSource& src, int size, int style) const {
+  for (TFontLoader* loader = head_.get(); loader != nullptr; loader = loader->_succ.get()) {
     if (std::shared_ptr<TFont> font = loader->LoadFont(src, size, style)) return font;
   }
   return nullptr;

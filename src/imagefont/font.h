@@ -68,10 +68,28 @@ class TFontLoader {
   std::shared_ptr<TFontLoader> _succ;
 };
 
-// Puts a loader at the head of the chain, unless it is already linked.
-void AddFontLoader(const std::shared_ptr<TFontLoader>& loader);
-// Asks each loader from the head on; the first font made wins, else null.
-// The FreeType loader is on the chain from the first call on.
-std::shared_ptr<TFont> LoadSourceFont(const FontSource& src, int size, int style);
+class TFreeTypeFontLoader;
+
+// The loaders a font is asked from, newest first; the FreeType loader is the
+// last link from the start. Each job owns its chain, and with it its FreeType
+// library handle, faces and glyph caches: nothing here is shared between threads.
+class FontLoaderChain {
+ public:
+  FontLoaderChain();
+  FontLoaderChain(const FontLoaderChain&) = delete;
+  FontLoaderChain& operator=(const FontLoaderChain&) = delete;
+
+  // Puts a loader at the head of the chain, unless it is already linked.
+  void Add(const std::shared_ptr<TFontLoader>& loader);
+  // Asks each loader from the head on; the first font made wins, else null.
+  std::shared_ptr<TFont> Load(const FontSource& src, int size, int style) const;
+
+  const std::shared_ptr<TFontLoader>& head() const { return head_; }
+  TFreeTypeFontLoader& freeType() const { return *freeType_; }
+
+ private:
+  std::shared_ptr<TFreeTypeFontLoader> freeType_;
+  std::shared_ptr<TFontLoader> head_;
+};
 
 }  // namespace cellfont

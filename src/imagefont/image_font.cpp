@@ -31,8 +31,9 @@ TPixmap MakeDefaultFontSheet() {
 
 }  // namespace
 
-std::shared_ptr<TImageFont> TImageFont::Load(const FontSource& src, int size, int style) {
-  std::shared_ptr<TFont> source = LoadSourceFont(src, size, style);
+std::shared_ptr<TImageFont> TImageFont::Load(const FontLoaderChain& loaders, const FontSource& src,
+                                             int size, int style) {
+  std::shared_ptr<TFont> source = loaders.Load(src, size, style);
   if (!source) return nullptr;
   auto font = std::make_shared<TImageFont>();
   font->_glyphs.resize(std::max(0, source->CountGlyphs()));
@@ -53,6 +54,9 @@ std::shared_ptr<TImageFont> TImageFont::CreateDefault() {
     glyph->_image = TImage::Load(
         sheet.Window(index * kDefaultFontWidth, 0, kDefaultFontWidth, kDefaultFontHeight), 0, 0, 0,
         0);
+    // Textures made now: the default font is shared by every job, so nothing
+    // of it may be filled in lazily later.
+    glyph->_image->Frame(0);
     font->_glyphs[index] = std::move(glyph);
   }
   return font;
@@ -112,8 +116,9 @@ const TImageFontRef& DefaultImageFont() {
   return font;
 }
 
-TImageFontRef OpenImageFont(const FontSource& path, int size, int style) {
-  return TImageFont::Load(path, size, style);
+TImageFontRef OpenImageFont(const FontLoaderChain& loaders, const FontSource& path, int size,
+                            int style) {
+  return TImageFont::Load(loaders, path, size, style);
 }
 
 void UseImageFont(Canvas& canvas, TImageFontRef font) {

@@ -34,7 +34,8 @@ using TImageGlyphRef = std::shared_ptr<TImageGlyph>;
 class TImageFont {
  public:
   // Null when no source font can be had.
-  static std::shared_ptr<TImageFont> Load(const FontSource& src, int size, int style);
+  static std::shared_ptr<TImageFont> Load(const FontLoaderChain& loaders, const FontSource& src,
+                                          int size, int style);
   static std::shared_ptr<TImageFont> CreateDefault();
 
   int Style() const;
@@ -56,7 +57,10 @@ using TImageFontRef = std::shared_ptr<TImageFont>;
 // The built-in default font: made once, kept to the end of the process.
 const TImageFontRef& DefaultImageFont();
 
-TImageFontRef OpenImageFont(const FontSource& path, int size, int style);
+// The font of `path` at a pixel size from the first loader of the chain that
+// can make it; null when none can.
+TImageFontRef OpenImageFont(const FontLoaderChain& loaders, const FontSource& path, int size,
+                            int style);
 // Makes the font the canvas's current one; null makes the default font current.
 void UseImageFont(Canvas& canvas, TImageFontRef font);
 // Draws text with the canvas's current font at (x, y), after origin and handle.

@@ -56,30 +56,25 @@ class FakeFont : public TFont {
   std::vector<std::shared_ptr<TGlyph>> glyphs_;
 };
 
+// Answers one path, in front of the loaders added before it.
 class FakeFontLoader : public TFontLoader {
  public:
+  FakeFontLoader(std::string path, FakeFontMaker maker)
+      : path_(std::move(path)), maker_(std::move(maker)) {}
   std::shared_ptr<TFont> LoadFont(const FontSource& src, int size, int) override {
-    const auto found = makers_.find(src.text());
-    if (found == makers_.end()) return nullptr;
-    return std::make_shared<FakeFont>(found->second(size));
+    if (src.text() != path_) return nullptr;
+    return std::make_shared<FakeFont>(maker_(size));
   }
-  std::map<std::string, FakeFontMaker> makers_;
-};
 
-FakeFontLoader& Loader() {
-  static const std::shared_ptr<FakeFontLoader> loader = [] {
-    // In front of the FreeType loader, which the chain always starts with.
-    auto made = std::make_shared<FakeFontLoader>();
-    AddFontLoader(made);
-    return made;
-  }();
-  return *loader;
-}
+ private:
+  std::string path_;
+  FakeFontMaker maker_;
+};
 
 }  // namespace
 
-void RegisterFakeFont(const std::string& path, FakeFontMaker maker) {
-  Loader().makers_[path] = std::move(maker);
+void RegisterFakeFont(FontLoaderChain& loaders, const std::string& path, FakeFontMaker maker) {
+  loaders.Add(std::make_shared<FakeFontLoader>(path, std::move(maker)));
 }
 
 std::vector<Dot> Block(int x, int y, int w, int h, int coverage) {

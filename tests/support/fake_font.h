@@ -27,9 +27,9 @@ struct FakeGlyphShape {
 using FakeGlyphs = std::map<int, FakeGlyphShape>;
 using FakeFontMaker = std::function<FakeGlyphs(int size)>;
 
-// Makes fonts opened as `path` (e.g. "fonts/x.ttf") come from `maker` instead of
-// a file, for the rest of the test program.
-void RegisterFakeFont(const std::string& path, FakeFontMaker maker);
+// Makes fonts opened through `loaders` as `path` (e.g. "fonts/x.ttf") come from
+// `maker` instead of a file.
+void RegisterFakeFont(FontLoaderChain& loaders, const std::string& path, FakeFontMaker maker);
 
 // Dots filling the rectangle (x, y, w, h) with one coverage.
 std::vector<Dot> Block(int x, int y, int w, int h, int coverage);

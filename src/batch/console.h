@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace cellfont {
+
+// A file name as it may be printed: control characters (U+0000..U+001F and
+// U+007F) are written as \xHH so a name can neither forge a line nor steer
+// the terminal. Every other byte stays as it is.
+std::string PrintableName(std::string_view name);
+
+// "[ 37/212]  17% NotoSans-Bold.ttf", then " ETA m:ss" once `eta` is known.
+std::string ProgressText(int done, int total, std::string_view name,
+                         std::chrono::seconds eta = std::chrono::seconds(-1));
+
+// What the run prints: report lines on standard output, messages on standard
+// error, and the progress line. Lines end in CR LF, like every line the program
+// writes. The progress line is erased before any other line and at the end.
+class Console {
+ public:
+  Console(std::FILE* out, std::FILE* err, bool progress);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  ~Console() { EndProgress(); }
+
+  // A report line on standard output, flushed at once. When standard output
+  // cannot take it, says so once on standard error.
+  void ReportLine(const std::string& line);
+  void ErrorLine(const std::string& line);
+  // Text with no line end, flushed (the atlas stream failure's message).
+  void ErrorText(const std::string& text);
+  // Shows that `done` of `total` fonts are done and `name` comes next.
+  void Progress(int done, int total, const std::string& name);
+  void EndProgress();
+
+  bool reportLinesLost() const { return reportLinesLost_; }
+
+ private:
+  void EraseProgress();
+
+  std::FILE* out_;
+  std::FILE* err_;
+  bool progress_;
+  bool progressShown_ = false;
+  bool reportLinesLost_ = false;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point lastDrawn_{};
+};
+
+}  // namespace cellfont

@@ -1,0 +1,53 @@
+#include "batch/result_names.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "batch/console.h"
+#include "batch/lowercase.h"
+
+namespace cellfont {
+namespace {
+
+// Codes whose comma in the width line is followed by a space: the ends of the groups.
+constexpr int kGroupEnds[] = {47, 57, 64, 90, 96, 122};
+
+}  // namespace
+
+std::string ReportLine(const std::string& file, int bestMaxInkX, int bestMaxInkY,
+                       int bestGrayCount) {
+  return PrintableName(file) + " Best " + std::to_string(bestMaxInkX) + "," +
+         std::to_string(bestMaxInkY) + ": " + std::to_string(bestGrayCount);
+}
+
+std::string BaseName(const std::string& file) {
+  static constexpr std::string_view kExtension = ".ttf";
+  const std::string lowered = LowerCaseUtf8(file);
+  std::string base;
+  size_t from = 0;
+  for (size_t found; (found = lowered.find(kExtension, from)) != std::string::npos;
+       from = found + kExtension.size()) {
+    base.append(lowered, from, found - from);
+  }
+  base.append(lowered, from);
+  return base;
+}
+
+std::string ResultStem(const std::filesystem::path& folder, int bestGrayCount,
+                       const std::string& baseName) {
+  return (folder / (std::to_string(bestGrayCount) + "_" + baseName)).string();
+}
+
+std::string WidthLine(const WidthTable& widths) {
+  std::string line;
+  for (int code = kFirstCode; code < kLastCode; ++code) {
+    line += std::to_string(widths[code]) + ",";
+    if (std::find(std::begin(kGroupEnds), std::end(kGroupEnds), code) != std::end(kGroupEnds)) {
+      line += " ";
+    }
+  }
+  line += std::to_string(widths[kLastCode]);
+  return line;
+}
+
+}  // namespace cellfont
