@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace cellfont::testing {
 
@@ -11,6 +14,24 @@ struct ProgramRun {
   std::string out;
   std::string err;
 };
+
+// Text quoted for bash.
+std::string Quoted(const std::string& text);
+
+// Runs `command` in bash from `startIn` with no display, standard output and
+// error captured unless the command redirects them itself.
+ProgramRun RunShell(const std::string& command, const std::filesystem::path& startIn = "/");
+
+// The built program with `args`, run headless from `startIn`.
+ProgramRun RunCellfont(const std::vector<std::string>& args,
+                       const std::filesystem::path& startIn = "/");
+
+// The built program with `args` started headless in the background from
+// `startIn`, its standard output and error going to the given files.
+pid_t StartCellfont(const std::vector<std::string>& args, const std::filesystem::path& startIn,
+                    const std::filesystem::path& out, const std::filesystem::path& err);
+// Waits for a started program: its exit status, or 128 + the signal that ended it.
+int WaitForExit(pid_t pid);
 
 // Copies the built program into `folder` (the folder it then works in), and runs
 // it headless from the working directory `startIn`. `shellPrefix` runs before

@@ -1,0 +1,363 @@
+// The program as a command-line tool: folders from the command line, usage
+// errors, the trace of --verbose, parallel jobs, signals and a failing
+// standard output.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/png_reader.h"
+#include "support/program_runner.h"
+#include "support/test_support.h"
+
+namespace cellfont {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FolderEntries;
+using testing::GoldenPath;
+using testing::ProgramRun;
+using testing::ReadFile;
+using testing::RunCellfont;
+using testing::RunShell;
+using testing::TempDir;
+
+const std::map<std::string, std::string> kDemoFonts = {
+    {"DejaVuSans.ttf", testing::kDejaVuSans},
+    {"ProggyTiny.ttf", testing::kProggyTiny},
+    {"TerminusTTF-4.46.0.ttf", testing::kTerminus},
+    {"misaki_gothic.ttf", testing::kMisakiGothic}};
+
+void CopyFonts(const fs::path& folder, const std::map<std::string, std::string>& fonts) {
+  fs::create_directories(folder);
+  for (const auto& [name, source] : fonts) fs::copy_file(source, folder / name);
+}
+
+// `copies` copies of the demo fonts under made-up names, some sharing a stem.
+void CopyManyFonts(const fs::path& folder, int copies) {
+  fs::create_directories(folder);
+  int n = 0;
+  for (int i = 0; i < copies; ++i) {
+    for (const auto& [name, source] : kDemoFonts) {
+      fs::copy_file(source, folder / (std::to_string(n++ % (copies * 3)) + "-" + name));
+    }
+  }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const std::string& name : FolderEntries(folder)) contents[name] = ReadFile(folder / name);
+  return contents;
+}
+
+// ---------------------------------------------------------------- folders
+
+TEST(CommandLineFolders, RelativeAndAbsolutePathsAreTakenFromTheCurrentDirectory) {
+  TempDir here;
+  CopyFonts(here.path() / "in", {{"ProggyTiny.ttf", testing::kProggyTiny}});
+  const std::set<std::string> results = {"175_proggytiny.png", "175_proggytiny.txt"};
+
+  const ProgramRun relative = RunCellfont({"--fonts", "in", "--output", "out"}, here.path());
+  EXPECT_EQ(relative.exitStatus, 0) << relative.err;
+  EXPECT_EQ(relative.out, "ProggyTiny.ttf Best 5,9: 175\r\n");
+  EXPECT_EQ(FolderEntries(here.path() / "out"), results);
+
+  const fs::path absoluteOut = here.path() / "abs";
+  const ProgramRun absolute = RunCellfont(
+      {"--fonts", (here.path() / "in").string(), "--output", absoluteOut.string()}, "/");
+  EXPECT_EQ(absolute.exitStatus, 0) << absolute.err;
+  EXPECT_EQ(absolute.out, relative.out);
+  EXPECT_EQ(FolderContents(absoluteOut), FolderContents(here.path() / "out"));
+}
+
+TEST(CommandLineFolders, UnfitFoldersEndWithStatus2AndOneLine) {
+  TempDir here;
+  fs::create_directory(here.path() / "fonts");
+  std::ofstream(here.path() / "file") << "x";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--fonts", "missing"}, "cellfont: --fonts missing: no such folder\n"},
+      {{"--fonts", "file"}, "cellfont: --fonts file: not a folder\n"},
+      {{"--fonts", "fonts", "--output", "file"}, "cellfont: --output file: not a folder\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const ProgramRun run = RunCellfont(c.args, here.path());
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+  const ProgramRun noParent =
+      RunCellfont({"--fonts", "fonts", "--output", "no/such/folder"}, here.path());
+  EXPECT_EQ(noParent.exitStatus, 2);
+  EXPECT_EQ(Lines(noParent.err).size(), 1u);
+  EXPECT_EQ(noParent.err.rfind("cellfont: --output no/such/folder: cannot make it", 0), 0u)
+      << noParent.err;
+  EXPECT_EQ(FolderEntries(here.path()), (std::set<std::string>{"file", "fonts"}));
+}
+
+TEST(CommandLine, UsageErrorsEndWithStatus2AndWriteNothing) {
+  TempDir here;
+  CopyFonts(here.path() / "fonts", {{"ProggyTiny.ttf", testing::kProggyTiny}});
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},       {"-j", "x"},       {"-j", "-1"},   {"--jobs", "1000"},
+      {"stray"},         {"--fonts"},       {"--output"},   {"--verbose=maybe"},
+      {"-j", "2", "-q"}, {"--fonts", "fonts", "--output", "new", "--nope"}};
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
+    const ProgramRun run = RunCellfont(args, here.path());
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_TRUE(run.err.starts_with("cellfont: ")) << run.err;
+    EXPECT_TRUE(run.err.ends_with("; try --help\n")) << run.err;
+  }
+  EXPECT_EQ(FolderEntries(here.path()), std::set<std::string>{"fonts"});
+}
+
+TEST(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
+  const ProgramRun help = RunCellfont({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* option : {"--fonts", "--output", "--headless", "--jobs", "--verbose",
+                             "--no-progress", "--fnt", "--preview", "--version", "--help"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  const ProgramRun version = RunCellfont({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("cellfont [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.out;
+}
+
+// ---------------------------------------------------------------- the trace
+
+TEST(Verbose, TracesEveryFontAsTheGoldenTrialsWithAVerdict) {
+  TempDir here;
+  CopyFonts(here.path() / "fonts", kDemoFonts);
+  const ProgramRun run =
+      RunCellfont({"--fonts", "fonts", "--output", "out", "--verbose"}, here.path());
+  EXPECT_EQ(run.exitStatus, 0);
+
+  std::map<std::string, std::string> golden;
+  for (const std::string& line : Lines(ReadFile(GoldenPath("trials.txt")))) {
+    if (!line.empty()) golden[line.substr(0, line.find(':'))] = line;
+  }
+  const std::map<std::string, std::string> verdicts = {
+      {"DejaVuSans.ttf", "no result: best size 12 has 2031 fringe pixels (499 allowed)"},
+      {"ProggyTiny.ttf", "Best 15"},
+      {"TerminusTTF-4.46.0.ttf", "Best 12"},
+      {"misaki_gothic.ttf", "Best 15"}};
+  const std::vector<std::string> traced = Lines(run.err);
+  ASSERT_EQ(traced.size(), golden.size()) << run.err;
+  for (const std::string& line : traced) {
+    const size_t arrow = line.find(" -> ");
+    ASSERT_NE(arrow, std::string::npos) << line;
+    const std::string name = line.substr(0, line.find(':'));
+    EXPECT_EQ(line.substr(0, arrow), golden[name]);
+    EXPECT_EQ(line.substr(arrow + 4), verdicts.at(name));
+  }
+}
+
+TEST(Verbose, ExplainsFontsThatCannotBeReadOrFitNoCell) {
+  TempDir here;
+  fs::create_directory(here.path() / "fonts");
+  std::ofstream(here.path() / "fonts" / "broken.ttf") << "not a font";
+  const ProgramRun run =
+      RunCellfont({"--fonts", "fonts", "--output", "out", "-v", "-j", "1"}, here.path());
+  EXPECT_EQ(run.exitStatus, 0);
+  const std::vector<std::string> lines = Lines(run.err);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_TRUE(lines[0].ends_with(
+      " -> not a font FreeType can read; measured with the built-in font; Best 12"))
+      << lines[0];
+}
+
+// ---------------------------------------------------------------- jobs
+
+// Several jobs, or none stopping early: everything the user sees is the same,
+// in the same order, as one job that measures every glyph.
+TEST(Jobs, EveryJobCountAndTheEarlyStopGiveTheSameResults) {
+  TempDir here;
+  CopyManyFonts(here.path() / "fonts", 6);
+  std::ofstream(here.path() / "fonts" / "broken.ttf") << "not a font";
+  fs::create_directory(here.path() / "fonts" / "folder.ttf");
+
+  const auto runWith = [&](const std::vector<std::string>& extra, const std::string& out) {
+    std::vector<std::string> args = {"--fonts", "fonts", "--output", out};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunCellfont(args, here.path());
+  };
+  const ProgramRun traced = runWith({"-j", "1", "-v"}, "traced");
+  ASSERT_EQ(traced.exitStatus, 0) << traced.err;
+  // Three of the four demo fonts give results; so do the two that are not
+  // fonts, measured with the built-in font.
+  ASSERT_EQ(Lines(traced.out).size(), 6u * 3 + 2) << traced.out;
+  const auto reference = FolderContents(here.path() / "traced");
+  for (const char* jobs : {"1", "2", "3", "0"}) {
+    SCOPED_TRACE(jobs);
+    const ProgramRun plain = runWith({"-j", jobs}, std::string("plain") + jobs);
+    EXPECT_EQ(plain.exitStatus, 0);
+    EXPECT_EQ(plain.out, traced.out);
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(FolderContents(here.path() / (std::string("plain") + jobs)), reference);
+    const ProgramRun verbose = runWith({"-j", jobs, "-v"}, std::string("verbose") + jobs);
+    EXPECT_EQ(verbose.out, traced.out);
+    EXPECT_EQ(verbose.err, traced.err);
+  }
+}
+
+// ---------------------------------------------------------------- odd names and files
+
+TEST(Names, ANameWithALineBreakPrintsOneEscapedLine) {
+  TempDir here;
+  CopyFonts(here.path() / "fonts", {{"x.ttf Best 15,15: 499\r\nevil.ttf", testing::kProggyTiny},
+                                    {"\x1b[2Jclear.ttf", testing::kProggyTiny}});
+  const ProgramRun run = RunCellfont({"--fonts", "fonts", "--output", "out", "-v"}, here.path());
+  EXPECT_EQ(run.exitStatus, 0);
+  std::vector<std::string> lines = Lines(run.out);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"\\x1B[2Jclear.ttf Best 5,9: 175",
+                                             "x.ttf Best 15,15: 499\\x0D\\x0Aevil.ttf Best 5,9: 175"}));
+  EXPECT_EQ(Lines(run.err).size(), 2u);
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(FolderEntries(here.path() / "out"),
+            (std::set<std::string>{"175_\x1b[2jclear.png", "175_\x1b[2jclear.txt",
+                                   "175_x best 15,15: 499\r\nevil.png",
+                                   "175_x best 15,15: 499\r\nevil.txt"}));
+}
+
+// ---------------------------------------------------------------- standard output
+
+TEST(StandardOutput, ReportLinesThatCannotBeWrittenEndWithStatus1) {
+  for (const char* redirect : {">/dev/full", ">&-"}) {
+    SCOPED_TRACE(redirect);
+    TempDir here;
+    CopyFonts(here.path() / "fonts", kDemoFonts);
+    const ProgramRun run =
+        RunShell(testing::Quoted(testing::ProgramPath()) + " --fonts fonts --output out " + redirect,
+                 here.path());
+    EXPECT_EQ(run.exitStatus, 1);
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_TRUE(run.err.starts_with("cellfont: cannot write report lines to standard output: "))
+        << run.err;
+    EXPECT_EQ(FolderEntries(here.path() / "out").size(), 6u);
+  }
+}
+
+TEST(StandardOutput, AClosedPipeEndsTheRunByItsSignal) {
+  TempDir here;
+  CopyManyFonts(here.path() / "fonts", 30);
+  const ProgramRun run =
+      RunShell(testing::Quoted(testing::ProgramPath()) +
+                   " --fonts fonts --output out -j 1 | head -n 1; echo \"${PIPESTATUS[0]}\" >&2",
+               here.path());
+  EXPECT_EQ(Lines(run.out).size(), 1u);
+  EXPECT_EQ(run.err, std::to_string(128 + SIGPIPE) + "\n");
+}
+
+// ---------------------------------------------------------------- signals
+
+// Every result file under its final name is whole: the atlas decodes, the
+// width file is one line; and no temporary file is left.
+void ExpectOnlyWholeResults(const fs::path& output) {
+  for (const std::string& name : FolderEntries(output)) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(name.starts_with(".")) << "temporary file left";
+    const fs::path path = output / name;
+    if (path.extension() == ".png") {
+      const testing::DecodedPng png = testing::DecodePng(path);
+      EXPECT_TRUE(png.read);
+      EXPECT_EQ(png.rows.size(), 192u);
+    } else {
+      const std::string text = ReadFile(path);
+      EXPECT_TRUE(text.ends_with("\r\n"));
+      EXPECT_EQ(std::count(text.begin(), text.end(), ','), 144);
+    }
+  }
+}
+
+TEST(Signals, StopTheRunCleanlyAtAnyMoment) {
+  TempDir here;
+  CopyManyFonts(here.path() / "fonts", 75);  // 300 fonts
+  struct Case {
+    int signal;
+    const char* jobs;
+    int afterMs;
+  };
+  const Case cases[] = {{SIGINT, "1", 30},  {SIGTERM, "2", 80},  {SIGHUP, "1", 200},
+                        {SIGINT, "2", 300}, {SIGTERM, "1", 500}, {SIGHUP, "2", 10}};
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "signal " << c.signal << " -j " << c.jobs << " after "
+                                      << c.afterMs << " ms");
+    // Files of their own: a signal may come before the program has made any.
+    const std::string tag = std::to_string(run++);
+    const fs::path output = here.path() / ("out" + tag);
+    const fs::path out = here.path() / ("stdout" + tag), err = here.path() / ("stderr" + tag);
+    fs::create_directory(output);
+    const pid_t pid = testing::StartCellfont(
+        {"--fonts", "fonts", "--output", output.string(), "-j", c.jobs}, here.path(), out, err);
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMs));
+    kill(pid, c.signal);
+    EXPECT_EQ(testing::WaitForExit(pid), 128 + c.signal);
+    EXPECT_EQ(ReadFile(err), "");
+    ExpectOnlyWholeResults(output);
+    // Exactly the fonts whose report lines were printed have both their files.
+    const std::vector<std::string> lines = Lines(ReadFile(out));
+    EXPECT_LT(lines.size(), 225u) << "the run was not stopped";
+    std::set<std::string> expected;
+    for (const std::string& line : lines) {
+      const std::string name = line.substr(0, line.find(" Best "));
+      std::string base = name.substr(0, name.size() - 4);
+      std::transform(base.begin(), base.end(), base.begin(), ::tolower);
+      const std::string stem = line.substr(line.rfind(' ') + 1) + "_" + base;
+      expected.insert(stem + ".png");
+      expected.insert(stem + ".txt");
+    }
+    EXPECT_EQ(FolderEntries(output), expected);
+  }
+}
+
+TEST(Signals, ASecondInterruptEndsAtOnceWithoutPartialFiles) {
+  TempDir here;
+  CopyManyFonts(here.path() / "fonts", 75);
+  const fs::path output = here.path() / "out";
+  const pid_t pid = testing::StartCellfont({"--fonts", "fonts", "--output", output.string()},
+                                           here.path(), here.path() / "stdout",
+                                           here.path() / "stderr");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  kill(pid, SIGINT);
+  kill(pid, SIGINT);
+  EXPECT_EQ(testing::WaitForExit(pid), 128 + SIGINT);
+  ExpectOnlyWholeResults(output);
+}
+
+}  // namespace
+}  // namespace cellfont
