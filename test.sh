@@ -15,6 +15,13 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build/test -j2
 ctest --test-dir build/test --output-on-failure --no-tests=error -j2 || failed+=(build/test)
 
+# Tests must not lean on each other: every test program passes twice over, shuffled.
+echo "== build/test: every test program twice, in shuffled order"
+for program in build/test/tests/*_test; do
+  "$program" --gtest_repeat=2 --gtest_shuffle --gtest_brief=1 >build/test/repeat.log 2>&1 ||
+    { cat build/test/repeat.log; failed+=("$program (repeated, shuffled)"); }
+done
+
 echo "== build/asan: AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCELLFONT_SANITIZE=ON -DCELLFONT_TESTS=ON -DCELLFONT_BENCH=OFF

@@ -303,5 +303,65 @@ TEST_F(SizeTrialTest, DemoFontsMeasureAsTheGoldenTrials) {
   EXPECT_EQ(fonts, 4);
 }
 
+// Stopping a size once it is certainly rejected changes no result: the same
+// best size, figures, widths and atlas as measuring every glyph.
+TEST_F(SizeTrialTest, TheEarlyStopGivesTheSameResults) {
+  std::map<std::string, std::string> sources = {{"DejaVuSans.ttf", testing::kDejaVuSans},
+                                                {"ProggyTiny.ttf", testing::kProggyTiny},
+                                                {"TerminusTTF-4.46.0.ttf", testing::kTerminus},
+                                                {"misaki_gothic.ttf", testing::kMisakiGothic}};
+  for (const char* fixture : {"strikes.otb", "strikes_nocmap.otb"}) {
+    sources[std::string(fixture) + ".ttf"] = testing::FixturePath(fixture).string();
+  }
+  // Made-up fonts whose sizes are rejected late, early, or not at all.
+  const FakeGlyphs lateOverflow = {{'A', {{{4, 4, 255}}}}, {176, {{{16, 2, 255}}}}};
+  const FakeGlyphs earlyFringe = {{'!', {Block(0, 0, 3, 3, 100)}}, {'~', {{{5, 5, 255}}}}};
+  RegisterFakeFont(bench_.loaders(), FontPath("late.ttf").string(),
+                   [lateOverflow](int) { return lateOverflow; });
+  RegisterFakeFont(bench_.loaders(), FontPath("fringe.ttf").string(),
+                   [earlyFringe](int size) {
+                     FakeGlyphs glyphs = earlyFringe;
+                     glyphs['~'].dots[0].x = size - 8;  // reaches further as it grows
+                     return glyphs;
+                   });
+  std::vector<std::string> names = {"late.ttf", "fringe.ttf"};
+  for (const auto& [name, source] : sources) {
+    std::filesystem::copy_file(source, FontPath(name));
+    names.push_back(name);
+  }
+
+  int stoppedSizes = 0;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const FontResult every = Measure(name, TrialOptions{.stopEarly = false});
+    const FontResult early = Measure(name, TrialOptions{.stopEarly = true});
+    EXPECT_EQ(early.bestSize, every.bestSize);
+    EXPECT_EQ(early.bestMaxInkX, every.bestMaxInkX);
+    EXPECT_EQ(early.bestMaxInkY, every.bestMaxInkY);
+    EXPECT_EQ(early.bestGrayCount, every.bestGrayCount);
+    EXPECT_EQ(early.widths, every.widths);
+    ASSERT_EQ(early.atlas == nullptr, every.atlas == nullptr);
+    if (early.atlas) {
+      for (int y = 0; y < kAtlasSize; ++y) {
+        for (int x = 0; x < kAtlasSize; ++x) {
+          ASSERT_EQ(early.atlas->ReadPixel(x, y), every.atlas->ReadPixel(x, y));
+        }
+      }
+    }
+    ASSERT_EQ(early.sizes.size(), every.sizes.size());
+    for (size_t i = 0; i < every.sizes.size(); ++i) {
+      EXPECT_EQ(early.sizes[i].accepted, every.sizes[i].accepted);
+      EXPECT_TRUE(every.sizes[i].complete());
+      if (early.sizes[i].complete()) {
+        EXPECT_EQ(early.sizes[i].grayCount, every.sizes[i].grayCount);
+      } else {
+        EXPECT_FALSE(early.sizes[i].accepted);
+        ++stoppedSizes;
+      }
+    }
+  }
+  EXPECT_GT(stoppedSizes, 10);
+}
+
 }  // namespace
 }  // namespace cellfont
