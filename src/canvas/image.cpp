@@ -19,8 +19,6 @@ bool InHalfOpen(double value, double a, double b) {
 // Channel scaled by factor/255, rounded to nearest.
 uint32_t Modulate(uint32_t channel, uint32_t factor) { return (channel * factor + 127) / 255; }
 
-uint32_t ClampChannel(int value) { return static_cast<uint32_t>(std::clamp(value, 0, 255)); }
-
 // The pixel range [first, last) whose centres can lie within [low, high],
 // limited to [limitLow, limitHigh).
 void PixelSpan(double low, double high, int64_t limitLow, int64_t limitHigh, int& first,

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace cellfont {
 
-// 8-bit red, green and blue packed as 0x00RRGGBB; only the low byte of each counts.
+// A colour channel as drawn: values outside 0..255 are clamped (see TDrawingState).
+inline uint32_t ClampChannel(int value) { return static_cast<uint32_t>(std::clamp(value, 0, 255)); }
+
+// Red, green and blue, each clamped to 0..255, packed as 0x00RRGGBB.
 inline uint32_t PackRgb(int red, int green, int blue) {
-  return (static_cast<uint32_t>(red & 0xFF) << 16) | (static_cast<uint32_t>(green & 0xFF) << 8) |
-         static_cast<uint32_t>(blue & 0xFF);
+  return (ClampChannel(red) << 16) | (ClampChannel(green) << 8) | ClampChannel(blue);
 }
 
 // The canvas's pixels: 8-bit red, green and blue, packed 0x00RRGGBB, top row first.
