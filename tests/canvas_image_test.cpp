@@ -135,6 +135,47 @@ TEST_F(ImageDrawing, TexelColourIsTintedByTheColourAndAlpha) {
   EXPECT_EQ(canvas.raster().Get(0, 0), 0x808080u);
 }
 
+// One rule for colour values outside 0..255: each channel is clamped, whether
+// it fills, clears or tints an image.
+TEST_F(ImageDrawing, OutOfRangeColoursAreClampedAlikeByFillClearAndTint) {
+  struct Case {
+    int red, green, blue;
+    uint32_t clamped;
+  };
+  const Case cases[] = {{300, -5, 128, 0xFF0080},
+                        {256, 511, -1, 0xFFFF00},
+                        {-256, 1000, 255, 0x00FFFF},
+                        {-2147483647, 2147483647, 7, 0x00FF07}};
+  auto white = std::make_shared<TPixmap>(1, 1, PF_RGBA8888);
+  white->WritePixel(0, 0, 0xFFFFFFFF);
+  const TImageRef image = TImage::Load(white, 0, 0, 0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.red << ", " << c.green << ", " << c.blue);
+    canvas.state().clscolor_red = c.red;
+    canvas.state().clscolor_green = c.green;
+    canvas.state().clscolor_blue = c.blue;
+    canvas.Clear();
+    EXPECT_EQ(canvas.raster().Get(7, 7), c.clamped) << "clear colour";
+    canvas.SetColor(c.red, c.green, c.blue);
+    for (const int mode : {ALPHABLEND, SOLIDBLEND, MASKBLEND}) {
+      canvas.SetBlendMode(mode);
+      canvas.FillRect(0, 0, 1, 1);
+      DrawWhole(*image, 1, 0);
+      EXPECT_EQ(canvas.raster().Get(0, 0), c.clamped) << "fill, mode " << mode;
+      EXPECT_EQ(canvas.raster().Get(1, 0), c.clamped) << "tint, mode " << mode;
+    }
+    // The mask colour follows the same rule.
+    auto pixmap = std::make_shared<TPixmap>(1, 1, PF_RGBA8888);
+    pixmap->WritePixel(0, 0, 0xFF000000u | c.clamped);
+    canvas.SetColor(255, 255, 255);
+    canvas.SetBlendMode(ALPHABLEND);
+    canvas.FillRect(2, 0, 1, 1);
+    canvas.PlotPixel(2, 0, kSentinel, 255);
+    DrawWhole(*TImage::Load(pixmap, IMAGE_MASKED, c.red, c.green, c.blue), 2, 0);
+    EXPECT_EQ(canvas.raster().Get(2, 0), kSentinel) << "the mask colour is transparent";
+  }
+}
+
 TEST_F(ImageDrawing, MaskColourIsTransparentOnlyWithTheMaskedFlag) {
   auto pixmap = std::make_shared<TPixmap>(2, 1, PF_RGBA8888);
   pixmap->WritePixel(0, 0, 0xFFFF00FF);  // the mask colour

@@ -1,28 +1,40 @@
 #include "canvas/canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+
+#include "canvas/blend.h"
 
 namespace cellfont {
 
 namespace {
 
-// source·α + destination·(255 − α), divided by 255 and rounded to nearest.
-uint32_t BlendChannel(uint32_t source, uint32_t destination, uint32_t alpha) {
-  return (source * alpha + destination * (255 - alpha) + 127) / 255;
-}
-
-uint32_t BlendRgb(uint32_t source, uint32_t destination, uint32_t alpha) {
-  uint32_t result = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    result |= BlendChannel((source >> shift) & 0xFF, (destination >> shift) & 0xFF, alpha) << shift;
-  }
-  return result;
-}
-
 // First pixel whose centre lies at or after the edge coordinate; with the
 // half-open span [start, end) this puts whole-number edges on pixel corners.
 int FirstCoveredPixel(float edge) { return static_cast<int>(std::ceil(edge - 0.5f)); }
+
+// Writes `count` canvas pixels as opaque BGRA bytes.
+void StoreOpaqueBgra(const uint32_t* rgb, int count, uint8_t* bytes) {
+  for (int i = 0; i < count; ++i) {
+    const uint32_t argb = 0xFF000000u | rgb[i];
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(bytes + 4 * static_cast<size_t>(i), &argb, 4);  // stored B, G, R, A
+    } else {
+      uint8_t* const p = bytes + 4 * static_cast<size_t>(i);
+      p[0] = argb & 0xFF, p[1] = (argb >> 8) & 0xFF, p[2] = (argb >> 16) & 0xFF, p[3] = 0xFF;
+    }
+  }
+}
+
+// Writes `count` opaque black BGRA pixels.
+void StoreOpaqueBlack(int count, uint8_t* bytes) {
+  for (int i = 0; i < count; ++i) {
+    uint8_t* const p = bytes + 4 * static_cast<size_t>(i);
+    p[0] = 0, p[1] = 0, p[2] = 0, p[3] = 0xFF;
+  }
+}
 
 }  // namespace
 
@@ -72,6 +84,15 @@ void Canvas::FillRect(float x, float y, float w, float h) {
   const uint32_t rgb = PackRgb(state_.color_red, state_.color_green, state_.color_blue);
   const int alpha =
       static_cast<int>(std::lround(std::clamp(state_.color_alpha, 0.0f, 1.0f) * 255.0f));
+  if (paths_ == DrawPaths::kFast && PlotsOpaque(alpha)) {
+    // Every covered pixel simply takes the colour: fill the clipped rows.
+    const PixelBox box = Intersect(ClipBox(), left, top, right, bottom);
+    for (int py = box.top; py < box.bottom; ++py) {
+      uint32_t* const row = raster_.Row(py);
+      std::fill(row + box.left, row + box.right, rgb);
+    }
+    return;
+  }
   for (int py = top; py < bottom; ++py) {
     for (int px = left; px < right; ++px) PlotPixel(px, py, rgb, alpha);
   }
@@ -79,14 +100,34 @@ void Canvas::FillRect(float x, float y, float w, float h) {
 
 TPixmapRef Canvas::ReadBack(int x, int y, int w, int h) const {
   auto pixmap = std::make_shared<TPixmap>(w, h, PF_BGRA8888);
-  for (int j = 0; j < pixmap->height(); ++j) {
-    for (int i = 0; i < pixmap->width(); ++i) {
-      const int cx = x + i, cy = y + j;
-      const bool inside = cx >= 0 && cy >= 0 && cx < width() && cy < height();
-      pixmap->WritePixel(i, j, 0xFF000000u | (inside ? raster_.Get(cx, cy) : 0u));
-    }
-  }
+  ReadBackInto(x, y, w, h, *pixmap);
   return pixmap;
+}
+
+void Canvas::ReadBackInto(int x, int y, int w, int h, TPixmap& target) const {
+  const int targetWidth = std::max(w, 0), targetHeight = std::max(h, 0);
+  if (target.width() != targetWidth || target.height() != targetHeight ||
+      target.format() != PF_BGRA8888) {
+    target = TPixmap(targetWidth, targetHeight, PF_BGRA8888);
+  }
+  // The columns of the target that lie on the canvas; the rest read as black.
+  const PixelBox canvasBox{0, 0, width(), height()};
+  const PixelBox columns = Intersect(canvasBox, x, 0, int64_t{x} + targetWidth, 1);
+  const int firstInside = columns.empty() ? 0 : columns.left - x;
+  const int insideCount = columns.width();
+  for (int j = 0; j < targetHeight; ++j) {
+    uint8_t* const row = target.Row(j);
+    const int64_t cy = int64_t{y} + j;
+    if (cy < 0 || cy >= height() || insideCount == 0) {
+      StoreOpaqueBlack(targetWidth, row);
+      continue;
+    }
+    StoreOpaqueBlack(firstInside, row);
+    StoreOpaqueBgra(raster_.Row(static_cast<int>(cy)) + columns.left, insideCount,
+                    row + 4 * static_cast<size_t>(firstInside));
+    const int after = firstInside + insideCount;
+    StoreOpaqueBlack(targetWidth - after, row + 4 * static_cast<size_t>(after));
+  }
 }
 
 void Canvas::Present(int sync) {
@@ -109,6 +150,24 @@ bool Canvas::InsideClip(int x, int y) const {
   const int64_t dx = int64_t{x} - s.viewport_x, dy = int64_t{y} - s.viewport_y;
   const bool inViewport = dx >= 0 && dy >= 0 && dx < s.viewport_w && dy < s.viewport_h;
   return inViewport && x >= 0 && y >= 0 && x < width() && y < height();
+}
+
+PixelBox Canvas::ClipBox() const {
+  const TDrawingState& s = state_;
+  return Intersect(PixelBox{0, 0, width(), height()}, s.viewport_x, s.viewport_y,
+                   int64_t{s.viewport_x} + s.viewport_w, int64_t{s.viewport_y} + s.viewport_h);
+}
+
+bool Canvas::PlotsOpaque(int alpha) const {
+  const int a = std::clamp(alpha, 0, 255);
+  switch (state_.blend_mode) {
+    case ALPHABLEND:
+      return a == 255;
+    case MASKBLEND:
+      return a >= 128;
+    default:
+      return true;
+  }
 }
 
 void Canvas::PlotPixel(int x, int y, uint32_t rgb, int alpha) {

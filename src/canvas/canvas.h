@@ -13,6 +13,11 @@
 
 namespace cellfont {
 
+// Which drawing code runs. The fast paths (the default) give exactly the pixels
+// of the general per-pixel paths wherever they apply; forcing the general paths
+// lets tests and benchmarks hold the two side by side.
+enum class DrawPaths { kFast, kGeneralOnly };
+
 // The measurement canvas: a software raster with its drawing state, shown in a
 // window (or nowhere, headless), with the keyboard and the frame pacing.
 //
@@ -34,7 +39,11 @@ class Canvas {
   TDrawingState& state() { return state_; }
   const TDrawingState& state() const { return state_; }
   KeyboardState& keyboard() { return keyboard_; }
+  Raster& raster() { return raster_; }
   const Raster& raster() const { return raster_; }
+
+  void SetDrawPaths(DrawPaths paths) { paths_ = paths; }
+  DrawPaths drawPaths() const { return paths_; }
 
   void SetBlendMode(int mode) { state_.blend_mode = mode; }
   // Every pixel takes the clear colour.
@@ -43,9 +52,12 @@ class Canvas {
   // Fills (x, y, w, h), clipped, in the drawing colour and alpha.
   void FillRect(float x, float y, float w, float h);
   void SetClipRect(int x, int y, int w, int h);
-  // A new BGRA pixmap of the rectangle (which must lie inside), alpha 255,
-  // whatever the clip rectangle; the canvas is left as it was.
+  // A new BGRA pixmap of the rectangle, alpha 255, whatever the clip
+  // rectangle; pixels off the canvas read as black. The canvas is left as it was.
   TPixmapRef ReadBack(int x, int y, int w, int h) const;
+  // As ReadBack, into `target`, which is made anew only when it is not already
+  // a w × h BGRA pixmap; a caller reading the same rectangle again allocates nothing.
+  void ReadBackInto(int x, int y, int w, int h, TPixmap& target) const;
   // Shows the back buffer; sync −1 paces the frame rate, 0 presents at once.
   void Present(int sync);
 
@@ -61,6 +73,11 @@ class Canvas {
   void PlotPixel(int x, int y, uint32_t rgb, int alpha);
   // Whether the pixel lies inside both the clip rectangle and the canvas.
   bool InsideClip(int x, int y) const;
+  // The pixels inside both the clip rectangle and the canvas.
+  PixelBox ClipBox() const;
+  // Whether PlotPixel under the current blend mode replaces the pixel by the
+  // colour whatever it held, at this alpha.
+  bool PlotsOpaque(int alpha) const;
 
  private:
   Raster raster_;
@@ -69,6 +86,7 @@ class Canvas {
   Clock clock_;
   FramePacer pacer_;
   KeyboardState keyboard_;
+  DrawPaths paths_ = DrawPaths::kFast;
 };
 
 }  // namespace cellfont

@@ -14,6 +14,10 @@ enum BlendMode : int {
 };
 
 // The canvas's one record of drawing settings.
+//
+// Colour channels (the drawing, clear and mask colours) are kept as given;
+// whatever draws with them clamps each to 0..255, so SetColor(300, -5, 128)
+// fills, clears and tints images alike with (255, 0, 128).
 struct TDrawingState {
   int color_red = 255, color_green = 255, color_blue = 255;
   float color_alpha = 1.0f;

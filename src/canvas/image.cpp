@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/blend.h"
 #include "canvas/canvas.h"
 #include "canvas/raster.h"
 
@@ -18,8 +19,6 @@ bool InHalfOpen(double value, double a, double b) {
 
 // Channel scaled by factor/255, rounded to nearest.
 uint32_t Modulate(uint32_t channel, uint32_t factor) { return (channel * factor + 127) / 255; }
-
-uint32_t ClampChannel(int value) { return static_cast<uint32_t>(std::clamp(value, 0, 255)); }
 
 // The pixel range [first, last) whose centres can lie within [low, high],
 // limited to [limitLow, limitHigh).
@@ -38,6 +37,68 @@ int TexelIndex(double coordinate, double sourceStart, double sourceSize, int fra
                                static_cast<double>(frameSize - 1));
   const double index = std::clamp(std::floor(coordinate), low, std::max(low, high));
   return static_cast<int>(std::clamp(index, 0.0, static_cast<double>(frameSize - 1)));
+}
+
+// How the fast path tints a texel by the drawing colour and alpha: the values
+// the general path computes per pixel, with two shortcuts that are exact
+// (Modulate(c, 255) = c for a white tint, lround(a · 1.0) = a at full alpha).
+class TexelTint {
+ public:
+  explicit TexelTint(const TDrawingState& state)
+      : red_(ClampChannel(state.color_red)),
+        green_(ClampChannel(state.color_green)),
+        blue_(ClampChannel(state.color_blue)),
+        alphaScale_(std::clamp(static_cast<double>(state.color_alpha), 0.0, 1.0)),
+        white_(red_ == 255 && green_ == 255 && blue_ == 255),
+        fullAlpha_(alphaScale_ == 1.0) {}
+
+  uint32_t Rgb(uint32_t texel) const {
+    if (white_) return texel & 0xFFFFFF;
+    return (Modulate((texel >> 16) & 0xFF, red_) << 16) |
+           (Modulate((texel >> 8) & 0xFF, green_) << 8) | Modulate(texel & 0xFF, blue_);
+  }
+  // The alpha PlotPixel is given, clamped as PlotPixel clamps it.
+  int Alpha(uint32_t texel) const {
+    if (fullAlpha_) return static_cast<int>(texel >> 24);
+    return std::clamp(static_cast<int>(std::lround((texel >> 24) * alphaScale_)), 0, 255);
+  }
+
+ private:
+  uint32_t red_, green_, blue_;
+  double alphaScale_;
+  bool white_, fullAlpha_;
+};
+
+// Blends a row of texels onto a row of pixels as PlotPixel does, one loop per
+// blend mode. Skipped texels are those PlotPixel would leave unchanged.
+void BlendTexelRow(const uint32_t* texels, uint32_t* pixels, int count, const TexelTint& tint,
+                   int blendMode) {
+  switch (blendMode) {
+    case ALPHABLEND:
+      for (int i = 0; i < count; ++i) {
+        const int alpha = tint.Alpha(texels[i]);
+        if (alpha == 0) continue;
+        const uint32_t rgb = tint.Rgb(texels[i]);
+        pixels[i] = alpha == 255 ? rgb : BlendRgb(rgb, pixels[i], static_cast<uint32_t>(alpha));
+      }
+      break;
+    case MASKBLEND:
+      for (int i = 0; i < count; ++i) {
+        if (tint.Alpha(texels[i]) >= 128) pixels[i] = tint.Rgb(texels[i]);
+      }
+      break;
+    default:  // SOLIDBLEND and anything unknown draw opaque
+      for (int i = 0; i < count; ++i) pixels[i] = tint.Rgb(texels[i]);
+      break;
+  }
+}
+
+// 2^24: beyond it floats hold no fractions and not every whole number, so
+// positions and frame sizes past it are left to the general path.
+constexpr float kPlainCopyReach = 16777216.0f;
+
+bool IsWholeNumber(float value) {
+  return std::abs(value) <= kPlainCopyReach && value == std::floor(value);
 }
 
 }  // namespace
@@ -64,6 +125,11 @@ TImageFrame::TImageFrame(const TPixmap& pixmap, int flags, uint32_t maskRgb)
 void TImageFrame::Draw(Canvas& canvas, float x0, float y0, float x1, float y1, float tx, float ty,
                        float sx, float sy, float sw, float sh) const {
   const TDrawingState& state = canvas.state();
+  if (canvas.drawPaths() == DrawPaths::kFast &&
+      IsPlainCopy(state, x0, y0, x1, y1, tx, ty, sx, sy, sw, sh)) {
+    DrawPlainCopy(canvas, static_cast<int>(tx), static_cast<int>(ty));
+    return;
+  }
   const double ix = state.tform_ix, iy = state.tform_iy;
   const double jx = state.tform_jx, jy = state.tform_jy;
   const double det = ix * jy - iy * jx;
@@ -113,6 +179,30 @@ void TImageFrame::Draw(Canvas& canvas, float x0, float y0, float x1, float y1, f
       const int alpha = static_cast<int>(std::lround((texel >> 24) * alphaScale));
       canvas.PlotPixel(px, py, rgb, alpha);
     }
+  }
+}
+
+bool TImageFrame::IsPlainCopy(const TDrawingState& state, float x0, float y0, float x1, float y1,
+                              float tx, float ty, float sx, float sy, float sw, float sh) const {
+  const auto w = static_cast<float>(width_), h = static_cast<float>(height_);
+  const bool identity =
+      state.tform_ix == 1 && state.tform_iy == 0 && state.tform_jx == 0 && state.tform_jy == 1;
+  const bool wholeQuad = x0 == 0 && y0 == 0 && x1 == w && y1 == h;
+  const bool wholeSource = sx == 0 && sy == 0 && sw == w && sh == h;
+  const bool exactSize = width_ > 0 && height_ > 0 && w <= kPlainCopyReach && h <= kPlainCopyReach;
+  return exactSize && identity && wholeQuad && wholeSource && IsWholeNumber(tx) &&
+         IsWholeNumber(ty);
+}
+
+void TImageFrame::DrawPlainCopy(Canvas& canvas, int tx, int ty) const {
+  const PixelBox box =
+      Intersect(canvas.ClipBox(), tx, ty, int64_t{tx} + width_, int64_t{ty} + height_);
+  const TexelTint tint(canvas.state());
+  Raster& raster = canvas.raster();
+  for (int py = box.top; py < box.bottom; ++py) {
+    const uint32_t* texels =
+        texels_.data() + static_cast<size_t>(py - ty) * width_ + (box.left - tx);
+    BlendTexelRow(texels, raster.Row(py) + box.left, box.width(), tint, canvas.state().blend_mode);
   }
 }
 

@@ -9,6 +9,7 @@
 namespace cellfont {
 
 class Canvas;
+struct TDrawingState;
 
 // Image flags.
 enum ImageFlags : int {
@@ -32,6 +33,11 @@ class TImageFrame {
   // using the canvas's transform, colour, alpha, blend mode and clip.
   void Draw(Canvas& canvas, float x0, float y0, float x1, float y1, float tx, float ty, float sx,
             float sy, float sw, float sh) const;
+  // Whether Draw with these arguments is a plain copy of the whole frame to a
+  // whole-pixel position, which takes the fast path: the identity transform,
+  // the quad and source both the whole frame, whole-number tx and ty.
+  bool IsPlainCopy(const TDrawingState& state, float x0, float y0, float x1, float y1, float tx,
+                   float ty, float sx, float sy, float sw, float sh) const;
 
   // Straight RGBA texel, packed 0xAARRGGBB.
   uint32_t Texel(int x, int y) const { return texels_[static_cast<size_t>(y) * width_ + x]; }
@@ -39,6 +45,9 @@ class TImageFrame {
  private:
   int width_;
   int height_;
+  // The fast path of Draw: texel (i, j) blended onto pixel (tx + i, ty + j).
+  void DrawPlainCopy(Canvas& canvas, int tx, int ty) const;
+
   std::vector<uint32_t> texels_;
 };
 
