@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs all tests twice: a normal build with the benchmarks, then a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer in which any report fails.
+# with AddressSanitizer and UndefinedBehaviorSanitizer in which any report fails;
+# then fuzzes the font path for a minute.
 # Needs no display: tests that need a window start their own X server.
 set -euo pipefail
 cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")"
@@ -29,6 +30,12 @@ cmake --build build/asan -j2
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure --no-tests=error -j2 || failed+=(build/asan)
+
+echo "== build/fuzz: the font fuzz target, for a bounded time"
+CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCELLFONT_FUZZ=ON -DCELLFONT_TESTS=OFF -DCELLFONT_BENCH=OFF
+cmake --build build/fuzz -j2 --target font_fuzz
+tests/fuzz/run_fuzz.sh build/fuzz/font_fuzz build/fuzz/work 60 || failed+=(build/fuzz)
 
 if ((${#failed[@]} > 0)); then
   echo "test.sh: tests failed in ${failed[*]}" >&2

@@ -33,7 +33,8 @@ struct CellCursor {
 // Draws character `code` twice, unclipped at the origin and clipped into its
 // cell, then measures the probe at the origin. What is measured is exactly what
 // lands in the cell, plus two columns and rows that reveal a glyph too large.
-int MeasureCharacter(Canvas& canvas, int code, const CellCursor& cell, SizeMeasure& size) {
+int MeasureCharacter(Canvas& canvas, TPixmap& probe, int code, const CellCursor& cell,
+                     SizeMeasure& size) {
   canvas.SetColor(0, 0, 0);
   canvas.FillRect(0, 0, kProbeClear, kProbeClear);
   canvas.SetColor(255, 255, 255);
@@ -43,8 +44,8 @@ int MeasureCharacter(Canvas& canvas, int code, const CellCursor& cell, SizeMeasu
   DrawString(canvas, text, static_cast<float>(cell.x), static_cast<float>(cell.y));
   canvas.SetClipRect(0, 0, canvas.width(), canvas.height());
 
-  const TPixmapRef probePixmap = canvas.ReadBack(0, 0, kProbe, kProbe);
-  return MeasureProbe(*probePixmap, size);
+  canvas.ReadBackInto(0, 0, kProbe, kProbe, probe);
+  return MeasureProbe(probe, size);
 }
 
 // Keeps the accepted size as the best: its reach, its binarised atlas and its widths.
@@ -62,13 +63,13 @@ void CaptureBestSize(const Canvas& canvas, const SizeMeasure& size, const WidthT
 }
 
 // Measures the characters of one size; stops early once the size is certainly rejected.
-SizeMeasure MeasureSize(Canvas& canvas, int pixelSize, const FontResult& best,
+SizeMeasure MeasureSize(Workbench& bench, int pixelSize, const FontResult& best,
                         const TrialOptions& options, WidthTable& widths) {
   SizeMeasure size;
   size.size = pixelSize;
   CellCursor cell;
   for (int code = kFirstCode; code <= kLastCode; ++code) {
-    widths[code] = MeasureCharacter(canvas, code, cell, size);
+    widths[code] = MeasureCharacter(bench.canvas(), bench.probe(), code, cell, size);
     ++size.charactersMeasured;
     cell.Advance();
     if (options.stopEarly && CertainlyRejected(size, best)) break;
@@ -83,7 +84,8 @@ std::string WindowTitle(const std::string& file, int size) {
 }  // namespace
 
 Workbench::Workbench(std::unique_ptr<Display> display)
-    : canvas_(kCanvasSize, kCanvasSize, kFrameRate, std::move(display)) {
+    : canvas_(kCanvasSize, kCanvasSize, kFrameRate, std::move(display)),
+      probe_(kProbe, kProbe, PF_BGRA8888) {
   canvas_.SetBlendMode(ALPHABLEND);
   UseImageFont(canvas_, nullptr);
 }
@@ -140,6 +142,8 @@ MeasuredFont MeasureFont(Workbench& bench, const std::filesystem::path& path,
   best.file = file;
   WidthTable widths{};
   for (int pixelSize = kFirstSize; pixelSize <= kLastSize; ++pixelSize) {
+    // A font whose measuring failed midway may have left the clip on a cell.
+    canvas.SetClipRect(0, 0, canvas.width(), canvas.height());
     canvas.Clear();
     // The listed name is opened as the plain file it is, whatever it contains.
     TImageFontRef currentFont =
@@ -147,7 +151,7 @@ MeasuredFont MeasureFont(Workbench& bench, const std::filesystem::path& path,
     if (!currentFont) best.status = FontStatus::kUnreadable;
     UseImageFont(canvas, std::move(currentFont));
 
-    SizeMeasure size = MeasureSize(canvas, pixelSize, best, options, widths);
+    SizeMeasure size = MeasureSize(bench, pixelSize, best, options, widths);
     size.accepted = AcceptsSize(size, best);
     if (size.accepted) CaptureBestSize(canvas, size, widths, best);
     best.sizes.push_back(size);

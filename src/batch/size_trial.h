@@ -31,10 +31,13 @@ class Workbench {
 
   Canvas& canvas() { return canvas_; }
   FontLoaderChain& loaders() { return loaders_; }
+  // Where each character's probe is read back, kept from one to the next.
+  TPixmap& probe() { return probe_; }
 
  private:
   Canvas canvas_;
   FontLoaderChain loaders_;
+  TPixmap probe_;
 };
 
 struct TrialOptions {
