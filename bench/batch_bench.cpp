@@ -98,7 +98,7 @@ void MeasureFonts(benchmark::State& state, bool stopEarly, const std::string& na
     count = {};
     for (const fs::path& path : Fonts()) {
       const MeasuredFont measured =
-          MeasureFont(bench, path, path.filename(), TrialOptions{.stopEarly = stopEarly}, stop);
+          MeasureFont(bench, path.parent_path(), path.filename(), TrialOptions{.stopEarly = stopEarly}, stop);
       for (const SizeMeasure& size : measured.result.sizes) count.made += size.charactersMeasured;
       count.possible += kGlyphsPerFont;
       benchmark::DoNotOptimize(measured.result.bestSize);

@@ -31,7 +31,7 @@ class SizeTrialTest : public ::testing::Test {
 
   // Trials of a font file in the fonts folder; its sizes land in log_.
   FontResult Measure(const std::string& name, TrialOptions options = {}) {
-    MeasuredFont measured = MeasureFont(bench_, FontPath(name), name, options, stop_);
+    MeasuredFont measured = MeasureFont(bench_, fonts_, name, options, stop_);
     end_ = measured.end;
     log_ = measured.result.sizes;
     return std::move(measured.result);
@@ -301,6 +301,26 @@ TEST_F(SizeTrialTest, DemoFontsMeasureAsTheGoldenTrials) {
     ++fonts;
   }
   EXPECT_EQ(fonts, 4);
+}
+
+// A font that cannot be measured at all fails alone: the next font is
+// measured on the same workbench as if nothing had happened.
+TEST_F(SizeTrialTest, AFontThatFailsGetsNoResultsAndLeavesTheWorkbenchFit) {
+  const FakeGlyphs glyphs = {{'A', {{{4, 4, 255}}}}};
+  const FontResult before = TryFont("before.ttf", glyphs);
+  RegisterFakeFont(bench_.loaders(), FontPath("huge.ttf").string(), [glyphs](int size) {
+    if (size == 14) throw std::bad_alloc();
+    return glyphs;
+  });
+  const FontResult failed = Measure("huge.ttf");
+  EXPECT_EQ(failed.status, FontStatus::kFailed);
+  EXPECT_EQ(failed.failure, "out of memory");
+  EXPECT_FALSE(failed.HasResults());
+  EXPECT_EQ(failed.file, "huge.ttf");
+  const FontResult after = TryFont("after.ttf", glyphs);
+  EXPECT_EQ(after.bestSize, before.bestSize);
+  EXPECT_EQ(after.widths, before.widths);
+  EXPECT_EQ(after.sizes.size(), 7u);
 }
 
 // Stopping a size once it is certainly rejected changes no result: the same

@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,27 +22,6 @@ constexpr int kCanvasSize = 512;
 // How many fonts the jobs may measure ahead of the writer: enough to keep
 // every job busy, few enough that memory stays flat however long the folder.
 constexpr size_t kFontsAheadPerJob = 2;
-
-// A font that could not be measured at all (memory exhausted, a fault the
-// font reader reported) gets no results; the run goes on.
-MeasuredFont MeasureFontSafely(Workbench& bench, const std::filesystem::path& folder,
-                               const std::string& file, const TrialOptions& options,
-                               const StopRequest& stop) {
-  const auto failed = [&file](const std::string& why) {
-    MeasuredFont measured;
-    measured.result.file = file;
-    measured.result.status = FontStatus::kFailed;
-    measured.result.failure = why;
-    return measured;
-  };
-  try {
-    return MeasureFont(bench, folder / file, file, options, stop);
-  } catch (const std::bad_alloc&) {
-    return failed("out of memory");
-  } catch (const std::exception& error) {
-    return failed(error.what());
-  }
-}
 
 // Everything the user sees of a font, in listing order: its failure, its
 // trace, its report line and its files.
@@ -103,7 +81,7 @@ RunOutcome RunOneJob(const RunConfig& config, const std::vector<std::string>& fi
   for (int index = 0; index < total && !stop.Requested(); ++index) {
     console.Progress(index, total, files[index]);
     const MeasuredFont measured =
-        MeasureFontSafely(bench, config.fontsFolder, files[index], options, stop);
+        MeasureFont(bench, config.fontsFolder, files[index], options, stop);
     if (measured.end == TrialEnd::kEscaped) {
       outcome.end = RunOutcome::End::kEscaped;
       break;
@@ -181,7 +159,7 @@ RunOutcome RunParallelJobs(const RunConfig& config, const std::vector<std::strin
     Workbench bench(OpenHeadlessDisplay());
     const TrialOptions options = OptionsFor(config, bench.canvas());
     while (const std::optional<size_t> index = queue.Take(stop)) {
-      queue.Put(*index, MeasureFontSafely(bench, config.fontsFolder, files[*index], options, stop));
+      queue.Put(*index, MeasureFont(bench, config.fontsFolder, files[*index], options, stop));
     }
   };
   std::vector<std::jthread> jobs;

@@ -81,6 +81,49 @@ std::string WindowTitle(const std::string& file, int size) {
   return "cellfont: " + file + " at " + std::to_string(size) + " px";
 }
 
+// Sizes 12 to 18 of one font, each measured and judged in turn.
+MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const std::string& file,
+                      const TrialOptions& options, const StopRequest& stop) {
+  Canvas& canvas = bench.canvas();
+  MeasuredFont measured;
+  FontResult& best = measured.result;
+  best.file = file;
+  WidthTable widths{};
+  for (int pixelSize = kFirstSize; pixelSize <= kLastSize; ++pixelSize) {
+    // A font whose measuring failed midway may have left the clip on a cell.
+    canvas.SetClipRect(0, 0, canvas.width(), canvas.height());
+    canvas.Clear();
+    // The listed name is opened as the plain file it is, whatever it contains.
+    TImageFontRef currentFont =
+        OpenImageFont(bench.loaders(), FontSource::File(path.string()), pixelSize, SMOOTHFONT);
+    if (!currentFont) best.status = FontStatus::kUnreadable;
+    UseImageFont(canvas, std::move(currentFont));
+
+    SizeMeasure size = MeasureSize(bench, pixelSize, best, options, widths);
+    size.accepted = AcceptsSize(size, best);
+    if (size.accepted) CaptureBestSize(canvas, size, widths, best);
+    best.sizes.push_back(size);
+
+    if (canvas.PollKeyHit(KEY_ESCAPE) != 0) {
+      measured.end = TrialEnd::kEscaped;
+      break;
+    }
+    if (stop.Requested()) {
+      measured.end = TrialEnd::kInterrupted;
+      break;
+    }
+    // Presenting and pausing serve only a window someone can look at.
+    if (canvas.IsShown()) {
+      canvas.SetTitle(WindowTitle(file, pixelSize));
+      canvas.Present(-1);
+      canvas.Pause(kPauseAfterFrameMs);
+    }
+  }
+  // The canvas lets go of the last size's font, and the loaders of its face.
+  UseImageFont(canvas, nullptr);
+  return measured;
+}
+
 }  // namespace
 
 Workbench::Workbench(std::unique_ptr<Display> display)
@@ -133,47 +176,24 @@ void BinariseAtlas(TPixmap& atlas) {
   }
 }
 
-MeasuredFont MeasureFont(Workbench& bench, const std::filesystem::path& path,
+MeasuredFont MeasureFont(Workbench& bench, const std::filesystem::path& folder,
                          const std::string& file, const TrialOptions& options,
                          const StopRequest& stop) {
-  Canvas& canvas = bench.canvas();
-  MeasuredFont measured;
-  FontResult& best = measured.result;
-  best.file = file;
-  WidthTable widths{};
-  for (int pixelSize = kFirstSize; pixelSize <= kLastSize; ++pixelSize) {
-    // A font whose measuring failed midway may have left the clip on a cell.
-    canvas.SetClipRect(0, 0, canvas.width(), canvas.height());
-    canvas.Clear();
-    // The listed name is opened as the plain file it is, whatever it contains.
-    TImageFontRef currentFont =
-        OpenImageFont(bench.loaders(), FontSource::File(path.string()), pixelSize, SMOOTHFONT);
-    if (!currentFont) best.status = FontStatus::kUnreadable;
-    UseImageFont(canvas, std::move(currentFont));
-
-    SizeMeasure size = MeasureSize(bench, pixelSize, best, options, widths);
-    size.accepted = AcceptsSize(size, best);
-    if (size.accepted) CaptureBestSize(canvas, size, widths, best);
-    best.sizes.push_back(size);
-
-    if (canvas.PollKeyHit(KEY_ESCAPE) != 0) {
-      measured.end = TrialEnd::kEscaped;
-      break;
-    }
-    if (stop.Requested()) {
-      measured.end = TrialEnd::kInterrupted;
-      break;
-    }
-    // Presenting and pausing serve only a window someone can look at.
-    if (canvas.IsShown()) {
-      canvas.SetTitle(WindowTitle(file, pixelSize));
-      canvas.Present(-1);
-      canvas.Pause(kPauseAfterFrameMs);
-    }
+  const auto failed = [&](const std::string& why) {
+    UseImageFont(bench.canvas(), nullptr);
+    MeasuredFont measured;
+    measured.result.file = file;
+    measured.result.status = FontStatus::kFailed;
+    measured.result.failure = why;
+    return measured;
+  };
+  try {
+    return TrySizes(bench, folder / file, file, options, stop);
+  } catch (const std::bad_alloc&) {
+    return failed("out of memory");
+  } catch (const std::exception& error) {
+    return failed(error.what());
   }
-  // The canvas lets go of the last size's font, and the loaders of its face.
-  UseImageFont(canvas, nullptr);
-  return measured;
 }
 
 }  // namespace cellfont

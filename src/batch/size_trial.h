@@ -74,10 +74,12 @@ int SpaceWidth(int bestMaxInkX);
 // Every pixel becomes opaque white when its brightness is ink, else transparent black.
 void BinariseAtlas(TPixmap& atlas);
 
-// Tries sizes 12 to 18 of the font file at `path`, listed as `file`, on the
+// Tries sizes 12 to 18 of the font `file` listed in `folder` on the
 // workbench's canvas and keeps the best. Between two sizes it polls Escape
-// and the stop request.
-MeasuredFont MeasureFont(Workbench& bench, const std::filesystem::path& path,
+// and the stop request. A font that cannot be measured at all (memory
+// exhausted, an error the font reader raised) comes back as kFailed with the
+// reason, and the workbench stays fit for the next font.
+MeasuredFont MeasureFont(Workbench& bench, const std::filesystem::path& folder,
                          const std::string& file, const TrialOptions& options,
                          const StopRequest& stop);
 

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Both ways a run measures, taking turns: every glyph (a window or a trace),
   // and with the early stop.
   const bool stopEarly = size % 2 == 0;
-  const MeasuredFont measured = MeasureFont(run.bench, run.config.fontsFolder / name, name,
+  const MeasuredFont measured = MeasureFont(run.bench, run.config.fontsFolder, name,
                                             TrialOptions{.stopEarly = stopEarly}, run.stop);
   Console console(run.sink.get(), run.sink.get(), false);
   ResultWriter(run.config, console).Write(measured.result);
