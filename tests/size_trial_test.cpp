@@ -303,6 +303,18 @@ TEST_F(SizeTrialTest, DemoFontsMeasureAsTheGoldenTrials) {
   EXPECT_EQ(fonts, 4);
 }
 
+// A size's font lives only as long as its trial needs it: once the font's
+// trials are over, none of its sizes is held any more (nor its glyph images).
+TEST_F(SizeTrialTest, NoSizeOfAFontOutlivesItsTrials) {
+  std::vector<std::weak_ptr<TFont>> made;
+  const FakeGlyphs glyphs = {{'A', {{{4, 4, 255}}}}};
+  RegisterFakeFont(bench_.loaders(), FontPath("held.ttf").string(),
+                   [glyphs](int) { return glyphs; }, &made);
+  Measure("held.ttf");
+  ASSERT_EQ(made.size(), 7u);
+  for (const std::weak_ptr<TFont>& font : made) EXPECT_TRUE(font.expired());
+}
+
 // A font that cannot be measured at all fails alone: the next font is
 // measured on the same workbench as if nothing had happened.
 TEST_F(SizeTrialTest, AFontThatFailsGetsNoResultsAndLeavesTheWorkbenchFit) {

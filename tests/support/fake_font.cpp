@@ -59,22 +59,26 @@ class FakeFont : public TFont {
 // Answers one path, in front of the loaders added before it.
 class FakeFontLoader : public TFontLoader {
  public:
-  FakeFontLoader(std::string path, FakeFontMaker maker)
-      : path_(std::move(path)), maker_(std::move(maker)) {}
+  FakeFontLoader(std::string path, FakeFontMaker maker, std::vector<std::weak_ptr<TFont>>* made)
+      : path_(std::move(path)), maker_(std::move(maker)), made_(made) {}
   std::shared_ptr<TFont> LoadFont(const FontSource& src, int size, int) override {
     if (src.text() != path_) return nullptr;
-    return std::make_shared<FakeFont>(maker_(size));
+    auto font = std::make_shared<FakeFont>(maker_(size));
+    if (made_ != nullptr) made_->push_back(font);
+    return font;
   }
 
  private:
   std::string path_;
   FakeFontMaker maker_;
+  std::vector<std::weak_ptr<TFont>>* made_;
 };
 
 }  // namespace
 
-void RegisterFakeFont(FontLoaderChain& loaders, const std::string& path, FakeFontMaker maker) {
-  loaders.Add(std::make_shared<FakeFontLoader>(path, std::move(maker)));
+void RegisterFakeFont(FontLoaderChain& loaders, const std::string& path, FakeFontMaker maker,
+                      std::vector<std::weak_ptr<TFont>>* made) {
+  loaders.Add(std::make_shared<FakeFontLoader>(path, std::move(maker), made));
 }
 
 std::vector<Dot> Block(int x, int y, int w, int h, int coverage) {

@@ -28,8 +28,9 @@ using FakeGlyphs = std::map<int, FakeGlyphShape>;
 using FakeFontMaker = std::function<FakeGlyphs(int size)>;
 
 // Makes fonts opened through `loaders` as `path` (e.g. "fonts/x.ttf") come from
-// `maker` instead of a file.
-void RegisterFakeFont(FontLoaderChain& loaders, const std::string& path, FakeFontMaker maker);
+// `maker` instead of a file; each font made is noted in `made` when given.
+void RegisterFakeFont(FontLoaderChain& loaders, const std::string& path, FakeFontMaker maker,
+                      std::vector<std::weak_ptr<TFont>>* made = nullptr);
 
 // Dots filling the rectangle (x, y, w, h) with one coverage.
 std::vector<Dot> Block(int x, int y, int w, int h, int coverage);
