@@ -5,7 +5,8 @@ set -euo pipefail
 
 readonly PACKAGES=(
   # Build
-  g++ cmake make pkg-config libfreetype-dev libpng-dev zlib1g-dev libsdl2-dev libcli11-dev
+  g++ cmake make pkg-config libfreetype-dev libpng-dev zlib1g-dev libsdl2-dev libx11-dev
+  libcli11-dev
   # Tests, fuzzing and benchmarks
   libgtest-dev libbenchmark-dev unicode-data xvfb xdotool x11-apps imagemagick clang-format
   clang libclang-rt-14-dev tmux python3 python3-fonttools time
