@@ -59,7 +59,7 @@ void Console::ReportLine(const std::string& line) {
   EraseProgress();
   errno = 0;
   const bool written = WriteAll(out_, line) && WriteAll(out_, "\r\n") && std::fflush(out_) == 0;
-  if (written || reportLinesLost_) return;
+  if (written || reportLinesLost_) return RedrawProgress();
   reportLinesLost_ = true;
   const int reason = errno;
   ErrorLine(std::string("cellfont: cannot write report lines to standard output: ") +
@@ -71,6 +71,7 @@ void Console::ErrorLine(const std::string& line) {
   WriteAll(err_, line);
   WriteAll(err_, "\r\n");
   std::fflush(err_);
+  RedrawProgress();
 }
 
 void Console::ErrorText(const std::string& text) {
@@ -89,13 +90,22 @@ void Console::Progress(int done, int total, const std::string& name) {
   if (done > 0 && elapsed >= kEtaAfter) {
     eta = std::chrono::duration_cast<std::chrono::seconds>(elapsed * (total - done) / done);
   }
+  progressText_ = ProgressText(done, total, name, eta);
+  RedrawProgress();
+}
+
+void Console::RedrawProgress() {
+  if (!progress_ || progressEnded_ || progressText_.empty()) return;
   // Back to the line's start, the text, and the rest of the old line cleared.
-  WriteAll(err_, "\r" + ProgressText(done, total, name, eta) + "\x1b[K");
+  WriteAll(err_, "\r" + progressText_ + "\x1b[K");
   std::fflush(err_);
   progressShown_ = true;
 }
 
-void Console::EndProgress() { EraseProgress(); }
+void Console::EndProgress() {
+  EraseProgress();
+  progressEnded_ = true;
+}
 
 void Console::EraseProgress() {
   if (!progressShown_) return;

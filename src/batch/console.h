@@ -40,11 +40,15 @@ class Console {
 
  private:
   void EraseProgress();
+  // Shows the last progress text again after another line took its place.
+  void RedrawProgress();
 
   std::FILE* out_;
   std::FILE* err_;
   bool progress_;
   bool progressShown_ = false;
+  bool progressEnded_ = false;
+  std::string progressText_;
   bool reportLinesLost_ = false;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point lastDrawn_{};
