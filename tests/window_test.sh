@@ -54,28 +54,24 @@ grep -qx HEADLESS <<<"$headless_out" || fail "headless probe did not report a he
 grep -qx DRAWN <<<"$headless_out" || fail "headless probe did not read back its drawing"
 
 # ---------------------------------------------------------------- X server
+# The server picks a free display number itself, so parallel tests never race for one.
 start_xvfb() {
-  local n
-  for n in $(seq 91 130); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    local tries
-    for tries in $(seq 1 100); do
-      if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-        display=":$n"
-        return 0
-      fi
-      kill -0 "$xvfb_pid" 2>/dev/null || break  # lost the race for this number
-      sleep 0.1
-    done
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp \
+    3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  local tries
+  for tries in $(seq 1 100); do
+    if grep -q '^[0-9]' "$work/display"; then
+      display=":$(head -n 1 "$work/display")"
+      xdpyinfo -display "$display" >/dev/null 2>&1 && return 0
+    fi
+    kill -0 "$xvfb_pid" 2>/dev/null || return 1
+    sleep 0.1
   done
   return 1
 }
-start_xvfb || fail "could not start Xvfb on any display from :91 to :130"
+start_xvfb || fail "could not start Xvfb"
 echo "window_test: Xvfb on $display"
 export DISPLAY=$display
 unset WAYLAND_DISPLAY
