@@ -109,7 +109,14 @@ constexpr std::string_view kScript = R"(<script>
   for (const atlas of document.querySelectorAll("img.atlas")) {
     atlas.addEventListener("load", () => drawAll());
   }
-  drawAll();
+  // index.html#sample=... opens the page with that sample text, as if typed.
+  const preset = new URLSearchParams(location.hash.slice(1)).get("sample");
+  if (preset !== null) {
+    input.value = preset;
+    input.dispatchEvent(new Event("input"));
+  } else {
+    drawAll();
+  }
 })();
 </script>
 )";

@@ -32,7 +32,8 @@ PreviewEntry PreviewWithoutResult(std::string file, std::string verdict);
 // three times with crisp pixels and a sample line set in the bitmap font
 // itself, with each cell drawn at the pen and the pen advanced by the width
 // plus one pixel, as in the BMFont descriptor; a text box re-sets the sample in
-// every font as it is typed into. Fonts without results are listed below with
+// every font as it is typed into; "index.html#sample=<text>" opens the page
+// with that text in it. Fonts without results are listed below with
 // their verdict. Every name and verdict is shown as text, whatever it holds.
 std::string PreviewPage(std::span<const PreviewEntry> entries);
 
