@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The preview page in a real browser: cellfont --preview writes index.html for
 # the demo fonts (DejaVu Sans gives no result) and a copy of ProggyTiny named
-# "<img src=x onerror=alert(1)>.ttf"; headless Chromium opens it from the file
-# system with a sample text in the URL (which goes through the text box as if
-# typed), once to dump the DOM after its script ran and once for a screenshot.
+# "<img src=x onerror=alert(1)>.ttf" and of Terminus named with a byte that is
+# not UTF-8; headless Chromium opens it from the file system with a sample text
+# in the URL (which goes through the text box as if typed), once to dump the
+# DOM after its script ran and once for a screenshot.
 # The page must hold only its own elements (the hostile name shows as text and
 # runs nothing: a dialog would also hang Chromium past its time limit), and
 # each card's sample line and enlarged atlas on the screenshot must be the
@@ -14,8 +15,9 @@
 
 set -u
 
-readonly WINDOW=1800,3000
+readonly WINDOW=1800,4000  # holds the whole page: five cards and the list
 readonly HOSTILE='<img src=x onerror=alert(1)>'
+readonly NOT_UTF8=$'Bad\xFFName'  # shown with U+FFFD, its atlas still found by its bytes
 # Codes 161 to 163 have cells; 176 has a width but no cell and 191 has neither: both are skipped.
 readonly SAMPLE='Typed: {|}~ ¡¢£ °¿ <b>&amp;'
 readonly HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -46,7 +48,9 @@ for font in proggy/ProggyTiny.ttf terminus/TerminusTTF-4.46.0.ttf misaki/misaki_
   dejavu/DejaVuSans.ttf; do
   cp "$FONT_DIR/$font" "$fonts/" || fail "cannot copy $FONT_DIR/$font (is its package installed?)"
 done
-cp "$FONT_DIR/proggy/ProggyTiny.ttf" "$fonts/$HOSTILE.ttf" || fail "cannot copy the hostile name"
+cp "$FONT_DIR/proggy/ProggyTiny.ttf" "$fonts/$HOSTILE.ttf" &&
+  cp "$FONT_DIR/terminus/TerminusTTF-4.46.0.ttf" "$fonts/$NOT_UTF8.ttf" ||
+  fail "cannot copy the fonts with hostile names"
 
 env -u DISPLAY -u WAYLAND_DISPLAY "$cellfont" --fonts "$fonts" --output "$out" --headless \
   --preview >"$work/run.out" 2>"$work/run.err"
@@ -57,13 +61,14 @@ sed 's/^/cellfont: /' "$work/run.out" "$work/run.err"
 # Only the page is added to the results; no descriptor without --fnt.
 expected_files=$(printf '%s\n' index.html 175_proggytiny.png 175_proggytiny.txt \
   0_terminusttf-4.46.0.png 0_terminusttf-4.46.0.txt 60_misaki_gothic.png 60_misaki_gothic.txt \
-  "175_$HOSTILE.png" "175_$HOSTILE.txt" | sort)
+  "175_$HOSTILE.png" "175_$HOSTILE.txt" $'0_bad\xFFname.png' $'0_bad\xFFname.txt' | sort)
 actual_files=$(ls -A "$out" | sort)
 [ "$actual_files" = "$expected_files" ] ||
   fail "output folder holds: $(echo $actual_files), expected: $(echo $expected_files)"
 
 printf '%s\n' "RESULT ProggyTiny.ttf" "RESULT TerminusTTF-4.46.0.ttf" \
-  "RESULT misaki_gothic.ttf" "RESULT $HOSTILE.ttf" "NONE DejaVuSans.ttf" "SAMPLE $SAMPLE" \
+  "RESULT misaki_gothic.ttf" "RESULT $HOSTILE.ttf" "RESULT Bad�Name.ttf" "NONE DejaVuSans.ttf" \
+  "SAMPLE $SAMPLE" \
   >"$work/expected.txt"
 
 # ---------------------------------------------------------------- Chromium

@@ -146,6 +146,9 @@ def card_problems(page, sample, card, output, png_pixels, scratch, shot):
     if (width, height) != (192 * zoom, 192 * zoom):
         problems.append(f"{name!r}: atlas shown {width} x {height}")
         return problems
+    if left + width > shot.width or top + height > shot.height:
+        problems.append(f"{name!r}: atlas at {left},{top} does not fit the screenshot")
+        return problems
     for y in range(192):
         for x in range(192):
             wrong = block_problems(shot, left, top, zoom, x, y, atlas.alpha(x, y) == 255)
