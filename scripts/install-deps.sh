@@ -10,8 +10,9 @@ readonly PACKAGES=(
   # Tests, fuzzing and benchmarks
   libgtest-dev libbenchmark-dev unicode-data xvfb xdotool x11-apps imagemagick clang-format
   clang libclang-rt-14-dev tmux python3 python3-fonttools time
-  # Real clients of the results: a game engine and a browser
-  love chromium
+  # Real clients of the results: a game engine and a browser. LÖVE opens OpenGL through
+  # SDL at run time: Mesa's software renderer serves it under Xvfb (found by xdpyinfo).
+  love chromium libgl1 libgl1-mesa-dri x11-utils
   # Fonts for the demo and the tests
   fonts-dejavu-core fonts-proggy fonts-terminus fonts-misaki
   # More real fonts for the benchmarks

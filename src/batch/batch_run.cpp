@@ -30,6 +30,14 @@ class Delivery {
   Delivery(const RunConfig& config, Console& console)
       : verbose_(config.verbose), console_(console), writer_(config, console) {}
 
+  // After the run: the preview page, when asked for and the run was not cut short.
+  void Finish(const RunConfig& config, RunOutcome& outcome) {
+    const bool cutShort = outcome.end == RunOutcome::End::kInterrupted ||
+                          outcome.end == RunOutcome::End::kStreamFailed;
+    if (!config.preview || cutShort) return;
+    if (writer_.WritePreview() != ResultWriter::Written::kDone) outcome.resultFileFailed = true;
+  }
+
   // False when the run must end at once.
   bool Deliver(const FontResult& result, RunOutcome& outcome) {
     if (result.status == FontStatus::kFailed) {
@@ -90,6 +98,7 @@ RunOutcome RunOneJob(const RunConfig& config, const std::vector<std::string>& fi
     if (!delivery.Deliver(measured.result, outcome)) break;
   }
   NoteStop(stop, outcome);
+  delivery.Finish(config, outcome);
   return outcome;
 }
 
@@ -180,6 +189,7 @@ RunOutcome RunParallelJobs(const RunConfig& config, const std::vector<std::strin
   queue.Close();
   jobs.clear();  // joins
   NoteStop(stop, outcome);
+  delivery.Finish(config, outcome);
   return outcome;
 }
 

@@ -3,11 +3,14 @@
 #include "batch/atomic_file.h"
 #include "batch/png_writer.h"
 #include "batch/result_names.h"
+#include "batch/verdict.h"
+#include "export/bmfont.h"
 
 namespace cellfont {
 namespace {
 
 constexpr int kAtlasCompressionLevel = 5;
+constexpr const char* kPreviewPage = "index.html";
 
 }  // namespace
 
@@ -21,10 +24,16 @@ bool WriteWidthFile(const std::string& path, const std::string& line, std::strin
 }
 
 ResultWriter::ResultWriter(const RunConfig& config, Console& console)
-    : folder_(config.outputFolder), fnt_(config.fnt), console_(console) {}
+    : folder_(config.outputFolder),
+      fnt_(config.fnt),
+      preview_(config.preview),
+      console_(console) {}
 
 ResultWriter::Written ResultWriter::Write(const FontResult& result) {
-  if (!result.HasResults()) return Written::kDone;
+  if (!result.HasResults()) {
+    NoteForPreview(result, {});
+    return Written::kDone;
+  }
   // Printed first, so the line stands complete even when the files then fail.
   console_.ReportLine(
       ReportLine(result.file, result.bestMaxInkX, result.bestMaxInkY, result.bestGrayCount));
@@ -52,7 +61,33 @@ ResultWriter::Written ResultWriter::Write(const FontResult& result) {
       console_.ErrorText("Error writing to stream");
       return Written::kStreamFailed;
   }
+  const std::string atlasFile = std::filesystem::path(atlasPath).filename().string();
+  if (fnt_) {
+    const std::string fntPath = stem + ".fnt";
+    const std::optional<std::string> descriptor = BmFontText(result, atlasFile, error);
+    if (!descriptor) {
+      fail(CannotWrite(fntPath, error));
+    } else if (!WriteWholeFile(fntPath, *descriptor, error)) {
+      fail(error);
+    }
+  }
+  NoteForPreview(result, atlasFile);
   return written;
+}
+
+void ResultWriter::NoteForPreview(const FontResult& result, const std::string& atlasFile) {
+  if (!preview_) return;
+  previewEntries_.push_back(atlasFile.empty() ? PreviewWithoutResult(result.file, Verdict(result))
+                                              : PreviewOfResult(result, atlasFile));
+}
+
+ResultWriter::Written ResultWriter::WritePreview() {
+  std::string error;
+  if (WriteWholeFile((folder_ / kPreviewPage).string(), PreviewPage(previewEntries_), error)) {
+    return Written::kDone;
+  }
+  console_.ErrorLine("cellfont: " + PrintableName(error));
+  return Written::kFileFailed;
 }
 
 }  // namespace cellfont

@@ -7,6 +7,7 @@
 #include "batch/console.h"
 #include "batch/font_result.h"
 #include "batch/run_config.h"
+#include "export/preview_page.h"
 
 namespace cellfont {
 
@@ -23,11 +24,17 @@ class ResultWriter {
     kStreamFailed,  // the atlas bytes could not be written: the run must end
   };
   Written Write(const FontResult& result);
+  // index.html in the output folder: every font written so far, in listing order.
+  Written WritePreview();
 
  private:
+  void NoteForPreview(const FontResult& result, const std::string& atlasFile);
+
   std::filesystem::path folder_;
   bool fnt_;
+  bool preview_;
   Console& console_;
+  std::vector<PreviewEntry> previewEntries_;
 };
 
 // Writes `bytes` as the whole content of `path` (AtomicFile).
