@@ -4,6 +4,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 
 namespace cellfont {
@@ -112,18 +113,64 @@ void ScalePoints(FT_Outline& outline, int factor, bool up) {
   }
 }
 
-// Renders the slot's outline into `target` exactly as FreeType renders it whole,
-// the outline already moved so that the target's bottom left pixel sits at (0, 0).
-bool RenderOutlineInto(FT_Library library, FT_Outline& outline, FT_Bitmap& target) {
-  FT_Raster_Params params = {};
-  params.source = &outline;
-  if ((outline.flags & FT_OUTLINE_OVERLAP) == 0) {
-    params.target = &target;
-    params.flags = FT_RASTER_FLAG_AA;
-    return FT_Outline_Render(library, &outline, &params) == 0;
+bool IsConic(char tag) { return FT_CURVE_TAG(tag) == FT_CURVE_TAG_CONIC; }
+
+// A copy of an outline in which the on-curve point between two consecutive
+// conic control points is explicit. FreeType makes such points up as it
+// renders, halving sums rounded towards zero: that agrees with its rendering of
+// the whole glyph only where it renders it, with every coordinate at or above
+// the bitmap's bottom left corner. Made there, they hold wherever the copy moves.
+class ExplicitOutline {
+ public:
+  // False when the copy would have more points than an outline can hold.
+  bool Make(const FT_Outline& source, FT_Vector corner) {
+    int first = 0;
+    for (int contour = 0; contour < source.n_contours; ++contour) {
+      const int last = source.contours[contour];
+      for (int i = first; i <= last; ++i) {
+        const int next = i == last ? first : i + 1;
+        points_.push_back(source.points[i]);
+        tags_.push_back(source.tags[i]);
+        if (IsConic(source.tags[i]) && IsConic(source.tags[next])) {
+          points_.push_back(Midpoint(source.points[i], source.points[next], corner));
+          tags_.push_back(FT_CURVE_TAG_ON);
+        }
+      }
+      if (points_.size() > static_cast<size_t>(SHRT_MAX)) return false;
+      contours_.push_back(static_cast<short>(points_.size() - 1));
+      first = last + 1;
+    }
+    outline_.n_contours = source.n_contours;
+    outline_.n_points = static_cast<short>(points_.size());
+    outline_.points = points_.data();
+    outline_.tags = tags_.data();
+    outline_.contours = contours_.data();
+    outline_.flags = source.flags;
+    return true;
   }
+
+  FT_Outline& get() { return outline_; }
+
+ private:
+  static FT_Vector Midpoint(FT_Vector a, FT_Vector b, FT_Vector corner) {
+    return {corner.x + (a.x - corner.x + b.x - corner.x) / 2,
+            corner.y + (a.y - corner.y + b.y - corner.y) / 2};
+  }
+
+  std::vector<FT_Vector> points_;
+  std::vector<char> tags_;
+  std::vector<short> contours_;
+  FT_Outline outline_ = {};
+};
+
+// Renders an outline whose contours overlap as FreeType does: sampled four
+// times a pixel each way (which leaves no made-up point inexact), the samples
+// averaged into `target`. The outline's (0, 0) is the target's bottom left.
+bool RenderOverlappingOutline(FT_Library library, FT_Outline& outline, FT_Bitmap& target) {
   OverlapTarget overlap{target.buffer + static_cast<std::ptrdiff_t>(target.rows - 1) * target.pitch,
                         target.pitch};
+  FT_Raster_Params params = {};
+  params.source = &outline;
   params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
   params.gray_spans = AddOversampledSpans;
   params.user = &overlap;
@@ -140,11 +187,10 @@ bool RenderOutlineInto(FT_Library library, FT_Outline& outline, FT_Bitmap& targe
 // pixels around it. Null when FreeType would fail to render the outline.
 TPixmapRef RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PixelBox& part,
                              int border, bool& failed) {
-  failed = BeyondRasterReach(slot);
-  if ((slot->outline.flags & FT_OUTLINE_OVERLAP) != 0 &&
-      int64_t{slot->bitmap.width} * kOverlapScale > kOverlapSpanLimit) {
-    failed = true;
-  }
+  FT_Outline& outline = slot->outline;
+  const bool overlapping = (outline.flags & FT_OUTLINE_OVERLAP) != 0;
+  failed = BeyondRasterReach(slot) ||
+           (overlapping && int64_t{slot->bitmap.width} * kOverlapScale > kOverlapSpanLimit);
   if (failed || part.Empty()) return nullptr;
   const int width = static_cast<int>(part.right - part.left);
   const int rows = static_cast<int>(part.bottom - part.top);
@@ -157,13 +203,28 @@ TPixmapRef RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PixelB
   target.buffer = pixmap->Row(border) + border;
   target.pixel_mode = FT_PIXEL_MODE_GRAY;
   target.num_grays = 256;
-  // FreeType's y grows upwards: the part's bottom left pixel goes to the origin.
+  // FreeType's y grows upwards: the part's bottom left pixel goes to (0, 0).
   const FT_Pos dx = -64 * (slot->bitmap_left + part.left);
   const FT_Pos dy = -64 * (slot->bitmap_top - part.bottom);
-  FT_Outline_Translate(&slot->outline, dx, dy);
-  const bool rendered = RenderOutlineInto(library, slot->outline, target);
-  FT_Outline_Translate(&slot->outline, -dx, -dy);
-  if (!rendered) failed = true;
+  bool rendered = false;
+  if (overlapping) {
+    FT_Outline_Translate(&outline, dx, dy);
+    rendered = RenderOverlappingOutline(library, outline, target);
+    FT_Outline_Translate(&outline, -dx, -dy);
+  } else {
+    ExplicitOutline explicitOutline;
+    const FT_Vector corner{64 * FT_Pos{slot->bitmap_left},
+                           64 * (FT_Pos{slot->bitmap_top} - FT_Pos{slot->bitmap.rows})};
+    if (explicitOutline.Make(outline, corner)) {
+      FT_Outline_Translate(&explicitOutline.get(), dx, dy);
+      FT_Raster_Params params = {};
+      params.source = &explicitOutline.get();
+      params.target = &target;
+      params.flags = FT_RASTER_FLAG_AA;
+      rendered = FT_Outline_Render(library, &explicitOutline.get(), &params) == 0;
+    }
+  }
+  failed = !rendered;
   return rendered ? pixmap : nullptr;
 }
 

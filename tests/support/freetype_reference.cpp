@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 // After ft2build.h, which defines where FreeType's headers are.
@@ -90,12 +91,18 @@ void ExpectCoverageWithBorder(const TPixmap& pixmap, const std::vector<uint8_t>&
   EXPECT_EQ(pixmap.format(), PF_A8);
   ASSERT_EQ(pixmap.width(), width + 2 * border);
   ASSERT_EQ(pixmap.height(), rows + 2 * border);
+  std::vector<uint8_t> expected(static_cast<size_t>(pixmap.width()));
   for (int y = 0; y < pixmap.height(); ++y) {
+    const int iy = y - border;
     for (int x = 0; x < pixmap.width(); ++x) {
-      const int ix = x - border, iy = y - border;
+      const int ix = x - border;
       const bool inside = ix >= 0 && iy >= 0 && ix < width && iy < rows;
-      ASSERT_EQ(pixmap.Row(y)[x], inside ? inner[static_cast<size_t>(iy * width + ix)] : 0)
-          << "pixel " << x << "," << y;
+      expected[static_cast<size_t>(x)] = inside ? inner[static_cast<size_t>(iy * width + ix)] : 0;
+    }
+    const uint8_t* row = pixmap.Row(y);
+    if (std::equal(expected.begin(), expected.end(), row)) continue;
+    for (int x = 0; x < pixmap.width(); ++x) {
+      ASSERT_EQ(row[x], expected[static_cast<size_t>(x)]) << "pixel " << x << "," << y;
     }
   }
 }
