@@ -237,6 +237,7 @@ TEST(GlyphWindow, CanvasShowsTheSamePixelsOfClippedAndWholeGlyphs) {
   std::exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // Bounds the address space to what the process has and `room` more.
 void BoundAddressSpace(rlim_t room) {
   long pages = 0;
@@ -246,6 +247,7 @@ void BoundAddressSpace(rlim_t room) {
   const rlimit bound{limit, limit};
   if (setrlimit(RLIMIT_AS, &bound) != 0) std::exit(4);
 }
+#endif
 
 // Whole bitmaps of the huge font would take gigabytes; kept to the canvas's
 // reach, two sizes of 145 glyphs take about 300 MB. A sanitizer needs a vast
