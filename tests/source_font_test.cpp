@@ -1,13 +1,24 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
-#include <cmath>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "imagefont/freetype_font.h"
+#include "support/freetype_reference.h"
 #include "support/test_support.h"
 
 // After ft2build.h, which defines where FreeType's headers are.
@@ -17,134 +28,42 @@ namespace cellfont {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ExpectCoverageWithBorder;
+using testing::ExpectGlyphAsFreeType;
 using testing::FixturePath;
+using testing::FloorOf64ths;
 using testing::kDejaVuSans;
+using testing::kMisakiGothic;
+using testing::kProggyTiny;
+using testing::kTerminus;
+using testing::PixelsOf;
+using testing::ReferenceCoverage;
+using testing::ReferenceFace;
+using testing::ReferenceGlyph;
 using testing::TempDir;
 
 const std::string kStrikes = FixturePath("strikes.otb").string();
 const std::string kStrikesNoCmap = FixturePath("strikes_nocmap.otb").string();
 
-int FloorOf64ths(long value) { return static_cast<int>(std::floor(value / 64.0)); }
-
-// A glyph as FreeType renders it, its levels unpacked by FreeType and spread over 0..255.
-struct ReferenceGlyph {
-  int left = 0, top = 0, width = 0, rows = 0;
-  long advance = 0;
-  int pixelMode = 0;
-  std::vector<uint8_t> coverage;  // rows × width, top row first
-
-  uint8_t At(int x, int y) const { return coverage[static_cast<size_t>(y * width + x)]; }
-};
-
-// Coverage of a FreeType bitmap through FreeType's own conversion, which honours the flow.
-std::vector<uint8_t> ReferenceCoverage(FT_Library library, const FT_Bitmap& bitmap) {
-  FT_Bitmap converted;
-  FT_Bitmap_Init(&converted);
-  EXPECT_EQ(FT_Bitmap_Convert(library, &bitmap, &converted, 1), 0);
-  std::vector<uint8_t> coverage;
-  const int maxLevel = converted.num_grays - 1;
-  for (unsigned y = 0; y < converted.rows; ++y) {
-    for (unsigned x = 0; x < converted.width; ++x) {
-      const int level = converted.buffer[y * static_cast<unsigned>(converted.pitch) + x];
-      coverage.push_back(static_cast<uint8_t>(level * 255 / maxLevel));
-    }
-  }
-  FT_Bitmap_Done(library, &converted);
-  return coverage;
+// The library the tests' fonts are made with.
+const FreeTypeLibraryRef& Library() {
+  static const FreeTypeLibraryRef library = TFreeTypeLibrary::Create();
+  return library;
 }
 
-// The same file opened apart from the font under test, in a library of its own.
-class ReferenceFace {
- public:
-  ReferenceFace(const std::string& path, int pixelSize) {
-    EXPECT_EQ(FT_Init_FreeType(&library_), 0);
-    EXPECT_EQ(FT_New_Face(library_, path.c_str(), 0, &face_), 0);
-    EXPECT_EQ(FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixelSize)), 0);
-  }
-  ~ReferenceFace() {
-    FT_Done_Face(face_);
-    FT_Done_FreeType(library_);
-  }
-  ReferenceFace(const ReferenceFace&) = delete;
-  ReferenceFace& operator=(const ReferenceFace&) = delete;
-
-  FT_Face face() const { return face_; }
-  const FT_Size_Metrics& metrics() const { return face_->size->metrics; }
-  int ascend() const { return FloorOf64ths(metrics().ascender); }
-  FT_UInt GlyphOf(FT_ULong code) const { return FT_Get_Char_Index(face_, code); }
-
-  ReferenceGlyph Load(FT_UInt glyphIndex) const {
-    ReferenceGlyph glyph;
-    EXPECT_EQ(FT_Load_Glyph(face_, glyphIndex, kGlyphLoadFlags), 0);
-    const FT_GlyphSlot slot = face_->glyph;
-    glyph.left = slot->bitmap_left;
-    glyph.top = slot->bitmap_top;
-    glyph.width = static_cast<int>(slot->bitmap.width);
-    glyph.rows = static_cast<int>(slot->bitmap.rows);
-    glyph.advance = slot->advance.x;
-    glyph.pixelMode = slot->bitmap.pixel_mode;
-    if (glyph.width > 0) glyph.coverage = ReferenceCoverage(library_, slot->bitmap);
-    return glyph;
-  }
-
- private:
-  FT_Library library_ = nullptr;
-  FT_Face face_ = nullptr;
-};
-
-std::vector<uint8_t> PixelsOf(const TPixmapRef& pixmap) {
-  std::vector<uint8_t> pixels;
-  if (!pixmap) {
-    ADD_FAILURE() << "no pixmap";
-    return pixels;
-  }
-  for (int y = 0; y < pixmap->height(); ++y) {
-    pixels.insert(pixels.end(), pixmap->Row(y), pixmap->Row(y) + pixmap->width());
-  }
-  return pixels;
-}
-
-// The pixmap holds `inner` (rows × width, top row first) inside a ring of `border` zeros.
-void ExpectCoverageWithBorder(const TPixmap& pixmap, const std::vector<uint8_t>& inner, int width,
-                              int rows, int border) {
-  EXPECT_EQ(pixmap.format(), PF_A8);
-  ASSERT_EQ(pixmap.width(), width + 2 * border);
-  ASSERT_EQ(pixmap.height(), rows + 2 * border);
-  for (int y = 0; y < pixmap.height(); ++y) {
-    for (int x = 0; x < pixmap.width(); ++x) {
-      const int ix = x - border, iy = y - border;
-      const bool inside = ix >= 0 && iy >= 0 && ix < width && iy < rows;
-      ASSERT_EQ(pixmap.Row(y)[x], inside ? inner[static_cast<size_t>(iy * width + ix)] : 0)
-          << "pixel " << x << "," << y;
-    }
-  }
-}
-
-// Checks rectangle, advance and pixels of a glyph against FreeType's rendering; the
-// smooth style adds a zero ring around a glyph that has a bitmap.
-void ExpectGlyphAsFreeType(const TGlyph& glyph, const ReferenceGlyph& ref, int ascend,
-                           bool smooth) {
-  const int border = smooth && ref.width > 0 ? 1 : 0;
-  int x = 0, y = 0, w = 0, h = 0;
-  glyph.GetRect(x, y, w, h);
-  EXPECT_EQ(x, ref.left - border);
-  EXPECT_EQ(y, ascend - ref.top - border);
-  EXPECT_EQ(w, ref.width + 2 * border);
-  EXPECT_EQ(h, ref.rows + 2 * border);
-  EXPECT_EQ(glyph.Advance(), static_cast<float>(FloorOf64ths(ref.advance)));
-  const TPixmapRef pixmap = glyph.Pixels();
-  if (ref.width == 0) {
-    EXPECT_EQ(pixmap, nullptr);
-    return;
-  }
-  ASSERT_NE(pixmap, nullptr);
-  ExpectCoverageWithBorder(*pixmap, ref.coverage, ref.width, ref.rows, border);
+std::shared_ptr<TFreeTypeFont> LoadFont(const FontSource& src, int size, int style = 0) {
+  return TFreeTypeFont::Load(src, size, style, Library());
 }
 
 std::shared_ptr<TFreeTypeFont> LoadOrFail(const FontSource& src, int size, int style = 0) {
-  auto font = TFreeTypeFont::Load(src, size, style);
+  auto font = LoadFont(src, size, style);
   EXPECT_NE(font, nullptr) << src.text() << " at " << size;
   return font;
+}
+
+std::vector<FT_Byte> BytesOf(const fs::path& path) {
+  const std::string data = testing::ReadFile(path);
+  return {data.begin(), data.end()};
 }
 
 void CopyFile(const std::string& from, const fs::path& to) {
@@ -186,10 +105,10 @@ TEST(SourceFontMetrics, EqualFreeTypeSizeMetricsFloored) {
 }
 
 TEST(SourceFontMetrics, NoPixelSizeGivesNull) {
-  EXPECT_EQ(TFreeTypeFont::Load(kDejaVuSans, 0, 0), nullptr);
-  EXPECT_EQ(TFreeTypeFont::Load(kDejaVuSans, -5, 0), nullptr);
+  EXPECT_EQ(LoadFont(kDejaVuSans, 0, 0), nullptr);
+  EXPECT_EQ(LoadFont(kDejaVuSans, -5, 0), nullptr);
   // Below the smallest strike (10) of a bitmap-only face.
-  EXPECT_EQ(TFreeTypeFont::Load(kStrikes, 9, 0), nullptr);
+  EXPECT_EQ(LoadFont(kStrikes, 9, 0), nullptr);
 }
 
 TEST(SourceFontMetrics, FixedStrikesTakeTheLargestAtOrBelowTheRequest) {
@@ -201,7 +120,7 @@ TEST(SourceFontMetrics, FixedStrikesTakeTheLargestAtOrBelowTheRequest) {
     SCOPED_TRACE("request " + std::to_string(c.request));
     const auto font = LoadOrFail(kStrikes, c.request);
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(font->face()->size->metrics.y_ppem, c.strike);
+    EXPECT_EQ(font->sizeMetrics().y_ppem, c.strike);
     const ReferenceFace ref(kStrikes, c.strike);
     EXPECT_EQ(font->Height(), FloorOf64ths(ref.metrics().height));
     EXPECT_EQ(font->ascend(), FloorOf64ths(ref.metrics().ascender));
@@ -370,8 +289,8 @@ TEST(SourceFontGlyphs, IndexOutsideTheFontGivesNull) {
 // ---- Coverage of FreeType bitmaps in every layout ----
 
 TEST(CoveragePixmap, UnpacksEveryModeAndFlowLikeFreeType) {
-  FT_Library library = FreeTypeLibrary();
-  ASSERT_NE(library, nullptr);
+  ASSERT_NE(Library(), nullptr);
+  FT_Library library = Library()->get();
   const struct {
     unsigned char mode;
     int depth;
@@ -441,7 +360,7 @@ TEST(SourceFontFiles, FilesThatAreNoFontGiveNull) {
   const fs::path empty = dir.path() / "empty.ttf";
   std::ofstream{empty};
   for (const fs::path& path : {text, empty, dir.path() / "missing.ttf", dir.path()}) {
-    EXPECT_EQ(TFreeTypeFont::Load(path.string(), 16, 0), nullptr) << path;
+    EXPECT_EQ(LoadFont(path.string(), 16, 0), nullptr) << path;
   }
 }
 
@@ -463,10 +382,10 @@ TEST(SourceFontFiles, PlainFileSourceIgnoresDoubleColons) {
   CopyFile(kDejaVuSans, odd);
   EXPECT_TRUE(FontSource(odd.string()).IsStream());
   // As a stream its protocol is the folder part, which nothing reads.
-  EXPECT_EQ(TFreeTypeFont::Load(odd.string(), 16, 0), nullptr);
+  EXPECT_EQ(LoadFont(odd.string(), 16, 0), nullptr);
   const auto font = LoadOrFail(FontSource::File(odd.string()), 16);
   ASSERT_NE(font, nullptr);
-  EXPECT_TRUE(font->_buf.empty());
+  EXPECT_EQ(font->bytes(), BytesOf(kDejaVuSans));
 }
 
 TEST(SourceFontFiles, DoubleColonsAtTheStartNameAFile) {
@@ -476,16 +395,15 @@ TEST(SourceFontFiles, DoubleColonsAtTheStartNameAFile) {
   EXPECT_FALSE(FontSource("::font.ttf").IsStream());
   const auto font = LoadOrFail("::font.ttf", 16);
   ASSERT_NE(font, nullptr);
-  EXPECT_TRUE(font->_buf.empty());
+  EXPECT_EQ(font->bytes(), BytesOf(kDejaVuSans));
 }
 
 TEST(SourceFontStreams, FileStreamGivesTheSameFont) {
-  const std::string data = testing::ReadFile(kDejaVuSans);
   const auto streamed = LoadOrFail("file::" + std::string(kDejaVuSans), 16, SMOOTHFONT);
   const auto direct = LoadOrFail(kDejaVuSans, 16, SMOOTHFONT);
   ASSERT_NE(streamed, nullptr);
   ASSERT_NE(direct, nullptr);
-  EXPECT_EQ(streamed->_buf, std::vector<FT_Byte>(data.begin(), data.end()));
+  EXPECT_EQ(streamed->bytes(), BytesOf(kDejaVuSans));
   EXPECT_EQ(streamed->Height(), direct->Height());
   EXPECT_EQ(streamed->ascend(), direct->ascend());
   EXPECT_EQ(streamed->descend(), direct->descend());
@@ -517,10 +435,125 @@ TEST(SourceFontStreams, UnreadableStreamsGiveNothing) {
         "file::" + empty.string(), "http::" + std::string(kDejaVuSans),
         "::" + std::string(kDejaVuSans)}) {
     EXPECT_TRUE(ReadStream(source).empty()) << source;
-    EXPECT_EQ(TFreeTypeFont::Load(source, 16, 0), nullptr) << source;
+    EXPECT_EQ(LoadFont(source, 16, 0), nullptr) << source;
   }
   // Bytes that are there but no font.
-  EXPECT_EQ(TFreeTypeFont::Load("file::" + text.string(), 16, 0), nullptr);
+  EXPECT_EQ(LoadFont("file::" + text.string(), 16, 0), nullptr);
+}
+
+// ---- Reading files: our own buffer, never blocking ----
+
+// Runs `load` on a thread of its own. When it has not returned within seconds
+// it is reported as blocked on the FIFO and set free by writers that open and
+// close the FIFO until it returns.
+template <class Load>
+auto WithoutBlockingOn(const fs::path& fifo, Load load) {
+  std::packaged_task<decltype(load())()> task(std::move(load));
+  auto result = task.get_future();
+  std::thread thread(std::move(task));
+  if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "blocked reading " << fifo;
+    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+      const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) close(writer);
+    }
+  }
+  thread.join();
+  return result.get();
+}
+
+// A listening Unix socket at `path`, closed when the object goes.
+class UnixSocket {
+ public:
+  explicit UnixSocket(const fs::path& path) : fd_(socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+  }
+  ~UnixSocket() { close(fd_); }
+
+ private:
+  int fd_;
+};
+
+TEST(SourceFontReading, AnythingButARegularFileIsUnreadableWithoutBlocking) {
+  const TempDir dir;
+  const fs::path fifo = dir.path() / "f.ttf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path folder = dir.path() / "folder.ttf";
+  fs::create_directory(folder);
+  const fs::path socketPath = dir.path() / "s.ttf";
+  const UnixSocket listening(socketPath);
+  for (const fs::path& path : {fifo, folder, socketPath}) {
+    for (const FontSource& src :
+         {FontSource::File(path.string()), FontSource("file::" + path.string())}) {
+      SCOPED_TRACE(src.text());
+      EXPECT_TRUE(WithoutBlockingOn(fifo, [&] { return ReadFontFile(path.string()); }).empty());
+      EXPECT_EQ(WithoutBlockingOn(fifo, [&] { return LoadFont(src, 16); }), nullptr);
+      TFreeTypeFontLoader loader;
+      EXPECT_EQ(WithoutBlockingOn(fifo, [&] { return loader.LoadFont(src, 16, 0); }), nullptr);
+      EXPECT_EQ(loader.keptFace(), nullptr);
+    }
+  }
+}
+
+// Sparse files: only what is read costs anything.
+TEST(SourceFontReading, FilesOverTheSizeLimitAreUnreadableUnread) {
+  const TempDir dir;
+  const auto paddedFont = [&](const std::string& name, uintmax_t size) {
+    const fs::path path = dir.path() / name;
+    CopyFile(kDejaVuSans, path);
+    fs::resize_file(path, size);
+    return path.string();
+  };
+  // A font's tables are found by offset: zeros after them change nothing.
+  const auto font = LoadOrFail(paddedFont("at_limit.ttf", kMaxFontBytes), 16);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->bytes().size(), static_cast<size_t>(kMaxFontBytes));
+  EXPECT_NE(font->LoadGlyph(font->CharToGlyph('A'))->Pixels(), nullptr);
+
+  for (const uintmax_t size : {uintmax_t{kMaxFontBytes} + 1, uintmax_t{5} << 30}) {
+    SCOPED_TRACE(size);
+    const std::string over = paddedFont("over.ttf", size);
+    EXPECT_TRUE(ReadFontFile(over).empty());
+    EXPECT_TRUE(ReadStream("file::" + over).empty());
+    EXPECT_EQ(LoadFont(over, 16), nullptr);
+    EXPECT_EQ(LoadFont("file::" + over, 16), nullptr);
+  }
+}
+
+// A memory-mapped face would fault on the pages the file lost (SIGBUS) and end
+// the program; the test runs in a child process of its own to see that.
+TEST(SourceFontReadingDeathTest, FontsKeepTheirGlyphsWhenTheFileShrinks) {
+  EXPECT_EXIT(
+      {
+        const TempDir dir;
+        const fs::path path = dir.path() / "shrinking.ttf";
+        CopyFile(kDejaVuSans, path);
+        TFreeTypeFontLoader loader;
+        const auto plain = LoadOrFail(FontSource::File(path.string()), 16, SMOOTHFONT);
+        const auto streamed = LoadOrFail("file::" + path.string(), 16, SMOOTHFONT);
+        const auto first = loader.LoadFont(FontSource::File(path.string()), 15, SMOOTHFONT);
+        fs::resize_file(path, 100);
+        // The loader's next size comes from the face it kept, read before the file shrank.
+        const auto second = loader.LoadFont(FontSource::File(path.string()), 16, SMOOTHFONT);
+        const ReferenceFace ref15(kDejaVuSans, 15);
+        const ReferenceFace ref16(kDejaVuSans, 16);
+        for (const auto& [font, ref] : {std::pair{std::shared_ptr<TFont>(plain), &ref16},
+                                        std::pair{std::shared_ptr<TFont>(streamed), &ref16},
+                                        std::pair{first, &ref15}, std::pair{second, &ref16}}) {
+          if (!font) std::exit(2);
+          for (int code = 32; code <= 176; ++code) {
+            const int index = font->CharToGlyph(code);
+            if (index < 0) continue;
+            ExpectGlyphAsFreeType(*font->LoadGlyph(index),
+                                  ref->Load(static_cast<FT_UInt>(index + 1)), ref->ascend(), true);
+          }
+        }
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // ---- Lifetime and loader ----
@@ -555,6 +588,161 @@ TEST(FreeTypeFontLoader, DeclinesEmptyTextAndOtherwiseLoads) {
   EXPECT_NE(std::dynamic_pointer_cast<TFreeTypeFont>(font), nullptr);
   EXPECT_EQ(font->Style(), SMOOTHFONT);
   EXPECT_EQ(font->Height(), ReferenceFace(kDejaVuSans, 17).metrics().height >> 6);
+}
+
+// ---- One face for every size ----
+
+// The glyphs the program draws from a font: those of codes 32..176, or every
+// glyph of a face that maps no code.
+std::vector<int> DrawnGlyphs(const TFont& font) {
+  std::set<int> indices;
+  for (int code = 32; code <= 176; ++code) {
+    if (const int index = font.CharToGlyph(code); index >= 0) indices.insert(index);
+  }
+  if (indices.empty()) {
+    for (int index = 0; index < font.CountGlyphs(); ++index) indices.insert(index);
+  }
+  return {indices.begin(), indices.end()};
+}
+
+std::shared_ptr<TFreeTypeFont> LoadThrough(TFreeTypeFontLoader& loader, const FontSource& src,
+                                           int size, int style = SMOOTHFONT) {
+  auto font = std::dynamic_pointer_cast<TFreeTypeFont>(loader.LoadFont(src, size, style));
+  EXPECT_NE(font, nullptr) << src.text() << " at " << size;
+  return font;
+}
+
+// Sizes 12..18 from one face, glyph by glyph against a fresh face per size: the
+// sizes one after another as the program opens them, and all open at once with
+// their glyphs loaded in a scrambled order of sizes.
+TEST(SourceFontSharedFace, EverySizeEqualsAFreshFaceInAnyOrder) {
+  const std::string paths[] = {kProggyTiny, kTerminus, kMisakiGothic,
+                               kDejaVuSans, kStrikes,  kStrikesNoCmap};
+  constexpr int kSizes = 7;
+  for (const std::string& path : paths) {
+    std::vector<std::unique_ptr<ReferenceFace>> refs;
+    for (int size = 12; size < 12 + kSizes; ++size) {
+      refs.push_back(
+          std::make_unique<ReferenceFace>(path, ReferenceFace::LargestAcceptedSize(path, size)));
+    }
+    int rendered = 0;
+    const auto expectSame = [&](TFreeTypeFont& font, int sizeIndex, int index) {
+      const ReferenceFace& ref = *refs[static_cast<size_t>(sizeIndex)];
+      SCOPED_TRACE("size " + std::to_string(12 + sizeIndex) + " glyph " + std::to_string(index));
+      // Compared failures too: the last index of a face is past FreeType's glyphs.
+      const ReferenceGlyph expected = ref.TryLoad(static_cast<FT_UInt>(index + 1));
+      if (expected.error == 0) ++rendered;
+      ASSERT_NO_FATAL_FAILURE(
+          ExpectGlyphAsFreeType(*font.LoadGlyph(index), expected, ref.ascend(), true));
+    };
+    const auto expectMetrics = [&](const TFreeTypeFont& font, int sizeIndex) {
+      const ReferenceFace& ref = *refs[static_cast<size_t>(sizeIndex)];
+      EXPECT_EQ(font.Height(), FloorOf64ths(ref.metrics().height));
+      EXPECT_EQ(font.ascend(), FloorOf64ths(ref.metrics().ascender));
+      EXPECT_EQ(font.descend(), FloorOf64ths(ref.metrics().descender));
+      EXPECT_EQ(font.sizeMetrics().y_ppem, ref.metrics().y_ppem);
+    };
+    {
+      SCOPED_TRACE(path + " sizes one after another");
+      TFreeTypeFontLoader loader;
+      FreeTypeFaceRef face;
+      for (int s = 0; s < kSizes; ++s) {
+        const auto font = LoadThrough(loader, FontSource::File(path), 12 + s);
+        ASSERT_NE(font, nullptr);
+        if (!face) face = font->sharedFace();
+        EXPECT_EQ(font->sharedFace(), face);
+        expectMetrics(*font, s);
+        for (const int index : DrawnGlyphs(*font)) expectSame(*font, s, index);
+      }
+    }
+    {
+      SCOPED_TRACE(path + " sizes interleaved");
+      TFreeTypeFontLoader loader;
+      std::vector<std::shared_ptr<TFreeTypeFont>> fonts;
+      for (int s = 0; s < kSizes; ++s) {
+        fonts.push_back(LoadThrough(loader, FontSource::File(path), 12 + s));
+        ASSERT_NE(fonts.back(), nullptr);
+        EXPECT_EQ(fonts.back()->sharedFace(), fonts.front()->sharedFace());
+      }
+      const std::vector<int> indices = DrawnGlyphs(*fonts.front());
+      for (size_t i = 0; i < indices.size(); ++i) {
+        for (int step = 0; step < kSizes; ++step) {
+          const int s = static_cast<int>((step * 3 + i) % kSizes);
+          expectSame(*fonts[static_cast<size_t>(s)], s, indices[i]);
+        }
+      }
+      for (int s = 0; s < kSizes; ++s) expectMetrics(*fonts[static_cast<size_t>(s)], s);
+    }
+    EXPECT_GE(rendered, 2 * kSizes * 2) << path;
+  }
+}
+
+// Marks `released` when the face goes.
+void WatchRelease(FT_Face face, bool& released) {
+  face->generic.data = &released;
+  face->generic.finalizer = [](void* object) {
+    *static_cast<bool*>(static_cast<FT_Face>(object)->generic.data) = true;
+  };
+}
+
+TEST(SourceFontSharedFace, LoaderKeepsTheLastSourcesFaceUntilForgotten) {
+  TFreeTypeFontLoader loader;
+  const FontSource file = FontSource::File(kDejaVuSans);
+  auto small = LoadThrough(loader, file, 12);
+  const auto large = LoadThrough(loader, file, 13);
+  ASSERT_TRUE(small && large);
+  EXPECT_EQ(small->sharedFace(), large->sharedFace());
+  EXPECT_EQ(loader.keptFace(), small->sharedFace());
+
+  // Another source, or the same text read another way, is another face.
+  const std::string streamText = "file::" + std::string(kDejaVuSans);
+  const auto streamed = LoadThrough(loader, streamText, 12);
+  ASSERT_NE(streamed, nullptr);
+  EXPECT_NE(streamed->sharedFace(), small->sharedFace());
+  EXPECT_EQ(loader.LoadFont(FontSource::File(streamText), 12, 0), nullptr);  // no such file
+  EXPECT_EQ(loader.keptFace(), nullptr);
+  auto again = LoadThrough(loader, file, 14);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again->sharedFace(), small->sharedFace());
+
+  // The kept face goes once forgotten and its last font is gone.
+  bool released = false;
+  WatchRelease(again->face(), released);
+  const auto glyph = again->LoadGlyph(again->CharToGlyph('A'));
+  loader.ForgetFace();
+  EXPECT_EQ(loader.keptFace(), nullptr);
+  EXPECT_FALSE(released);
+  const auto fresh = LoadThrough(loader, file, 14);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh->sharedFace(), again->sharedFace());
+  EXPECT_EQ(fresh->bytes(), BytesOf(kDejaVuSans));
+  EXPECT_FALSE(released);
+  EXPECT_EQ(again.use_count(), 1);
+  again.reset();
+  EXPECT_TRUE(released);
+  EXPECT_NE(glyph->Pixels(), nullptr);
+
+  // A font's face stays while any font of it lives, whatever the loader keeps.
+  bool smallReleased = false;
+  WatchRelease(small->face(), smallReleased);
+  small.reset();
+  EXPECT_TRUE(large->LoadGlyph(large->CharToGlyph('B'))->Pixels() != nullptr);
+  EXPECT_FALSE(smallReleased);
+}
+
+TEST(SourceFontSharedFace, FontsOutliveTheirLoaderAndItsLibrary) {
+  std::shared_ptr<TFont> font;
+  {
+    TFreeTypeFontLoader loader;
+    font = loader.LoadFont(kDejaVuSans, 16, SMOOTHFONT);
+  }
+  ASSERT_NE(font, nullptr);
+  const ReferenceFace ref(kDejaVuSans, 16);
+  for (const int code : {0x41, 0x67, 0xE9}) {
+    const int index = font->CharToGlyph(code);
+    ExpectGlyphAsFreeType(*font->LoadGlyph(index), ref.Load(static_cast<FT_UInt>(index + 1)),
+                          ref.ascend(), true);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "imagefont/freetype_font.h"
 
+#include FT_BITMAP_H
+#include FT_OUTLINE_H
+
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 
 namespace cellfont {
@@ -9,6 +13,15 @@ namespace {
 
 // FreeType's 26.6 fixed point to whole pixels; the shift is arithmetic, so it floors.
 int FloorPixels(FT_Pos value) { return static_cast<int>(value >> 6); }
+
+// FreeType (2.12) refuses to render an outline whose bitmap reaches this far
+// from the origin; such a glyph fails to load, and stays failing when clipped.
+constexpr int64_t kRasterReach = 0x8000;
+// Outlines with overlapping contours are rendered at this many samples a pixel
+// each way, their spans averaged; FreeType refuses them when 16-bit span
+// coordinates cannot cover the whole bitmap.
+constexpr int kOverlapScale = 4;
+constexpr int64_t kOverlapSpanLimit = 0x7FFF;
 
 // Tries the pixel size and then each smaller one; false when none down to 1 is taken.
 bool SetLargestPixelSizeUpTo(FT_Face face, int size) {
@@ -43,35 +56,176 @@ const unsigned char* BitmapRow(const FT_Bitmap& bitmap, int y) {
   return bitmap.buffer + top + pitch * y;
 }
 
-// Unpacks `width` levels of `depth` bits, first pixel in the high bits, spread over 0..255.
-void ExpandRow(const unsigned char* source, int width, int depth, uint8_t* target) {
+// Unpacks `width` levels of `depth` bits from pixel `first` on (pixels packed
+// first pixel in the high bits), spread over 0..255.
+void ExpandRow(const unsigned char* source, int first, int width, int depth, uint8_t* target) {
   const int maxLevel = (1 << depth) - 1;
   for (int x = 0; x < width; ++x) {
-    const int bit = x * depth;
+    const int bit = (first + x) * depth;
     const int level = (source[bit / 8] >> (8 - depth - bit % 8)) & maxLevel;
     target[x] = static_cast<uint8_t>(level * 255 / maxLevel);
   }
 }
 
-std::shared_ptr<TFreeTypeFont> OpenFace(const FontSource& src) {
-  FT_Library library = FreeTypeLibrary();
-  if (library == nullptr) return nullptr;
-  auto font = std::make_shared<TFreeTypeFont>();
-  FT_Face face = nullptr;
-  FT_Error error = 0;
-  if (src.IsStream()) {
-    font->_buf = ReadStream(src.text());
-    if (font->_buf.empty()) return nullptr;
-    error = FT_New_Memory_Face(library, font->_buf.data(), static_cast<FT_Long>(font->_buf.size()),
-                               0, &face);
-  } else {
-    // The path's own bytes; a NUL inside would make FreeType open another file.
-    if (src.text().find('\0') != std::string::npos) return nullptr;
-    error = FT_New_Face(library, src.text().c_str(), 0, &face);
+// The pixels of the glyph's bitmap relative to the pen (whose y is the top of the
+// line), from the position and size FreeType gave the slot's bitmap.
+PixelBox GlyphBox(const FT_GlyphSlot slot, int ascend) {
+  const int64_t left = slot->bitmap_left;
+  const int64_t top = int64_t{ascend} - slot->bitmap_top;
+  return {left, top, left + slot->bitmap.width, top + slot->bitmap.rows};
+}
+
+// Whether FreeType would refuse to render the slot's outline into the bitmap
+// that loading it preset.
+bool BeyondRasterReach(const FT_GlyphSlot slot) {
+  const int64_t left = slot->bitmap_left;
+  const int64_t top = slot->bitmap_top;
+  return left < -kRasterReach || left + slot->bitmap.width > kRasterReach - 1 ||
+         top - slot->bitmap.rows < -kRasterReach || top > kRasterReach - 1;
+}
+
+// Where an oversampled overlap rendering lands: the bottom row of the target,
+// rows `pitch` bytes apart going up.
+struct OverlapTarget {
+  uint8_t* bottomRow;
+  std::ptrdiff_t pitch;
+};
+
+// Adds oversampled spans into their pixels as FreeType does for overlapping contours:
+// each sample's coverage rounded to its share, a full pixel clamped to 255.
+void AddOversampledSpans(int y, int count, const FT_Span* spans, void* user) {
+  const auto& target = *static_cast<const OverlapTarget*>(user);
+  uint8_t* row = target.bottomRow - static_cast<std::ptrdiff_t>(y / kOverlapScale) * target.pitch;
+  constexpr unsigned kSamples = kOverlapScale * kOverlapScale;
+  for (const FT_Span* span = spans; span < spans + count; ++span) {
+    const unsigned cover = (span->coverage + kSamples / 2) / kSamples;
+    for (int x = span->x; x < span->x + span->len; ++x) {
+      const unsigned sum = row[x / kOverlapScale] + cover;
+      row[x / kOverlapScale] = static_cast<uint8_t>(sum - (sum >> 8));
+    }
   }
-  if (error != 0) return nullptr;
-  font->_ft_face.reset(face);
-  return font;
+}
+
+void ScalePoints(FT_Outline& outline, int factor, bool up) {
+  for (FT_Vector* point = outline.points; point < outline.points + outline.n_points; ++point) {
+    point->x = up ? point->x * factor : point->x / factor;
+    point->y = up ? point->y * factor : point->y / factor;
+  }
+}
+
+bool IsConic(char tag) { return FT_CURVE_TAG(tag) == FT_CURVE_TAG_CONIC; }
+
+// A copy of an outline in which the on-curve point between two consecutive
+// conic control points is explicit. FreeType makes such points up as it
+// renders, halving sums rounded towards zero: that agrees with its rendering of
+// the whole glyph only where it renders it, with every coordinate at or above
+// the bitmap's bottom left corner. Made there, they hold wherever the copy moves.
+class ExplicitOutline {
+ public:
+  // False when the copy would have more points than an outline can hold.
+  bool Make(const FT_Outline& source, FT_Vector corner) {
+    int first = 0;
+    for (int contour = 0; contour < source.n_contours; ++contour) {
+      const int last = source.contours[contour];
+      for (int i = first; i <= last; ++i) {
+        const int next = i == last ? first : i + 1;
+        points_.push_back(source.points[i]);
+        tags_.push_back(source.tags[i]);
+        if (IsConic(source.tags[i]) && IsConic(source.tags[next])) {
+          points_.push_back(Midpoint(source.points[i], source.points[next], corner));
+          tags_.push_back(FT_CURVE_TAG_ON);
+        }
+      }
+      if (points_.size() > static_cast<size_t>(SHRT_MAX)) return false;
+      contours_.push_back(static_cast<short>(points_.size() - 1));
+      first = last + 1;
+    }
+    outline_.n_contours = source.n_contours;
+    outline_.n_points = static_cast<short>(points_.size());
+    outline_.points = points_.data();
+    outline_.tags = tags_.data();
+    outline_.contours = contours_.data();
+    outline_.flags = source.flags;
+    return true;
+  }
+
+  FT_Outline& get() { return outline_; }
+
+ private:
+  static FT_Vector Midpoint(FT_Vector a, FT_Vector b, FT_Vector corner) {
+    return {corner.x + (a.x - corner.x + b.x - corner.x) / 2,
+            corner.y + (a.y - corner.y + b.y - corner.y) / 2};
+  }
+
+  std::vector<FT_Vector> points_;
+  std::vector<char> tags_;
+  std::vector<short> contours_;
+  FT_Outline outline_ = {};
+};
+
+// Renders an outline whose contours overlap as FreeType does: sampled four
+// times a pixel each way (which leaves no made-up point inexact), the samples
+// averaged into `target`. The outline's (0, 0) is the target's bottom left.
+bool RenderOverlappingOutline(FT_Library library, FT_Outline& outline, FT_Bitmap& target) {
+  OverlapTarget overlap{target.buffer + static_cast<std::ptrdiff_t>(target.rows - 1) * target.pitch,
+                        target.pitch};
+  FT_Raster_Params params = {};
+  params.source = &outline;
+  params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+  params.gray_spans = AddOversampledSpans;
+  params.user = &overlap;
+  params.clip_box = {0, 0, static_cast<FT_Pos>(target.width) * kOverlapScale,
+                     static_cast<FT_Pos>(target.rows) * kOverlapScale};
+  ScalePoints(outline, kOverlapScale, true);
+  const bool rendered = FT_Outline_Render(library, &outline, &params) == 0;
+  ScalePoints(outline, kOverlapScale, false);
+  return rendered;
+}
+
+// Renders only `part` (bitmap pixels, top row 0) of the bitmap FreeType would
+// render for the slot's outline, into a coverage pixmap with `border` zero
+// pixels around it. Null when FreeType would fail to render the outline.
+TPixmapRef RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PixelBox& part,
+                             int border, bool& failed) {
+  FT_Outline& outline = slot->outline;
+  const bool overlapping = (outline.flags & FT_OUTLINE_OVERLAP) != 0;
+  failed = BeyondRasterReach(slot) ||
+           (overlapping && int64_t{slot->bitmap.width} * kOverlapScale > kOverlapSpanLimit);
+  if (failed || part.Empty()) return nullptr;
+  const int width = static_cast<int>(part.right - part.left);
+  const int rows = static_cast<int>(part.bottom - part.top);
+  auto pixmap = std::make_shared<TPixmap>(width + 2 * border, rows + 2 * border, PF_A8);
+  FT_Bitmap target;
+  FT_Bitmap_Init(&target);
+  target.width = static_cast<unsigned>(width);
+  target.rows = static_cast<unsigned>(rows);
+  target.pitch = pixmap->pitch();
+  target.buffer = pixmap->Row(border) + border;
+  target.pixel_mode = FT_PIXEL_MODE_GRAY;
+  target.num_grays = 256;
+  // FreeType's y grows upwards: the part's bottom left pixel goes to (0, 0).
+  const FT_Pos dx = -64 * (slot->bitmap_left + part.left);
+  const FT_Pos dy = -64 * (slot->bitmap_top - part.bottom);
+  bool rendered = false;
+  if (overlapping) {
+    FT_Outline_Translate(&outline, dx, dy);
+    rendered = RenderOverlappingOutline(library, outline, target);
+    FT_Outline_Translate(&outline, -dx, -dy);
+  } else {
+    ExplicitOutline explicitOutline;
+    const FT_Vector corner{64 * FT_Pos{slot->bitmap_left},
+                           64 * (FT_Pos{slot->bitmap_top} - FT_Pos{slot->bitmap.rows})};
+    if (explicitOutline.Make(outline, corner)) {
+      FT_Outline_Translate(&explicitOutline.get(), dx, dy);
+      FT_Raster_Params params = {};
+      params.source = &explicitOutline.get();
+      params.target = &target;
+      params.flags = FT_RASTER_FLAG_AA;
+      rendered = FT_Outline_Render(library, &explicitOutline.get(), &params) == 0;
+    }
+  }
+  failed = !rendered;
+  return rendered ? pixmap : nullptr;
 }
 
 }  // namespace
@@ -86,33 +240,83 @@ FT_Library FreeTypeLibrary() {
   return library;
 }
 
+std::shared_ptr<TFreeTypeLibrary> TFreeTypeLibrary::Create() {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return nullptr;
+  return std::make_shared<TFreeTypeLibrary>(library);
+}
+
+TFreeTypeLibrary::~TFreeTypeLibrary() { FT_Done_FreeType(library_); }
+
+PixelBox PixelBox::Intersect(const PixelBox& other) const {
+  return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+          std::min(bottom, other.bottom)};
+}
+
+bool PixelBox::Contains(const PixelBox& other) const {
+  return other.left >= left && other.top >= top && other.right <= right && other.bottom <= bottom;
+}
+
+std::shared_ptr<TFreeTypeFace> TFreeTypeFace::Open(const FreeTypeLibraryRef& library,
+                                                   const FontSource& src) {
+  if (!library) return nullptr;
+  std::shared_ptr<TFreeTypeFace> face(new TFreeTypeFace());
+  face->library_ = library;
+  face->_buf = src.IsStream() ? ReadStream(src.text()) : ReadFontFile(src.text());
+  if (face->_buf.empty()) return nullptr;
+  FT_Face raw = nullptr;
+  if (FT_New_Memory_Face(library->get(), face->_buf.data(), static_cast<FT_Long>(face->_buf.size()),
+                         0, &raw) != 0) {
+    return nullptr;
+  }
+  face->face_.reset(raw);
+  return face;
+}
+
 TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border) {
+  return CoveragePixmap(bitmap, border, {0, 0, bitmap.width, bitmap.rows});
+}
+
+TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border, const PixelBox& part) {
   const int depth = CoverageDepth(bitmap.pixel_mode);
-  if (depth == 0 || bitmap.width == 0 || bitmap.buffer == nullptr) return nullptr;
-  const int width = static_cast<int>(bitmap.width);
-  const int rows = static_cast<int>(bitmap.rows);
+  if (depth == 0 || part.Empty() || bitmap.buffer == nullptr) return nullptr;
+  const int width = static_cast<int>(part.right - part.left);
+  const int rows = static_cast<int>(part.bottom - part.top);
+  const int first = static_cast<int>(part.left);
   auto pixmap = std::make_shared<TPixmap>(width + 2 * border, rows + 2 * border, PF_A8);
   for (int y = 0; y < rows; ++y) {
-    const unsigned char* source = BitmapRow(bitmap, y);
+    const unsigned char* source = BitmapRow(bitmap, static_cast<int>(part.top) + y);
     uint8_t* target = pixmap->Row(y + border) + border;
     if (depth == 8) {
-      std::copy(source, source + width, target);
+      std::copy(source + first, source + first + width, target);
     } else {
-      ExpandRow(source, width, depth, target);
+      ExpandRow(source, first, width, depth, target);
     }
   }
   return pixmap;
 }
 
-std::shared_ptr<TFreeTypeFont> TFreeTypeFont::Load(const FontSource& src, int size, int style) {
-  std::shared_ptr<TFreeTypeFont> font = OpenFace(src);
-  if (!font || !SetLargestPixelSizeUpTo(font->face(), size)) return nullptr;
-  const FT_Size_Metrics& metrics = font->face()->size->metrics;
+std::shared_ptr<TFreeTypeFont> TFreeTypeFont::Load(const FontSource& src, int size, int style,
+                                                   const FreeTypeLibraryRef& library,
+                                                   const PixelBox& window) {
+  const FreeTypeFaceRef face = TFreeTypeFace::Open(library, src);
+  return face ? Load(face, size, style, window) : nullptr;
+}
+
+std::shared_ptr<TFreeTypeFont> TFreeTypeFont::Load(const FreeTypeFaceRef& face, int size, int style,
+                                                   const PixelBox& window) {
+  if (!face) return nullptr;
+  FT_Size raw = nullptr;
+  if (FT_New_Size(face->get(), &raw) != 0) return nullptr;
+  SizeHandle ownSize(raw);
+  if (FT_Activate_Size(raw) != 0 || !SetLargestPixelSizeUpTo(face->get(), size)) return nullptr;
+  std::shared_ptr<TFreeTypeFont> font(new TFreeTypeFont(face, std::move(ownSize), window));
+  const FT_Size_Metrics& metrics = font->sizeMetrics();
   font->_style = style;
   font->_height = FloorPixels(metrics.height);
   font->_ascend = FloorPixels(metrics.ascender);
   font->_descend = FloorPixels(metrics.descender);
-  font->_glyphs.resize(static_cast<size_t>(font->face()->num_glyphs));
+  font->_glyphs.resize(static_cast<size_t>(face->get()->num_glyphs));
   return font;
 }
 
@@ -127,20 +331,54 @@ std::shared_ptr<TGlyph> TFreeTypeFont::LoadGlyph(int index) {
   if (slot) return slot;
   // Cached before loading: a glyph that fails to load stays empty for good.
   slot = std::make_shared<TFreeTypeGlyph>();
-  TFreeTypeGlyph& glyph = *slot;
   ++renderCount_;
-  if (FT_Load_Glyph(face(), static_cast<FT_UInt>(index + 1), kGlyphLoadFlags) != 0) return slot;
+  // Other sizes of the face may have loaded glyphs since: this font's size first.
+  if (FT_Activate_Size(size_.get()) != 0) return slot;
+  // Loaded unrendered: the slot then holds the box FreeType would render, and
+  // only the part of it that can show is rendered.
+  if (FT_Load_Glyph(face(), static_cast<FT_UInt>(index + 1), kGlyphLoadFlags & ~FT_LOAD_RENDER) !=
+      0) {
+    return slot;
+  }
+  if (!TakeSlot(*slot)) *slot = TFreeTypeGlyph();
+  return slot;
+}
 
+bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
   const FT_GlyphSlot loaded = face()->glyph;
-  const FT_Bitmap& bitmap = loaded->bitmap;
-  glyph._x = loaded->bitmap_left;
-  glyph._y = _ascend - loaded->bitmap_top;
-  glyph._w = static_cast<int>(bitmap.width);
-  glyph._h = static_cast<int>(bitmap.rows);
-  glyph._advance = static_cast<float>(FloorPixels(loaded->advance.x));
-
   const bool smooth = (_style & SMOOTHFONT) != 0;
-  glyph._pixmap = CoveragePixmap(bitmap, smooth ? 1 : 0);
+  const int border = smooth ? 1 : 0;
+  // Loading gave an outline the box FreeType would render it into.
+  const bool outline = loaded->format == FT_GLYPH_FORMAT_OUTLINE;
+  const bool showsWhole = outline && window_.Contains(GlyphBox(loaded, _ascend));
+  // As FT_LOAD_RENDER does, every image but a bitmap is rendered (a composite
+  // only comes unrendered when asked for); an outline too large to keep whole
+  // is rendered below, only the part that can show.
+  const bool renderWhole =
+      (outline && showsWhole) || (!outline && loaded->format != FT_GLYPH_FORMAT_BITMAP &&
+                                  loaded->format != FT_GLYPH_FORMAT_COMPOSITE);
+  if (renderWhole && FT_Render_Glyph(loaded, FT_RENDER_MODE_NORMAL) != 0) return false;
+
+  const PixelBox whole = GlyphBox(loaded, _ascend);
+  const bool clipped = !window_.Contains(whole);
+  const PixelBox kept = clipped ? whole.Intersect(window_) : whole;
+  const PixelBox part{kept.left - whole.left, kept.top - whole.top, kept.right - whole.left,
+                      kept.bottom - whole.top};
+  if (outline && !showsWhole) {
+    bool failed = false;
+    glyph._pixmap = RenderOutlinePart(face_->library(), loaded, part, border, failed);
+    if (failed) return false;
+  } else {
+    glyph._pixmap = CoveragePixmap(loaded->bitmap, border, part);
+  }
+
+  // A glyph wholly outside the window keeps nothing, not even a place.
+  const PixelBox rect = clipped && kept.Empty() ? PixelBox{} : kept;
+  glyph._x = static_cast<int>(rect.left);
+  glyph._y = static_cast<int>(rect.top);
+  glyph._w = static_cast<int>(rect.right - rect.left);
+  glyph._h = static_cast<int>(rect.bottom - rect.top);
+  glyph._advance = static_cast<float>(FloorPixels(loaded->advance.x));
   // A glyph without a bitmap (a space, or a pixel mode without coverage) keeps its rectangle.
   if (glyph._pixmap && smooth) {
     glyph._x -= 1;
@@ -148,12 +386,39 @@ std::shared_ptr<TGlyph> TFreeTypeFont::LoadGlyph(int index) {
     glyph._w += 2;
     glyph._h += 2;
   }
-  return slot;
+  return true;
+}
+
+TFreeTypeFontLoader::TFreeTypeFontLoader(const PixelBox& window)
+    : library_(TFreeTypeLibrary::Create()), window_(window) {}
+
+const FreeTypeLibraryRef& TFreeTypeFontLoader::library() {
+  if (!library_) library_ = TFreeTypeLibrary::Create();
+  return library_;
 }
 
 std::shared_ptr<TFont> TFreeTypeFontLoader::LoadFont(const FontSource& src, int size, int style) {
   if (src.text().empty()) return nullptr;
-  return TFreeTypeFont::Load(src, size, style);
+  const FreeTypeFaceRef face = FaceFor(src);
+  return face ? TFreeTypeFont::Load(face, size, style, window_) : nullptr;
+}
+
+void TFreeTypeFontLoader::ForgetFace() {
+  keptFace_.reset();
+  keptText_.clear();
+  keptIsStream_ = false;
+}
+
+FreeTypeFaceRef TFreeTypeFontLoader::FaceFor(const FontSource& src) {
+  if (keptFace_ && keptText_ == src.text() && keptIsStream_ == src.IsStream()) return keptFace_;
+  ForgetFace();
+  FreeTypeFaceRef face = TFreeTypeFace::Open(library(), src);
+  if (face) {
+    keptFace_ = face;
+    keptText_ = src.text();
+    keptIsStream_ = src.IsStream();
+  }
+  return face;
 }
 
 }  // namespace cellfont

@@ -2,7 +2,9 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,16 +14,81 @@
 namespace cellfont {
 
 // The process-wide FreeType library, made on first success and never released;
-// null while it cannot be initialised (the next call tries again).
+// null while it cannot be initialised (the next call tries again). Nothing in
+// the FreeType fonts uses it: each loader owns a TFreeTypeLibrary.
 FT_Library FreeTypeLibrary();
+
+// One FreeType library, released when the last face made with it is gone.
+// Faces, sizes and glyph slots of one library must stay on one thread at a time.
+class TFreeTypeLibrary {
+ public:
+  // Null when FreeType cannot be initialised.
+  static std::shared_ptr<TFreeTypeLibrary> Create();
+  explicit TFreeTypeLibrary(FT_Library library) : library_(library) {}
+  ~TFreeTypeLibrary();
+  TFreeTypeLibrary(const TFreeTypeLibrary&) = delete;
+  TFreeTypeLibrary& operator=(const TFreeTypeLibrary&) = delete;
+
+  FT_Library get() const { return library_; }
+
+ private:
+  FT_Library library_;
+};
+
+using FreeTypeLibraryRef = std::shared_ptr<TFreeTypeLibrary>;
 
 struct FaceDeleter {
   void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
 using FaceHandle = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceDeleter>;
 
+struct SizeDeleter {
+  void operator()(FT_Size size) const { FT_Done_Size(size); }
+};
+using SizeHandle = std::unique_ptr<std::remove_pointer_t<FT_Size>, SizeDeleter>;
+
 // The glyph load flags: rendered 8-bit coverage, outlines auto-hinted.
 constexpr FT_Int32 kGlyphLoadFlags = FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT;
+
+// The largest font file or stream read, in bytes; a larger one is unreadable.
+constexpr int64_t kMaxFontBytes = int64_t{256} << 20;
+
+// A half-open rectangle of pixels: x in left..right−1, y in top..bottom−1.
+struct PixelBox {
+  int64_t left = 0, top = 0, right = 0, bottom = 0;
+
+  bool Empty() const { return right <= left || bottom <= top; }
+  PixelBox Intersect(const PixelBox& other) const;
+  bool Contains(const PixelBox& other) const;
+};
+
+// The pixels relative to the pen (whose y is the top of the line) that can land
+// on a square canvas of `side` pixels when the pen is anywhere on it, edges
+// included: −side..side−1 both ways. A glyph keeps only what lies inside.
+constexpr PixelBox CanvasGlyphWindow(int side) { return {-side, -side, side, side}; }
+constexpr PixelBox kDefaultGlyphWindow = CanvasGlyphWindow(512);
+
+// A face with the bytes it reads, keeping its library alive.
+class TFreeTypeFace {
+ public:
+  // The face of a source (a plain file or a "proto::rest" stream), read whole
+  // into memory; null when it cannot be read without blocking or is no font.
+  static std::shared_ptr<TFreeTypeFace> Open(const FreeTypeLibraryRef& library,
+                                             const FontSource& src);
+
+  FT_Face get() const { return face_.get(); }
+  FT_Library library() const { return library_->get(); }
+  const std::vector<FT_Byte>& bytes() const { return _buf; }
+
+ private:
+  TFreeTypeFace() = default;
+  // In order of need: the library outlives the bytes, the bytes outlive the face.
+  FreeTypeLibraryRef library_;
+  std::vector<FT_Byte> _buf;
+  FaceHandle face_;
+};
+
+using FreeTypeFaceRef = std::shared_ptr<TFreeTypeFace>;
 
 class TFreeTypeGlyph : public TGlyph {
  public:
@@ -39,11 +106,18 @@ class TFreeTypeGlyph : public TGlyph {
   int _x = 0, _y = 0, _w = 0, _h = 0;
 };
 
+// One pixel size of a face. Fonts of several sizes can share a face: each has a
+// size object of its own, made current before each of its glyphs is loaded.
 class TFreeTypeFont : public TFont {
  public:
-  // A face of the source at the pixel size (counting down to the largest size
-  // the face accepts), or null.
-  static std::shared_ptr<TFreeTypeFont> Load(const FontSource& src, int size, int style);
+  // A font of the source at the pixel size (counting down to the largest size
+  // the face accepts) on a face of its own, or null.
+  static std::shared_ptr<TFreeTypeFont> Load(const FontSource& src, int size, int style,
+                                             const FreeTypeLibraryRef& library,
+                                             const PixelBox& window = kDefaultGlyphWindow);
+  // A font of an opened face at the pixel size, as above; null when no size is taken.
+  static std::shared_ptr<TFreeTypeFont> Load(const FreeTypeFaceRef& face, int size, int style,
+                                             const PixelBox& window = kDefaultGlyphWindow);
 
   int Style() const override { return _style; }
   int Height() const override { return _height; }
@@ -54,13 +128,15 @@ class TFreeTypeFont : public TFont {
 
   int ascend() const { return _ascend; }
   int descend() const { return _descend; }
-  FT_Face face() const { return _ft_face.get(); }
-  // How many glyphs FreeType has rendered for this font.
+  FT_Face face() const { return face_->get(); }
+  const FreeTypeFaceRef& sharedFace() const { return face_; }
+  // This font's size: the metrics and pixel size it took.
+  const FT_Size_Metrics& sizeMetrics() const { return size_->metrics; }
+  // The bytes the face reads.
+  const std::vector<FT_Byte>& bytes() const { return face_->bytes(); }
+  // How many glyphs FreeType has loaded for this font.
   int renderCount() const { return renderCount_; }
 
-  // Declared before the face: the face reads this buffer until it is released.
-  std::vector<FT_Byte> _buf;
-  FaceHandle _ft_face;
   int _style = 0;
   int _height = 0;
   int _ascend = 0;
@@ -68,21 +144,59 @@ class TFreeTypeFont : public TFont {
   std::vector<std::shared_ptr<TFreeTypeGlyph>> _glyphs;
 
  private:
+  TFreeTypeFont(FreeTypeFaceRef face, SizeHandle size, const PixelBox& window)
+      : face_(std::move(face)), size_(std::move(size)), window_(window) {}
+  // Fills the glyph from the loaded slot; false when FreeType would fail to render it.
+  bool TakeSlot(TFreeTypeGlyph& glyph);
+
+  // Declared before the size: a size goes before its face.
+  FreeTypeFaceRef face_;
+  SizeHandle size_;
+  PixelBox window_;
   int renderCount_ = 0;
 };
 
+// Makes FreeType fonts. It keeps the face it opened last and makes the next
+// font of the same source from it, so the sizes of one font file share one
+// face; ForgetFace() lets it go. Each loader has a FreeType library of its own,
+// which the fonts it made keep alive.
 class TFreeTypeFontLoader : public TFontLoader {
  public:
+  explicit TFreeTypeFontLoader(const PixelBox& window = kDefaultGlyphWindow);
+
   std::shared_ptr<TFont> LoadFont(const FontSource& src, int size, int style) override;
+  // Drops the kept face; fonts made from it keep it as long as they live.
+  void ForgetFace();
+
+  // The face kept for the next font, or null.
+  const FreeTypeFaceRef& keptFace() const { return keptFace_; }
+  // Null while FreeType cannot be initialised (the next load tries again).
+  const FreeTypeLibraryRef& library();
+
+ private:
+  FreeTypeFaceRef FaceFor(const FontSource& src);
+
+  FreeTypeLibraryRef library_;
+  PixelBox window_;
+  FreeTypeFaceRef keptFace_;
+  std::string keptText_;
+  bool keptIsStream_ = false;
 };
 
 // The coverage pixmap of a FreeType bitmap (8-bit gray, or 1-, 2- or 4-bit gray
 // levels spread over 0..255), with `border` zero pixels on every side; null when
 // the bitmap is empty or in another pixel mode.
 TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border);
+// The same for the part of the bitmap inside `part` (bitmap pixels, top row 0),
+// which must lie within the bitmap; null when the part is empty.
+TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border, const PixelBox& part);
 
 // Reads the whole stream named by "proto::rest"; empty when it cannot be read.
 // Known protocol: "file::path".
 std::vector<FT_Byte> ReadStream(const std::string& source);
+// The bytes of a regular file of at most kMaxFontBytes, read without blocking;
+// empty for anything else (a FIFO, socket, device or folder; a missing file).
+// A file that shrinks while read gives what was read.
+std::vector<FT_Byte> ReadFontFile(const std::string& path);
 
 }  // namespace cellfont

@@ -73,6 +73,7 @@ int TImageFont::CharToGlyph(int ch) const {
 }
 
 TImageGlyphRef TImageFont::LoadGlyph(int index) {
+  if (index < 0 || index >= CountGlyphs()) return nullptr;
   if (_glyphs[index]) return _glyphs[index];
   // Cached before the source is asked, so a glyph that fails stays empty.
   auto glyph = std::make_shared<TImageGlyph>();
