@@ -57,10 +57,10 @@ struct Crossings {
   int left = 0, top = 0, right = 0, bottom = 0, outside = 0, overlapping = 0;
 };
 
-void CountCrossings(const ReferenceGlyph& ref, int ascend, const PixelBox& window, bool overlapping,
+void CountCrossings(const ReferenceGlyph& ref, int ascend, const PenBox& window, bool overlapping,
                     Crossings& crossings) {
   if (ref.error != 0 || ref.width == 0) return;
-  const PixelBox whole{ref.left, ascend - ref.top, ref.left + ref.width,
+  const PenBox whole{ref.left, ascend - ref.top, ref.left + ref.width,
                        ascend - ref.top + ref.rows};
   if (whole.Intersect(window).Empty()) ++crossings.outside;
   if (whole.left < window.left) ++crossings.left;
@@ -80,7 +80,7 @@ bool HasOverlapFlag(const ReferenceFace& ref, FT_UInt glyph) {
 // Every glyph of codes 32..176 at sizes 12..18 (bitmap strikes: the strike each
 // size takes) smooth as the program opens them, and at two sizes plain, against
 // FreeType's whole rendering.
-Crossings ExpectEveryGlyphAsFreeTypeWithin(const std::string& path, const PixelBox& window) {
+Crossings ExpectEveryGlyphAsFreeTypeWithin(const std::string& path, const PenBox& window) {
   Crossings crossings;
   for (const bool smooth : {false, true}) {
     TFreeTypeFontLoader loader(window);
@@ -120,7 +120,7 @@ TEST(GlyphWindow, LargeGlyphsKeepFreeTypesPixelsInsideTheCanvasReach) {
 TEST(GlyphWindow, SmallWindowsKeepFreeTypesPixelsInside) {
   const struct {
     std::string path;
-    PixelBox window;
+    PenBox window;
   } cases[] = {
       {kDejaVuSans, {-2, -3, 5, 9}},
       {kDejaVuSans, {3, 4, 12, 14}},

@@ -119,8 +119,9 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
       canvas.Pause(kPauseAfterFrameMs);
     }
   }
-  // The canvas lets go of the last size's font, and the loaders of its face.
+  // The canvas lets go of the last size's font, and the loader of its face.
   UseImageFont(canvas, nullptr);
+  bench.loaders().freeType().ForgetFace();
   return measured;
 }
 
@@ -181,6 +182,7 @@ MeasuredFont MeasureFont(Workbench& bench, const std::filesystem::path& folder,
                          const StopRequest& stop) {
   const auto failed = [&](const std::string& why) {
     UseImageFont(bench.canvas(), nullptr);
+    bench.loaders().freeType().ForgetFace();
     MeasuredFont measured;
     measured.result.file = file;
     measured.result.status = FontStatus::kFailed;

@@ -69,7 +69,7 @@ void ExpandRow(const unsigned char* source, int first, int width, int depth, uin
 
 // The pixels of the glyph's bitmap relative to the pen (whose y is the top of the
 // line), from the position and size FreeType gave the slot's bitmap.
-PixelBox GlyphBox(const FT_GlyphSlot slot, int ascend) {
+PenBox GlyphBox(const FT_GlyphSlot slot, int ascend) {
   const int64_t left = slot->bitmap_left;
   const int64_t top = int64_t{ascend} - slot->bitmap_top;
   return {left, top, left + slot->bitmap.width, top + slot->bitmap.rows};
@@ -185,7 +185,7 @@ bool RenderOverlappingOutline(FT_Library library, FT_Outline& outline, FT_Bitmap
 // Renders only `part` (bitmap pixels, top row 0) of the bitmap FreeType would
 // render for the slot's outline, into a coverage pixmap with `border` zero
 // pixels around it. Null when FreeType would fail to render the outline.
-TPixmapRef RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PixelBox& part,
+TPixmapRef RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PenBox& part,
                              int border, bool& failed) {
   FT_Outline& outline = slot->outline;
   const bool overlapping = (outline.flags & FT_OUTLINE_OVERLAP) != 0;
@@ -230,16 +230,6 @@ TPixmapRef RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PixelB
 
 }  // namespace
 
-FT_Library FreeTypeLibrary() {
-  // Never released: faces of fonts that outlive static destruction still need it.
-  static FT_Library library = nullptr;
-  if (library == nullptr) {
-    FT_Library made = nullptr;
-    if (FT_Init_FreeType(&made) == 0) library = made;
-  }
-  return library;
-}
-
 std::shared_ptr<TFreeTypeLibrary> TFreeTypeLibrary::Create() {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return nullptr;
@@ -248,12 +238,12 @@ std::shared_ptr<TFreeTypeLibrary> TFreeTypeLibrary::Create() {
 
 TFreeTypeLibrary::~TFreeTypeLibrary() { FT_Done_FreeType(library_); }
 
-PixelBox PixelBox::Intersect(const PixelBox& other) const {
+PenBox PenBox::Intersect(const PenBox& other) const {
   return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
           std::min(bottom, other.bottom)};
 }
 
-bool PixelBox::Contains(const PixelBox& other) const {
+bool PenBox::Contains(const PenBox& other) const {
   return other.left >= left && other.top >= top && other.right <= right && other.bottom <= bottom;
 }
 
@@ -277,7 +267,7 @@ TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border) {
   return CoveragePixmap(bitmap, border, {0, 0, bitmap.width, bitmap.rows});
 }
 
-TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border, const PixelBox& part) {
+TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border, const PenBox& part) {
   const int depth = CoverageDepth(bitmap.pixel_mode);
   if (depth == 0 || part.Empty() || bitmap.buffer == nullptr) return nullptr;
   const int width = static_cast<int>(part.right - part.left);
@@ -298,13 +288,13 @@ TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border, const PixelBox& p
 
 std::shared_ptr<TFreeTypeFont> TFreeTypeFont::Load(const FontSource& src, int size, int style,
                                                    const FreeTypeLibraryRef& library,
-                                                   const PixelBox& window) {
+                                                   const PenBox& window) {
   const FreeTypeFaceRef face = TFreeTypeFace::Open(library, src);
   return face ? Load(face, size, style, window) : nullptr;
 }
 
 std::shared_ptr<TFreeTypeFont> TFreeTypeFont::Load(const FreeTypeFaceRef& face, int size, int style,
-                                                   const PixelBox& window) {
+                                                   const PenBox& window) {
   if (!face) return nullptr;
   FT_Size raw = nullptr;
   if (FT_New_Size(face->get(), &raw) != 0) return nullptr;
@@ -359,10 +349,10 @@ bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
                                   loaded->format != FT_GLYPH_FORMAT_COMPOSITE);
   if (renderWhole && FT_Render_Glyph(loaded, FT_RENDER_MODE_NORMAL) != 0) return false;
 
-  const PixelBox whole = GlyphBox(loaded, _ascend);
+  const PenBox whole = GlyphBox(loaded, _ascend);
   const bool clipped = !window_.Contains(whole);
-  const PixelBox kept = clipped ? whole.Intersect(window_) : whole;
-  const PixelBox part{kept.left - whole.left, kept.top - whole.top, kept.right - whole.left,
+  const PenBox kept = clipped ? whole.Intersect(window_) : whole;
+  const PenBox part{kept.left - whole.left, kept.top - whole.top, kept.right - whole.left,
                       kept.bottom - whole.top};
   if (outline && !showsWhole) {
     bool failed = false;
@@ -373,7 +363,7 @@ bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
   }
 
   // A glyph wholly outside the window keeps nothing, not even a place.
-  const PixelBox rect = clipped && kept.Empty() ? PixelBox{} : kept;
+  const PenBox rect = clipped && kept.Empty() ? PenBox{} : kept;
   glyph._x = static_cast<int>(rect.left);
   glyph._y = static_cast<int>(rect.top);
   glyph._w = static_cast<int>(rect.right - rect.left);
@@ -389,7 +379,7 @@ bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
   return true;
 }
 
-TFreeTypeFontLoader::TFreeTypeFontLoader(const PixelBox& window)
+TFreeTypeFontLoader::TFreeTypeFontLoader(const PenBox& window)
     : library_(TFreeTypeLibrary::Create()), window_(window) {}
 
 const FreeTypeLibraryRef& TFreeTypeFontLoader::library() {

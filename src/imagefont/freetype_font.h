@@ -13,11 +13,6 @@
 
 namespace cellfont {
 
-// The process-wide FreeType library, made on first success and never released;
-// null while it cannot be initialised (the next call tries again). Nothing in
-// the FreeType fonts uses it: each loader owns a TFreeTypeLibrary.
-FT_Library FreeTypeLibrary();
-
 // One FreeType library, released when the last face made with it is gone.
 // Faces, sizes and glyph slots of one library must stay on one thread at a time.
 class TFreeTypeLibrary {
@@ -53,20 +48,21 @@ constexpr FT_Int32 kGlyphLoadFlags = FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT;
 // The largest font file or stream read, in bytes; a larger one is unreadable.
 constexpr int64_t kMaxFontBytes = int64_t{256} << 20;
 
-// A half-open rectangle of pixels: x in left..right−1, y in top..bottom−1.
-struct PixelBox {
+// A half-open rectangle of pixels relative to the pen: x in left..right−1,
+// y in top..bottom−1.
+struct PenBox {
   int64_t left = 0, top = 0, right = 0, bottom = 0;
 
   bool Empty() const { return right <= left || bottom <= top; }
-  PixelBox Intersect(const PixelBox& other) const;
-  bool Contains(const PixelBox& other) const;
+  PenBox Intersect(const PenBox& other) const;
+  bool Contains(const PenBox& other) const;
 };
 
 // The pixels relative to the pen (whose y is the top of the line) that can land
 // on a square canvas of `side` pixels when the pen is anywhere on it, edges
 // included: −side..side−1 both ways. A glyph keeps only what lies inside.
-constexpr PixelBox CanvasGlyphWindow(int side) { return {-side, -side, side, side}; }
-constexpr PixelBox kDefaultGlyphWindow = CanvasGlyphWindow(512);
+constexpr PenBox CanvasGlyphWindow(int side) { return {-side, -side, side, side}; }
+constexpr PenBox kDefaultGlyphWindow = CanvasGlyphWindow(512);
 
 // A face with the bytes it reads, keeping its library alive.
 class TFreeTypeFace {
@@ -114,10 +110,10 @@ class TFreeTypeFont : public TFont {
   // the face accepts) on a face of its own, or null.
   static std::shared_ptr<TFreeTypeFont> Load(const FontSource& src, int size, int style,
                                              const FreeTypeLibraryRef& library,
-                                             const PixelBox& window = kDefaultGlyphWindow);
+                                             const PenBox& window = kDefaultGlyphWindow);
   // A font of an opened face at the pixel size, as above; null when no size is taken.
   static std::shared_ptr<TFreeTypeFont> Load(const FreeTypeFaceRef& face, int size, int style,
-                                             const PixelBox& window = kDefaultGlyphWindow);
+                                             const PenBox& window = kDefaultGlyphWindow);
 
   int Style() const override { return _style; }
   int Height() const override { return _height; }
@@ -144,7 +140,7 @@ class TFreeTypeFont : public TFont {
   std::vector<std::shared_ptr<TFreeTypeGlyph>> _glyphs;
 
  private:
-  TFreeTypeFont(FreeTypeFaceRef face, SizeHandle size, const PixelBox& window)
+  TFreeTypeFont(FreeTypeFaceRef face, SizeHandle size, const PenBox& window)
       : face_(std::move(face)), size_(std::move(size)), window_(window) {}
   // Fills the glyph from the loaded slot; false when FreeType would fail to render it.
   bool TakeSlot(TFreeTypeGlyph& glyph);
@@ -152,7 +148,7 @@ class TFreeTypeFont : public TFont {
   // Declared before the size: a size goes before its face.
   FreeTypeFaceRef face_;
   SizeHandle size_;
-  PixelBox window_;
+  PenBox window_;
   int renderCount_ = 0;
 };
 
@@ -162,7 +158,7 @@ class TFreeTypeFont : public TFont {
 // which the fonts it made keep alive.
 class TFreeTypeFontLoader : public TFontLoader {
  public:
-  explicit TFreeTypeFontLoader(const PixelBox& window = kDefaultGlyphWindow);
+  explicit TFreeTypeFontLoader(const PenBox& window = kDefaultGlyphWindow);
 
   std::shared_ptr<TFont> LoadFont(const FontSource& src, int size, int style) override;
   // Drops the kept face; fonts made from it keep it as long as they live.
@@ -177,7 +173,7 @@ class TFreeTypeFontLoader : public TFontLoader {
   FreeTypeFaceRef FaceFor(const FontSource& src);
 
   FreeTypeLibraryRef library_;
-  PixelBox window_;
+  PenBox window_;
   FreeTypeFaceRef keptFace_;
   std::string keptText_;
   bool keptIsStream_ = false;
@@ -189,7 +185,7 @@ class TFreeTypeFontLoader : public TFontLoader {
 TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border);
 // The same for the part of the bitmap inside `part` (bitmap pixels, top row 0),
 // which must lie within the bitmap; null when the part is empty.
-TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border, const PixelBox& part);
+TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border, const PenBox& part);
 
 // Reads the whole stream named by "proto::rest"; empty when it cannot be read.
 // Known protocol: "file::path".
