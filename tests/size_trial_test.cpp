@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "imagefont/image_font.h"
@@ -139,6 +140,53 @@ TEST_F(SizeTrialTest, SelectionKeepsTheLastSizeThatReachesFurtherWithLessFringe)
   EXPECT_EQ(outcome.bestMaxInkX, 5);
   EXPECT_EQ(outcome.bestMaxInkY, 5);
   EXPECT_EQ(outcome.bestGrayCount, 9);
+}
+
+// Probes and atlases are read in whatever byte order the pixmap holds: the
+// canvas's blue-first read-back and red-first pixmaps measure alike.
+TEST(ProbePixels, MeasureAndBinariseAlikeInEveryByteOrder) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    TPixmap blueFirst(kProbe, kProbe, PF_BGRA8888), redFirst(kProbe, kProbe, PF_RGBA8888);
+    for (int y = 0; y < kProbe; ++y) {
+      for (int x = 0; x < kProbe; ++x) {
+        // Mostly dark, some fringe, some ink; white over black: equal channels.
+        const uint32_t level = random() % 3 == 0 ? random() % 256 : 0;
+        const uint32_t pixel = 0xFF000000u | level * 0x010101u;
+        blueFirst.WritePixel(x, y, pixel);
+        redFirst.WritePixel(x, y, pixel);
+      }
+    }
+    SizeMeasure fromBlue, fromRed, byHand;
+    EXPECT_EQ(MeasureProbe(blueFirst, fromBlue), MeasureProbe(redFirst, fromRed));
+    int inkRight = -1;
+    for (int x = 0; x < kProbe; ++x) {
+      for (int y = 0; y < kProbe; ++y) {
+        const int b = static_cast<int>(blueFirst.ReadPixel(x, y) & 0xFF);
+        if (b > 128) {
+          inkRight = x;
+          byHand.maxInkX = std::max(byHand.maxInkX, x);
+          byHand.maxInkY = std::max(byHand.maxInkY, y);
+        }
+        byHand.grayCount += b > 20 && b < 220;
+      }
+    }
+    EXPECT_EQ(MeasureProbe(blueFirst, fromBlue = {}), inkRight + 1);
+    EXPECT_EQ(fromBlue.maxInkX, byHand.maxInkX);
+    EXPECT_EQ(fromBlue.maxInkY, byHand.maxInkY);
+    EXPECT_EQ(fromBlue.grayCount, byHand.grayCount);
+    EXPECT_EQ(fromRed.grayCount, byHand.grayCount);
+
+    BinariseAtlas(blueFirst);
+    BinariseAtlas(redFirst);
+    for (int y = 0; y < kProbe; ++y) {
+      for (int x = 0; x < kProbe; ++x) {
+        const uint32_t expected = blueFirst.ReadPixel(x, y);
+        ASSERT_TRUE(expected == 0xFFFFFFFFu || expected == 0u);
+        ASSERT_EQ(redFirst.ReadPixel(x, y), expected);
+      }
+    }
+  }
 }
 
 TEST(SpaceWidth, FollowsTheReachOfTheBestSize) {

@@ -1,5 +1,6 @@
 #include "batch/size_trial.h"
 
+#include <algorithm>
 #include <string>
 
 #include "imagefont/freetype_font.h"
@@ -135,16 +136,23 @@ Workbench::Workbench(std::unique_ptr<Display> display)
 }
 
 int MeasureProbe(const TPixmap& probe, SizeMeasure& size) {
+  // The totals do not depend on the order in which pixels are visited.
   int inkRight = -1;
-  for (int x = 0; x < probe.width(); ++x) {
-    for (int y = 0; y < probe.height(); ++y) {
-      const int brightness = Brightness(probe.ReadPixel(x, y));
-      if (IsInk(brightness)) {
-        if (x > inkRight) inkRight = x;
-        if (x > size.maxInkX) size.maxInkX = x;
-        if (y > size.maxInkY) size.maxInkY = y;
-      }
-      if (IsGray(brightness)) ++size.grayCount;
+  const auto measure = [&](int x, int y, int brightness) {
+    if (IsInk(brightness)) {
+      inkRight = std::max(inkRight, x);
+      size.maxInkX = std::max(size.maxInkX, x);
+      size.maxInkY = std::max(size.maxInkY, y);
+    }
+    if (IsGray(brightness)) ++size.grayCount;
+  };
+  for (int y = 0; y < probe.height(); ++y) {
+    if (probe.format() == PF_BGRA8888) {
+      // What the canvas reads back: blue, the brightness, is each pixel's first byte.
+      const uint8_t* const row = probe.Row(y);
+      for (int x = 0; x < probe.width(); ++x) measure(x, y, row[4 * x]);
+    } else {
+      for (int x = 0; x < probe.width(); ++x) measure(x, y, Brightness(probe.ReadPixel(x, y)));
     }
   }
   return inkRight + 1;
@@ -169,8 +177,19 @@ int SpaceWidth(int bestMaxInkX) {
 }
 
 void BinariseAtlas(TPixmap& atlas) {
-  for (int x = 0; x < atlas.width(); ++x) {
+  if (atlas.format() == PF_BGRA8888) {
+    // Blue, the brightness, comes first; ink becomes four 255 bytes, the rest four zeros.
     for (int y = 0; y < atlas.height(); ++y) {
+      uint8_t* const row = atlas.Row(y);
+      for (int x = 0; x < atlas.width(); ++x) {
+        const uint8_t value = IsInk(row[4 * x]) ? 0xFF : 0x00;
+        std::fill_n(row + 4 * x, 4, value);
+      }
+    }
+    return;
+  }
+  for (int y = 0; y < atlas.height(); ++y) {
+    for (int x = 0; x < atlas.width(); ++x) {
       const bool ink = IsInk(Brightness(atlas.ReadPixel(x, y)));
       atlas.WritePixel(x, y, ink ? 0xFFFFFFFFu : 0x00000000u);
     }

@@ -88,7 +88,7 @@ void Canvas::FillRect(float x, float y, float w, float h) {
     // Every covered pixel simply takes the colour: fill the clipped rows.
     const PixelBox box = Intersect(ClipBox(), left, top, right, bottom);
     for (int py = box.top; py < box.bottom; ++py) {
-      uint32_t* const row = raster_.Row(py);
+      uint32_t* const row = raster_.RowToWrite(py, box.left, box.right);
       std::fill(row + box.left, row + box.right, rgb);
     }
     return;

@@ -108,6 +108,15 @@ TImageFrame::TImageFrame(const TPixmap& pixmap, int flags, uint32_t maskRgb)
       height_(pixmap.height()),
       texels_(static_cast<size_t>(width_) * height_) {
   const bool masked = (flags & IMAGE_MASKED) != 0;
+  if (pixmap.format() == PF_A8 && !masked) {
+    // Glyph coverage: white texels whose alpha is the coverage byte.
+    for (int y = 0; y < height_; ++y) {
+      const uint8_t* const coverage = pixmap.Row(y);
+      uint32_t* const row = texels_.data() + static_cast<size_t>(y) * width_;
+      for (int x = 0; x < width_; ++x) row[x] = (uint32_t{coverage[x]} << 24) | 0xFFFFFFu;
+    }
+    return;
+  }
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x) {
       uint32_t texel = pixmap.ReadPixel(x, y);
@@ -202,7 +211,8 @@ void TImageFrame::DrawPlainCopy(Canvas& canvas, int tx, int ty) const {
   for (int py = box.top; py < box.bottom; ++py) {
     const uint32_t* texels =
         texels_.data() + static_cast<size_t>(py - ty) * width_ + (box.left - tx);
-    BlendTexelRow(texels, raster.Row(py) + box.left, box.width(), tint, canvas.state().blend_mode);
+    BlendTexelRow(texels, raster.RowToWrite(py, box.left, box.right) + box.left, box.width(), tint,
+                  canvas.state().blend_mode);
   }
 }
 

@@ -36,6 +36,10 @@ inline PixelBox Intersect(const PixelBox& box, int64_t left, int64_t top, int64_
 }
 
 // The canvas's pixels: 8-bit red, green and blue, packed 0x00RRGGBB, top row first.
+//
+// It remembers the box of pixels written since the last fill, so that filling
+// again with the same colour rewrites only that box: the measurement clears a
+// 512 × 512 canvas for every size but draws on a small part of it.
 class Raster {
  public:
   Raster(int width, int height);
@@ -43,16 +47,32 @@ class Raster {
   int width() const { return width_; }
   int height() const { return height_; }
   uint32_t Get(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
-  void Set(int x, int y, uint32_t rgb) { pixels_[static_cast<size_t>(y) * width_ + x] = rgb; }
+  void Set(int x, int y, uint32_t rgb) {
+    MarkWritten(y, x, x + 1);
+    pixels_[static_cast<size_t>(y) * width_ + x] = rgb;
+  }
   void Fill(uint32_t rgb);
   const uint32_t* data() const { return pixels_.data(); }
-  uint32_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
   const uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
+  // Row y, to write the pixels of columns left..right−1 (and no others).
+  uint32_t* RowToWrite(int y, int left, int right) {
+    MarkWritten(y, left, right);
+    return pixels_.data() + static_cast<size_t>(y) * width_;
+  }
 
  private:
+  void MarkWritten(int y, int left, int right) {
+    written_.left = std::min(written_.left, left);
+    written_.right = std::max(written_.right, right);
+    written_.top = std::min(written_.top, y);
+    written_.bottom = std::max(written_.bottom, y + 1);
+  }
+
   int width_;
   int height_;
   std::vector<uint32_t> pixels_;
+  uint32_t fill_ = 0;  // every pixel outside written_ holds it
+  PixelBox written_;   // empty when nothing was written since the fill
 };
 
 }  // namespace cellfont
