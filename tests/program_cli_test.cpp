@@ -253,6 +253,83 @@ TEST(Names, ANameWithALineBreakPrintsOneEscapedLine) {
                                    "175_x best 15,15: 499\r\nevil.txt"}));
 }
 
+// Entries that are no regular files are measured like files FreeType cannot
+// read, without blocking: the fonts after them still get their results.
+TEST(OddFiles, AFifoAndASocketAmongFontsDoNotHoldTheRunUp) {
+  TempDir here;
+  CopyFonts(here.path() / "fonts", {{"ProggyTiny.ttf", testing::kProggyTiny},
+                                    {"TerminusTTF-4.46.0.ttf", testing::kTerminus}});
+  const fs::path fifo = here.path() / "fonts" / "fifo.ttf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (here.path() / "fonts" / "socket.ttf").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+
+  // A hang shows as a run that never ends: the watchdog ends it.
+  const ProgramRun run = RunShell("timeout 60 " + testing::Quoted(testing::ProgramPath()) +
+                                      " --fonts fonts --output out -v",
+                                  here.path());
+  close(listener);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  std::vector<std::string> lines = Lines(run.out);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"ProggyTiny.ttf Best 5,9: 175",
+                                             "TerminusTTF-4.46.0.ttf Best 5,11: 0",
+                                             "fifo.ttf Best 7,12: 0", "socket.ttf Best 7,12: 0"}));
+  for (const std::string& line : Lines(run.err)) {
+    if (line.starts_with("fifo.ttf:") || line.starts_with("socket.ttf:")) {
+      EXPECT_NE(line.find("-> not a font FreeType can read"), std::string::npos) << line;
+    }
+  }
+}
+
+// Any one font, however large its glyphs, is measured within a bounded amount
+// of memory: every glyph measured (--verbose), compared with a small font.
+TEST(OddFiles, HugeGlyphsAreMeasuredInBoundedMemory) {
+  TempDir here;
+  const auto peakKilobytes = [&](const std::string& font, const fs::path& source) {
+    const fs::path folder = here.path() / font;
+    CopyFonts(folder, {{font, source.string()}});
+    const ProgramRun run = RunShell(
+        "/usr/bin/time -f %M -o peak " + testing::Quoted(testing::ProgramPath()) + " --fonts " +
+            testing::Quoted(folder.string()) + " --output out -v -j 1",
+        here.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    return std::stol(ReadFile(here.path() / "peak"));
+  };
+  const long usual = peakKilobytes("ProggyTiny.ttf", testing::kProggyTiny);
+  const long huge = peakKilobytes("huge_glyphs.ttf", testing::FixturePath("huge_glyphs.ttf"));
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr long kAllowedKilobytes = 3 * 64 * 1024;  // the sanitizer's own bookkeeping grows too
+#else
+  constexpr long kAllowedKilobytes = 64 * 1024;
+#endif
+  EXPECT_LT(huge - usual, kAllowedKilobytes) << "usual " << usual << " KB, huge " << huge << " KB";
+}
+
+// A name a BMFont descriptor cannot carry gets no descriptor and one line;
+// its atlas and width table are written all the same.
+TEST(Fnt, ANameNoDescriptorCanCarryIsReported) {
+  TempDir here;
+  CopyFonts(here.path() / "fonts", {{"a\" b.ttf", testing::kProggyTiny},
+                                    {"plain.ttf", testing::kProggyTiny}});
+  const ProgramRun run =
+      RunCellfont({"--fonts", "fonts", "--output", "out", "--fnt"}, here.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+  EXPECT_TRUE(run.err.starts_with("cellfont: cannot write "));
+  EXPECT_NE(run.err.find("175_a\" b.fnt: "), std::string::npos) << run.err;
+  EXPECT_EQ(FolderEntries(here.path() / "out"),
+            (std::set<std::string>{"175_a\" b.png", "175_a\" b.txt", "175_plain.fnt",
+                                   "175_plain.png", "175_plain.txt"}));
+}
+
 // ---------------------------------------------------------------- standard output
 
 TEST(StandardOutput, ReportLinesThatCannotBeWrittenEndWithStatus1) {

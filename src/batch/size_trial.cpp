@@ -14,6 +14,10 @@ constexpr float kSpaceWidthFactor = 0.4f;
 constexpr int kCanvasSize = 512;
 constexpr int kFrameRate = 60;
 constexpr int kPauseAfterFrameMs = 20;
+// The pixels around the pen that anything is read from: the origin draw lands
+// in the probe and, unclipped, in the atlas below it; a cell draw lands in its
+// cell. Glyphs keep no more, however large a hostile font makes them.
+constexpr PenBox kReadGlyphWindow = {0, 0, kAtlasSize, kAtlasTop + kAtlasSize};
 
 int Brightness(uint32_t pixel) { return static_cast<int>(pixel & 0xFF); }
 
@@ -39,6 +43,10 @@ int MeasureCharacter(Canvas& canvas, TPixmap& probe, int code, const CellCursor&
   canvas.SetColor(0, 0, 0);
   canvas.FillRect(0, 0, kProbeClear, kProbeClear);
   canvas.SetColor(255, 255, 255);
+  // A character the font does not have draws nothing: its probe is the black
+  // just filled, which holds neither ink nor fringe.
+  const TImageFontRef& font = canvas.state().image_font;
+  if (font != nullptr && font->CharToGlyph(code) < 0) return 0;
   const std::u16string text(1, static_cast<char16_t>(code));
   DrawString(canvas, text, 0, 0);
   canvas.SetClipRect(cell.x, cell.y, kCell, kCell);
@@ -130,30 +138,35 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
 
 Workbench::Workbench(std::unique_ptr<Display> display)
     : canvas_(kCanvasSize, kCanvasSize, kFrameRate, std::move(display)),
+      loaders_(kReadGlyphWindow),
       probe_(kProbe, kProbe, PF_BGRA8888) {
   canvas_.SetBlendMode(ALPHABLEND);
   UseImageFont(canvas_, nullptr);
 }
 
 int MeasureProbe(const TPixmap& probe, SizeMeasure& size) {
-  // The totals do not depend on the order in which pixels are visited.
+  // The totals do not depend on the order in which pixels are visited, so the
+  // probe is read row by row.
   int inkRight = -1;
-  const auto measure = [&](int x, int y, int brightness) {
-    if (IsInk(brightness)) {
-      inkRight = std::max(inkRight, x);
-      size.maxInkX = std::max(size.maxInkX, x);
-      size.maxInkY = std::max(size.maxInkY, y);
-    }
-    if (IsGray(brightness)) ++size.grayCount;
-  };
   for (int y = 0; y < probe.height(); ++y) {
+    int rowInkRight = -1;
+    int rowGray = 0;
+    const auto measure = [&](int x, int brightness) {
+      if (IsInk(brightness)) rowInkRight = x;
+      rowGray += IsGray(brightness);
+    };
     if (probe.format() == PF_BGRA8888) {
       // What the canvas reads back: blue, the brightness, is each pixel's first byte.
       const uint8_t* const row = probe.Row(y);
-      for (int x = 0; x < probe.width(); ++x) measure(x, y, row[4 * x]);
+      for (int x = 0; x < probe.width(); ++x) measure(x, row[4 * x]);
     } else {
-      for (int x = 0; x < probe.width(); ++x) measure(x, y, Brightness(probe.ReadPixel(x, y)));
+      for (int x = 0; x < probe.width(); ++x) measure(x, Brightness(probe.ReadPixel(x, y)));
     }
+    size.grayCount += rowGray;
+    if (rowInkRight < 0) continue;
+    inkRight = std::max(inkRight, rowInkRight);
+    size.maxInkX = std::max(size.maxInkX, rowInkRight);
+    size.maxInkY = std::max(size.maxInkY, y);
   }
   return inkRight + 1;
 }

@@ -1,11 +1,22 @@
 #include "imagefont/font.h"
 
+#include <algorithm>
+
 #include "imagefont/freetype_font.h"
 
 namespace cellfont {
 
-FontLoaderChain::FontLoaderChain()
-    : freeType_(std::make_shared<TFreeTypeFontLoader>()), head_(freeType_) {}
+PenBox PenBox::Intersect(const PenBox& other) const {
+  return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+          std::min(bottom, other.bottom)};
+}
+
+bool PenBox::Contains(const PenBox& other) const {
+  return other.left >= left && other.top >= top && other.right <= right && other.bottom <= bottom;
+}
+
+FontLoaderChain::FontLoaderChain(const PenBox& glyphWindow)
+    : freeType_(std::make_shared<TFreeTypeFontLoader>(glyphWindow)), head_(freeType_) {}
 
 void FontLoaderChain::Add(const std::shared_ptr<TFontLoader>& loader) {
   // A loader with a successor is already linked; linking it again would cut the chain.

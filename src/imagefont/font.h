@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -68,6 +69,22 @@ class TFontLoader {
   std::shared_ptr<TFontLoader> _succ;
 };
 
+// A half-open rectangle of pixels relative to the pen: x in left..right−1,
+// y in top..bottom−1.
+struct PenBox {
+  int64_t left = 0, top = 0, right = 0, bottom = 0;
+
+  bool Empty() const { return right <= left || bottom <= top; }
+  PenBox Intersect(const PenBox& other) const;
+  bool Contains(const PenBox& other) const;
+};
+
+// The pixels relative to the pen (whose y is the top of the line) that can land
+// on a square canvas of `side` pixels when the pen is anywhere on it, edges
+// included: −side..side−1 both ways. A glyph keeps only what lies inside.
+constexpr PenBox CanvasGlyphWindow(int side) { return {-side, -side, side, side}; }
+constexpr PenBox kDefaultGlyphWindow = CanvasGlyphWindow(512);
+
 class TFreeTypeFontLoader;
 
 // The loaders a font is asked from, newest first; the FreeType loader is the
@@ -75,7 +92,8 @@ class TFreeTypeFontLoader;
 // library handle, faces and glyph caches: nothing here is shared between threads.
 class FontLoaderChain {
  public:
-  FontLoaderChain();
+  // Its FreeType fonts keep of each glyph only what lies in `glyphWindow`.
+  explicit FontLoaderChain(const PenBox& glyphWindow = kDefaultGlyphWindow);
   FontLoaderChain(const FontLoaderChain&) = delete;
   FontLoaderChain& operator=(const FontLoaderChain&) = delete;
 

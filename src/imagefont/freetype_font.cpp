@@ -238,15 +238,6 @@ std::shared_ptr<TFreeTypeLibrary> TFreeTypeLibrary::Create() {
 
 TFreeTypeLibrary::~TFreeTypeLibrary() { FT_Done_FreeType(library_); }
 
-PenBox PenBox::Intersect(const PenBox& other) const {
-  return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
-          std::min(bottom, other.bottom)};
-}
-
-bool PenBox::Contains(const PenBox& other) const {
-  return other.left >= left && other.top >= top && other.right <= right && other.bottom <= bottom;
-}
-
 std::shared_ptr<TFreeTypeFace> TFreeTypeFace::Open(const FreeTypeLibraryRef& library,
                                                    const FontSource& src) {
   if (!library) return nullptr;

@@ -48,22 +48,6 @@ constexpr FT_Int32 kGlyphLoadFlags = FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT;
 // The largest font file or stream read, in bytes; a larger one is unreadable.
 constexpr int64_t kMaxFontBytes = int64_t{256} << 20;
 
-// A half-open rectangle of pixels relative to the pen: x in left..right−1,
-// y in top..bottom−1.
-struct PenBox {
-  int64_t left = 0, top = 0, right = 0, bottom = 0;
-
-  bool Empty() const { return right <= left || bottom <= top; }
-  PenBox Intersect(const PenBox& other) const;
-  bool Contains(const PenBox& other) const;
-};
-
-// The pixels relative to the pen (whose y is the top of the line) that can land
-// on a square canvas of `side` pixels when the pen is anywhere on it, edges
-// included: −side..side−1 both ways. A glyph keeps only what lies inside.
-constexpr PenBox CanvasGlyphWindow(int side) { return {-side, -side, side, side}; }
-constexpr PenBox kDefaultGlyphWindow = CanvasGlyphWindow(512);
-
 // A face with the bytes it reads, keeping its library alive.
 class TFreeTypeFace {
  public:
