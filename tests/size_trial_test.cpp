@@ -404,7 +404,16 @@ TEST_F(SizeTrialTest, TheEarlyStopGivesTheSameResults) {
                      glyphs['~'].dots[0].x = size - 8;  // reaches further as it grows
                      return glyphs;
                    });
-  std::vector<std::string> names = {"late.ttf", "fringe.ttf"};
+  // A glyph whose origin draw paints into the atlas: measured in code order.
+  std::vector<Dot> tall = Block(1, 0, 1, 4, 255);
+  const std::vector<Dot> low = Block(1, 70, 1, 20, 255);
+  tall.insert(tall.end(), low.begin(), low.end());
+  // 'g' comes early in the order a size may stop in; its fringe pixel would
+  // turn to ink if its cell were drawn twice.
+  const FakeGlyphs intoTheAtlas = {{'!', {tall}}, {'g', {{{3, 3, 255}, {5, 5, 100}}}}};
+  RegisterFakeFont(bench_.loaders(), FontPath("tall.ttf").string(),
+                   [intoTheAtlas](int) { return intoTheAtlas; });
+  std::vector<std::string> names = {"late.ttf", "fringe.ttf", "tall.ttf"};
   for (const auto& [name, source] : sources) {
     std::filesystem::copy_file(source, FontPath(name));
     names.push_back(name);

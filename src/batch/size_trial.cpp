@@ -1,6 +1,8 @@
 #include "batch/size_trial.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
 
 #include "imagefont/freetype_font.h"
@@ -71,9 +73,68 @@ void CaptureBestSize(const Canvas& canvas, const SizeMeasure& size, const WidthT
   BinariseAtlas(*best.atlas);
 }
 
-// Measures the characters of one size; stops early once the size is certainly rejected.
+// The order in which a size is measured when it may stop early. First come
+// the characters that most often show that a size cannot be accepted: those
+// reaching furthest down (g q y p j, brackets), then those with the most
+// fringe; last come the codes fonts seldom have (the controls 127 to 160).
+// Measured on the fonts of Debian's font packages, this order draws about a
+// fifth fewer glyphs than code order. Any order gives the same results.
+constexpr std::array<int, kLastCode - kFirstCode + 1> kTellingOrder = {
+    103, 113, 121, 112, 106, 123, 124, 125, 166, 64, 81, 91, 93, 161, 40, 41, 44, 167, 59, 36,
+    74, 162, 95, 87, 92, 47, 102, 77, 48, 37, 38, 56, 83, 75, 54, 51, 67, 71, 86, 53,
+    82, 115, 174, 169, 165, 78, 109, 66, 107, 68, 79, 88, 101, 69, 100, 35, 65, 72, 85, 52,
+    90, 111, 89, 98, 50, 163, 120, 70, 97, 118, 104, 119, 80, 63, 99, 57, 122, 110, 55, 117,
+    116, 114, 76, 49, 84, 73, 108, 105, 33, 58, 46, 43, 171, 42, 164, 62, 60, 170, 176, 61,
+    126, 94, 45, 172, 173, 34, 175, 168, 96, 39, 135, 138, 142, 158, 134, 140, 154, 156, 131, 159,
+    153, 137, 139, 147, 155, 149, 132, 151, 152, 150, 148, 145, 136, 146, 133, 130, 32, 127, 128, 129,
+    141, 143, 144, 157, 160,
+};
+
+CellCursor CellOf(int code) {
+  return CellCursor{kCell * ((code - kFirstCode) % kAtlasColumns),
+                    kAtlasTop + kCell * ((code - kFirstCode) / kAtlasColumns)};
+}
+
+// Whether a glyph drawn at the origin paints only above the atlas, where
+// nothing but the probe is read, and every probe is filled black first.
+bool PaintsAboveTheAtlas(TImageFont& font, int code) {
+  const int index = font.CharToGlyph(code);
+  if (index < 0) return true;
+  const TImageGlyphRef glyph = font.LoadGlyph(index);
+  if (glyph == nullptr) return true;
+  int x, y, w, h;
+  glyph->GetRect(x, y, w, h);
+  return int64_t{y} + h <= kAtlasTop;
+}
+
+// Measures the characters in the telling order until the size is certainly
+// rejected. Every cell is drawn only by its own character, clipped, and every
+// probe is filled black before its character is drawn, so the order changes
+// nothing that is read, as long as no glyph drawn at the origin paints into
+// the atlas. When one does, there is no result: the size must be measured in
+// code order.
+std::optional<SizeMeasure> MeasureTellingFirst(Workbench& bench, int pixelSize,
+                                               const FontResult& best, WidthTable& widths) {
+  Canvas& canvas = bench.canvas();
+  SizeMeasure size;
+  size.size = pixelSize;
+  for (const int code : kTellingOrder) {
+    if (!PaintsAboveTheAtlas(*canvas.state().image_font, code)) return std::nullopt;
+    widths[code] = MeasureCharacter(canvas, bench.probe(), code, CellOf(code), size);
+    ++size.charactersMeasured;
+    if (CertainlyRejected(size, best)) break;
+  }
+  return size;
+}
+
+// Measures the characters of one size: in the telling order, stopping once
+// the size is certainly rejected, where allowed; else all, in code order.
 SizeMeasure MeasureSize(Workbench& bench, int pixelSize, const FontResult& best,
                         const TrialOptions& options, WidthTable& widths) {
+  if (options.stopEarly) {
+    if (const auto measured = MeasureTellingFirst(bench, pixelSize, best, widths)) return *measured;
+    bench.canvas().Clear();  // what the telling order drew goes
+  }
   SizeMeasure size;
   size.size = pixelSize;
   CellCursor cell;
@@ -81,7 +142,6 @@ SizeMeasure MeasureSize(Workbench& bench, int pixelSize, const FontResult& best,
     widths[code] = MeasureCharacter(bench.canvas(), bench.probe(), code, cell, size);
     ++size.charactersMeasured;
     cell.Advance();
-    if (options.stopEarly && CertainlyRejected(size, best)) break;
   }
   return size;
 }
