@@ -27,7 +27,9 @@ echo "== build/asan: AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCELLFONT_SANITIZE=ON -DCELLFONT_TESTS=ON -DCELLFONT_BENCH=OFF
 cmake --build build/asan -j2
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+# LeakSanitizer lists the suppressions it used on standard error, which the
+# tests of what the program prints would take for the program's own words.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure --no-tests=error -j2 || failed+=(build/asan)
 

@@ -292,6 +292,9 @@ TEST(OddFiles, AFifoAndASocketAmongFontsDoNotHoldTheRunUp) {
 // Any one font, however large its glyphs, is measured within a bounded amount
 // of memory: every glyph measured (--verbose), compared with a small font.
 TEST(OddFiles, HugeGlyphsAreMeasuredInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: peaks say nothing here";
+#endif
   TempDir here;
   const auto peakKilobytes = [&](const std::string& font, const fs::path& source) {
     const fs::path folder = here.path() / font;
@@ -305,11 +308,7 @@ TEST(OddFiles, HugeGlyphsAreMeasuredInBoundedMemory) {
   };
   const long usual = peakKilobytes("ProggyTiny.ttf", testing::kProggyTiny);
   const long huge = peakKilobytes("huge_glyphs.ttf", testing::FixturePath("huge_glyphs.ttf"));
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr long kAllowedKilobytes = 3 * 64 * 1024;  // the sanitizer's own bookkeeping grows too
-#else
   constexpr long kAllowedKilobytes = 64 * 1024;
-#endif
   EXPECT_LT(huge - usual, kAllowedKilobytes) << "usual " << usual << " KB, huge " << huge << " KB";
 }
 
@@ -426,6 +425,7 @@ TEST(Signals, ASecondInterruptEndsAtOnceWithoutPartialFiles) {
   TempDir here;
   CopyManyFonts(here.path() / "fonts", 75);
   const fs::path output = here.path() / "out";
+  fs::create_directory(output);  // the signals may come before the program makes it
   const pid_t pid = testing::StartCellfont({"--fonts", "fonts", "--output", output.string()},
                                            here.path(), here.path() / "stdout",
                                            here.path() / "stderr");

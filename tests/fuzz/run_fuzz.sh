@@ -4,7 +4,8 @@
 #
 # Usage: tests/fuzz/run_fuzz.sh <font_fuzz binary> <work folder> [seconds]
 # The seed corpus is the test fixtures (the fuzz findings among them) and the
-# demo fonts of Debian's font packages.
+# demo fonts of Debian's font packages. Inputs are at most 64 kB: larger seeds
+# are cut, and come in as damaged fonts; small inputs keep the runs many.
 set -euo pipefail
 
 readonly FUZZER=$1 WORK=$2 SECONDS_TO_RUN=${3:-60}
@@ -28,7 +29,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$FUZZER" "$WORK/corpus" "$WORK/seeds" \
   -max_total_time="$SECONDS_TO_RUN" -timeout="$TIMEOUT_S" -malloc_limit_mb="$MALLOC_LIMIT_MB" \
-  -rss_limit_mb=2048 -max_len=1048576 -print_final_stats=1 -artifact_prefix="$WORK/artifacts/" \
+  -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix="$WORK/artifacts/" \
   2>&1 | tee "$WORK/fuzz.log" | grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^(stat::|Done )|ERROR|SUMMARY' || true
 status=${PIPESTATUS[0]}
 if ((status != 0)) || compgen -G "$WORK/artifacts/*" >/dev/null; then
