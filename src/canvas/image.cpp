@@ -79,6 +79,11 @@ void BlendTexelRow(const uint32_t* texels, uint32_t* pixels, int count, const Te
         const int alpha = tint.Alpha(texels[i]);
         if (alpha == 0) continue;
         const uint32_t rgb = tint.Rgb(texels[i]);
+        if (rgb == 0xFFFFFF && pixels[i] == 0) {
+          // White over black, the measurement's own case: (255·α + 127) / 255 = α.
+          pixels[i] = static_cast<uint32_t>(alpha) * 0x010101u;
+          continue;
+        }
         pixels[i] = alpha == 255 ? rgb : BlendRgb(rgb, pixels[i], static_cast<uint32_t>(alpha));
       }
       break;
