@@ -97,8 +97,8 @@ void MeasureFonts(benchmark::State& state, bool stopEarly, const std::string& na
   for (auto _ : state) {
     count = {};
     for (const fs::path& path : Fonts()) {
-      const MeasuredFont measured =
-          MeasureFont(bench, path.parent_path(), path.filename(), TrialOptions{.stopEarly = stopEarly}, stop);
+      const MeasuredFont measured = MeasureFont(bench, path.parent_path(), path.filename(),
+                                                TrialOptions{.stopEarly = stopEarly}, stop);
       for (const SizeMeasure& size : measured.result.sizes) count.made += size.charactersMeasured;
       count.possible += kGlyphsPerFont;
       benchmark::DoNotOptimize(measured.result.bestSize);
@@ -161,8 +161,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("FreeType alone:          %7.2f ms per font\n", perFont("FreeTypeAlone"));
     for (const char* name : {"OneJob", "OneJobEveryGlyph"}) {
       if (!Has(name)) continue;
-      std::printf("%-24s %7.2f ms per font, %.2f x FreeType alone", (std::string(name) + ":").c_str(),
-                  perFont(name), seconds_.at(name) / baseline);
+      std::printf("%-24s %7.2f ms per font, %.2f x FreeType alone",
+                  (std::string(name) + ":").c_str(), perFont(name), seconds_.at(name) / baseline);
       if (drawCounts.count(name) && drawCounts.at(name).possible > 0) {
         const DrawCount& count = drawCounts.at(name);
         std::printf(", %.1f %% of glyph draws skipped",
@@ -176,8 +176,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double two = seconds_.at("BatchRun/2");
       std::printf("whole run, -j 1:         %7.2f ms per font, %.2f x FreeType alone\n",
                   one / fonts * 1e3, one / baseline);
-      std::printf("whole run, -j 2:         %7.2f ms per font, %.2f x FreeType alone, %.2f x -j 1\n",
-                  two / fonts * 1e3, two / baseline, two / one);
+      std::printf(
+          "whole run, -j 2:         %7.2f ms per font, %.2f x FreeType alone, %.2f x -j 1\n",
+          two / fonts * 1e3, two / baseline, two / one);
     }
   }
 

@@ -60,8 +60,7 @@ struct Crossings {
 void CountCrossings(const ReferenceGlyph& ref, int ascend, const PenBox& window, bool overlapping,
                     Crossings& crossings) {
   if (ref.error != 0 || ref.width == 0) return;
-  const PenBox whole{ref.left, ascend - ref.top, ref.left + ref.width,
-                       ascend - ref.top + ref.rows};
+  const PenBox whole{ref.left, ascend - ref.top, ref.left + ref.width, ascend - ref.top + ref.rows};
   if (whole.Intersect(window).Empty()) ++crossings.outside;
   if (whole.left < window.left) ++crossings.left;
   if (whole.top < window.top) ++crossings.top;

@@ -127,8 +127,10 @@ TEST(CommandLine, UsageErrorsEndWithStatus2AndWriteNothing) {
   TempDir here;
   CopyFonts(here.path() / "fonts", {{"ProggyTiny.ttf", testing::kProggyTiny}});
   const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},       {"-j", "x"},       {"-j", "-1"},   {"--jobs", "1000"},
-      {"stray"},         {"--fonts"},       {"--output"},   {"--verbose=maybe"},
+      {"--bogus"},       {"-j", "x"},
+      {"-j", "-1"},      {"--jobs", "1000"},
+      {"stray"},         {"--fonts"},
+      {"--output"},      {"--verbose=maybe"},
       {"-j", "2", "-q"}, {"--fonts", "fonts", "--output", "new", "--nope"}};
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
@@ -243,8 +245,9 @@ TEST(Names, ANameWithALineBreakPrintsOneEscapedLine) {
   EXPECT_EQ(run.exitStatus, 0);
   std::vector<std::string> lines = Lines(run.out);
   std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (std::vector<std::string>{"\\x1B[2Jclear.ttf Best 5,9: 175",
-                                             "x.ttf Best 15,15: 499\\x0D\\x0Aevil.ttf Best 5,9: 175"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"\\x1B[2Jclear.ttf Best 5,9: 175",
+                                      "x.ttf Best 15,15: 499\\x0D\\x0Aevil.ttf Best 5,9: 175"}));
   EXPECT_EQ(Lines(run.err).size(), 2u);
   EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
   EXPECT_EQ(FolderEntries(here.path() / "out"),
@@ -272,9 +275,9 @@ TEST(OddFiles, AFifoAndASocketAmongFontsDoNotHoldTheRunUp) {
   ASSERT_EQ(listen(listener, 1), 0);
 
   // A hang shows as a run that never ends: the watchdog ends it.
-  const ProgramRun run = RunShell("timeout 60 " + testing::Quoted(testing::ProgramPath()) +
-                                      " --fonts fonts --output out -v",
-                                  here.path());
+  const ProgramRun run = RunShell(
+      "timeout 60 " + testing::Quoted(testing::ProgramPath()) + " --fonts fonts --output out -v",
+      here.path());
   close(listener);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   std::vector<std::string> lines = Lines(run.out);
@@ -299,10 +302,10 @@ TEST(OddFiles, HugeGlyphsAreMeasuredInBoundedMemory) {
   const auto peakKilobytes = [&](const std::string& font, const fs::path& source) {
     const fs::path folder = here.path() / font;
     CopyFonts(folder, {{font, source.string()}});
-    const ProgramRun run = RunShell(
-        "/usr/bin/time -f %M -o peak " + testing::Quoted(testing::ProgramPath()) + " --fonts " +
-            testing::Quoted(folder.string()) + " --output out -v -j 1",
-        here.path());
+    const ProgramRun run =
+        RunShell("/usr/bin/time -f %M -o peak " + testing::Quoted(testing::ProgramPath()) +
+                     " --fonts " + testing::Quoted(folder.string()) + " --output out -v -j 1",
+                 here.path());
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     return std::stol(ReadFile(here.path() / "peak"));
   };
@@ -316,10 +319,9 @@ TEST(OddFiles, HugeGlyphsAreMeasuredInBoundedMemory) {
 // its atlas and width table are written all the same.
 TEST(Fnt, ANameNoDescriptorCanCarryIsReported) {
   TempDir here;
-  CopyFonts(here.path() / "fonts", {{"a\" b.ttf", testing::kProggyTiny},
-                                    {"plain.ttf", testing::kProggyTiny}});
-  const ProgramRun run =
-      RunCellfont({"--fonts", "fonts", "--output", "out", "--fnt"}, here.path());
+  CopyFonts(here.path() / "fonts",
+            {{"a\" b.ttf", testing::kProggyTiny}, {"plain.ttf", testing::kProggyTiny}});
+  const ProgramRun run = RunCellfont({"--fonts", "fonts", "--output", "out", "--fnt"}, here.path());
   EXPECT_EQ(run.exitStatus, 1);
   ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
   EXPECT_TRUE(run.err.starts_with("cellfont: cannot write "));
@@ -336,9 +338,9 @@ TEST(StandardOutput, ReportLinesThatCannotBeWrittenEndWithStatus1) {
     SCOPED_TRACE(redirect);
     TempDir here;
     CopyFonts(here.path() / "fonts", kDemoFonts);
-    const ProgramRun run =
-        RunShell(testing::Quoted(testing::ProgramPath()) + " --fonts fonts --output out " + redirect,
-                 here.path());
+    const ProgramRun run = RunShell(
+        testing::Quoted(testing::ProgramPath()) + " --fonts fonts --output out " + redirect,
+        here.path());
     EXPECT_EQ(run.exitStatus, 1);
     ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_TRUE(run.err.starts_with("cellfont: cannot write report lines to standard output: "))
@@ -391,8 +393,8 @@ TEST(Signals, StopTheRunCleanlyAtAnyMoment) {
                         {SIGINT, "2", 300}, {SIGTERM, "1", 500}, {SIGHUP, "2", 10}};
   int run = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "signal " << c.signal << " -j " << c.jobs << " after "
-                                      << c.afterMs << " ms");
+    SCOPED_TRACE(::testing::Message()
+                 << "signal " << c.signal << " -j " << c.jobs << " after " << c.afterMs << " ms");
     // Files of their own: a signal may come before the program has made any.
     const std::string tag = std::to_string(run++);
     const fs::path output = here.path() / ("out" + tag);
@@ -426,9 +428,9 @@ TEST(Signals, ASecondInterruptEndsAtOnceWithoutPartialFiles) {
   CopyManyFonts(here.path() / "fonts", 75);
   const fs::path output = here.path() / "out";
   fs::create_directory(output);  // the signals may come before the program makes it
-  const pid_t pid = testing::StartCellfont({"--fonts", "fonts", "--output", output.string()},
-                                           here.path(), here.path() / "stdout",
-                                           here.path() / "stderr");
+  const pid_t pid =
+      testing::StartCellfont({"--fonts", "fonts", "--output", output.string()}, here.path(),
+                             here.path() / "stdout", here.path() / "stderr");
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   kill(pid, SIGINT);
   kill(pid, SIGINT);

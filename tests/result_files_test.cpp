@@ -1,14 +1,8 @@
-#include <sys/wait.h>
-
-#include "batch/atomic_file.h"
-#include "batch/png_writer.h"
-#include "batch/result_names.h"
-#include "batch/result_writer.h"
-
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -21,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "batch/atomic_file.h"
+#include "batch/png_writer.h"
+#include "batch/result_names.h"
+#include "batch/result_writer.h"
 #include "canvas/canvas.h"
 #include "support/png_reader.h"
 #include "support/test_support.h"

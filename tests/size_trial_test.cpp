@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <csignal>
-
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -204,10 +203,9 @@ TEST_F(SizeTrialTest, SpaceWidthReplacesTheMeasuredWidthOfTheSpace) {
 
 TEST_F(SizeTrialTest, AtlasHoldsBinarisedCellsOfCodes32To175Only) {
   // '~' (126) is cell 94: column 10, row 7; 175 is the last cell; 176 has none.
-  const FontResult outcome =
-      TryFont("cells.ttf", {{'~', {{{2, 3, 255}, {4, 3, 129}, {5, 3, 128}}}},
-                            {175, {{{1, 1, 255}}}},
-                            {176, {{{6, 7, 255}, {0, 0, 60}}}}});
+  const FontResult outcome = TryFont("cells.ttf", {{'~', {{{2, 3, 255}, {4, 3, 129}, {5, 3, 128}}}},
+                                                   {175, {{{1, 1, 255}}}},
+                                                   {176, {{{6, 7, 255}, {0, 0, 60}}}}});
   ASSERT_EQ(outcome.bestSize, kFirstSize);
   ASSERT_TRUE(outcome.atlas);
   const TPixmap& atlas = *outcome.atlas;
@@ -356,8 +354,8 @@ TEST_F(SizeTrialTest, DemoFontsMeasureAsTheGoldenTrials) {
 TEST_F(SizeTrialTest, NoSizeOfAFontOutlivesItsTrials) {
   std::vector<std::weak_ptr<TFont>> made;
   const FakeGlyphs glyphs = {{'A', {{{4, 4, 255}}}}};
-  RegisterFakeFont(bench_.loaders(), FontPath("held.ttf").string(),
-                   [glyphs](int) { return glyphs; }, &made);
+  RegisterFakeFont(
+      bench_.loaders(), FontPath("held.ttf").string(), [glyphs](int) { return glyphs; }, &made);
   Measure("held.ttf");
   ASSERT_EQ(made.size(), 7u);
   for (const std::weak_ptr<TFont>& font : made) EXPECT_TRUE(font.expired());
@@ -398,12 +396,11 @@ TEST_F(SizeTrialTest, TheEarlyStopGivesTheSameResults) {
   const FakeGlyphs earlyFringe = {{'!', {Block(0, 0, 3, 3, 100)}}, {'~', {{{5, 5, 255}}}}};
   RegisterFakeFont(bench_.loaders(), FontPath("late.ttf").string(),
                    [lateOverflow](int) { return lateOverflow; });
-  RegisterFakeFont(bench_.loaders(), FontPath("fringe.ttf").string(),
-                   [earlyFringe](int size) {
-                     FakeGlyphs glyphs = earlyFringe;
-                     glyphs['~'].dots[0].x = size - 8;  // reaches further as it grows
-                     return glyphs;
-                   });
+  RegisterFakeFont(bench_.loaders(), FontPath("fringe.ttf").string(), [earlyFringe](int size) {
+    FakeGlyphs glyphs = earlyFringe;
+    glyphs['~'].dots[0].x = size - 8;  // reaches further as it grows
+    return glyphs;
+  });
   // A glyph whose origin draw paints into the atlas: measured in code order.
   std::vector<Dot> tall = Block(1, 0, 1, 4, 255);
   const std::vector<Dot> low = Block(1, 70, 1, 20, 255);

@@ -1,7 +1,6 @@
 #include "batch/command_line.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <system_error>
 #include <vector>
@@ -49,7 +48,8 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   std::string fonts, output;
   std::string jobs;
   bool version = false;
-  app.add_option("--fonts", fonts, "Folder of the fonts to measure (default: fonts beside the program)")
+  app.add_option("--fonts", fonts,
+                 "Folder of the fonts to measure (default: fonts beside the program)")
       ->type_name("DIR");
   app.add_option("--output", output,
                  "Folder for the results, made when missing (default: output beside the "
@@ -126,12 +126,14 @@ std::string PrepareGivenFolders(const CommandLine& commandLine) {
   std::error_code error;
   if (const auto& fonts = commandLine.fontsFolder) {
     if (!fs::is_directory(*fonts, error)) {
-      return FolderError("--fonts", *fonts, fs::exists(*fonts, error) ? "not a folder" : "no such folder");
+      return FolderError("--fonts", *fonts,
+                         fs::exists(*fonts, error) ? "not a folder" : "no such folder");
     }
   }
   if (const auto& output = commandLine.outputFolder) {
     if (fs::exists(*output, error)) {
-      if (!fs::is_directory(*output, error)) return FolderError("--output", *output, "not a folder");
+      if (!fs::is_directory(*output, error))
+        return FolderError("--output", *output, "not a folder");
     } else if (!fs::create_directory(*output, error)) {
       return FolderError("--output", *output, "cannot make it: " + error.message());
     }

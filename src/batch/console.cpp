@@ -46,8 +46,8 @@ std::string ProgressText(int done, int total, std::string_view name, std::chrono
   if (eta.count() >= 0) {
     const long long seconds = eta.count();
     const std::string secondsText = std::to_string(seconds % 60);
-    text += " ETA " + std::to_string(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") +
-            secondsText;
+    text +=
+        " ETA " + std::to_string(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") + secondsText;
   }
   return text;
 }

@@ -38,15 +38,15 @@ struct SizeMeasure {
 
 // How a font's trials ended.
 enum class FontStatus {
-  kMeasured,         // every size was tried
-  kUnreadable,       // no font could be opened; the built-in font was measured instead
-  kFailed,           // measuring failed (see `failure`); the font has no results
+  kMeasured,    // every size was tried
+  kUnreadable,  // no font could be opened; the built-in font was measured instead
+  kFailed,      // measuring failed (see `failure`); the font has no results
 };
 
 // Everything one font file gave: its figures per size, its best size and,
 // when that yields results, the widths and the binarised atlas to write.
 struct FontResult {
-  std::string file;                // the name as listed in the fonts folder
+  std::string file;  // the name as listed in the fonts folder
   FontStatus status = FontStatus::kMeasured;
   std::string failure;             // why measuring failed, for kFailed
   std::vector<SizeMeasure> sizes;  // each size tried, smallest first
@@ -54,8 +54,8 @@ struct FontResult {
   int bestMaxInkX = 0;
   int bestMaxInkY = 0;
   int bestGrayCount = kNoGrayCount;
-  WidthTable widths{};             // of the best size, the space's width derived from its reach
-  TPixmapRef atlas;                // 192 × 192, every pixel 0xFFFFFFFF or 0; null without a best size
+  WidthTable widths{};  // of the best size, the space's width derived from its reach
+  TPixmapRef atlas;     // 192 × 192, every pixel 0xFFFFFFFF or 0; null without a best size
 
   // Whether the font yields result files: a size was accepted with fewer
   // than 500 fringe pixels.

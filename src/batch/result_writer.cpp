@@ -24,10 +24,7 @@ bool WriteWidthFile(const std::string& path, const std::string& line, std::strin
 }
 
 ResultWriter::ResultWriter(const RunConfig& config, Console& console)
-    : folder_(config.outputFolder),
-      fnt_(config.fnt),
-      preview_(config.preview),
-      console_(console) {}
+    : folder_(config.outputFolder), fnt_(config.fnt), preview_(config.preview), console_(console) {}
 
 ResultWriter::Written ResultWriter::Write(const FontResult& result) {
   if (!result.HasResults()) {

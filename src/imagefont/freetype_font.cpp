@@ -185,8 +185,8 @@ bool RenderOverlappingOutline(FT_Library library, FT_Outline& outline, FT_Bitmap
 // Renders only `part` (bitmap pixels, top row 0) of the bitmap FreeType would
 // render for the slot's outline, into a coverage pixmap with `border` zero
 // pixels around it. Null when FreeType would fail to render the outline.
-TPixmapRef RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PenBox& part,
-                             int border, bool& failed) {
+TPixmapRef RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PenBox& part, int border,
+                             bool& failed) {
   FT_Outline& outline = slot->outline;
   const bool overlapping = (outline.flags & FT_OUTLINE_OVERLAP) != 0;
   failed = BeyondRasterReach(slot) ||
@@ -344,7 +344,7 @@ bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
   const bool clipped = !window_.Contains(whole);
   const PenBox kept = clipped ? whole.Intersect(window_) : whole;
   const PenBox part{kept.left - whole.left, kept.top - whole.top, kept.right - whole.left,
-                      kept.bottom - whole.top};
+                    kept.bottom - whole.top};
   if (outline && !showsWhole) {
     bool failed = false;
     glyph._pixmap = RenderOutlinePart(face_->library(), loaded, part, border, failed);

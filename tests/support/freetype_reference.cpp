@@ -120,8 +120,7 @@ void ExpectGlyphAsFreeType(const TGlyph& glyph, const ReferenceGlyph& ref, int a
   }
   EXPECT_EQ(glyph.Advance(), static_cast<float>(FloorOf64ths(ref.advance)));
 
-  const PenBox whole{ref.left, ascend - ref.top, ref.left + ref.width,
-                       ascend - ref.top + ref.rows};
+  const PenBox whole{ref.left, ascend - ref.top, ref.left + ref.width, ascend - ref.top + ref.rows};
   const bool clipped = !window.Contains(whole);
   PenBox kept = clipped ? whole.Intersect(window) : whole;
   if (clipped && kept.Empty()) kept = {};

@@ -41,10 +41,9 @@ ProgramRun RunShell(const std::string& command, const std::filesystem::path& sta
   TempDir capture;
   const auto outPath = capture.path() / "out";
   const auto errPath = capture.path() / "err";
-  const std::string script = "cd " + Quoted(startIn.string()) +
-                             " && unset DISPLAY WAYLAND_DISPLAY && { " + command + "; } >" +
-                             Quoted(outPath.string()) + " 2>" + Quoted(errPath.string()) +
-                             " </dev/null";
+  const std::string script =
+      "cd " + Quoted(startIn.string()) + " && unset DISPLAY WAYLAND_DISPLAY && { " + command +
+      "; } >" + Quoted(outPath.string()) + " 2>" + Quoted(errPath.string()) + " </dev/null";
   const int status = std::system(("bash -c " + Quoted(script)).c_str());
   ProgramRun run;
   // bash reports a command ended by a signal as 128 + the signal.
