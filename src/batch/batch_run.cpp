@@ -13,7 +13,6 @@
 #include "batch/size_trial.h"
 #include "batch/verdict.h"
 #include "canvas/display.h"
-#include "imagefont/freetype_font.h"
 
 namespace cellfont {
 namespace {
