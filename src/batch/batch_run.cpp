@@ -17,7 +17,6 @@
 namespace cellfont {
 namespace {
 
-constexpr int kCanvasSize = 512;
 // How many fonts the jobs may measure ahead of the writer: enough to keep
 // every job busy, few enough that memory stays flat however long the folder.
 constexpr size_t kFontsAheadPerJob = 2;

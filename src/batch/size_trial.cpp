@@ -13,7 +13,6 @@ namespace cellfont {
 namespace {
 
 constexpr float kSpaceWidthFactor = 0.4f;
-constexpr int kCanvasSize = 512;
 constexpr int kFrameRate = 60;
 constexpr int kPauseAfterFrameMs = 20;
 // The pixels around the pen that anything is read from: the origin draw lands
@@ -23,24 +22,21 @@ constexpr PenBox kReadGlyphWindow = {0, 0, kAtlasSize, kAtlasTop + kAtlasSize};
 
 int Brightness(uint32_t pixel) { return static_cast<int>(pixel & 0xFF); }
 
-// Where the next character's cell is drawn.
-struct CellCursor {
-  int x = 0;
-  int y = kAtlasTop;
-
-  void Advance() {
-    x += kCell;
-    if (x >= kAtlasColumns * kCell) {
-      x = 0;
-      y += kCell;
-    }
-  }
+// The top-left corner of a character's cell: twelve to a row from the atlas's corner.
+struct Cell {
+  int x;
+  int y;
 };
+
+Cell CellOf(int code) {
+  return Cell{kCell * ((code - kFirstCode) % kAtlasColumns),
+              kAtlasTop + kCell * ((code - kFirstCode) / kAtlasColumns)};
+}
 
 // Draws character `code` twice, unclipped at the origin and clipped into its
 // cell, then measures the probe at the origin. What is measured is exactly what
 // lands in the cell, plus two columns and rows that reveal a glyph too large.
-int MeasureCharacter(Canvas& canvas, TPixmap& probe, int code, const CellCursor& cell,
+int MeasureCharacter(Canvas& canvas, TPixmap& probe, int code, const Cell& cell,
                      SizeMeasure& size) {
   canvas.SetColor(0, 0, 0);
   canvas.FillRect(0, 0, kProbeClear, kProbeClear);
@@ -90,11 +86,6 @@ constexpr std::array<int, kLastCode - kFirstCode + 1> kTellingOrder = {
     146, 133, 130, 32,  127, 128, 129, 141, 143, 144, 157, 160,
 };
 
-CellCursor CellOf(int code) {
-  return CellCursor{kCell * ((code - kFirstCode) % kAtlasColumns),
-                    kAtlasTop + kCell * ((code - kFirstCode) / kAtlasColumns)};
-}
-
 // Whether a glyph drawn at the origin paints only above the atlas, where
 // nothing but the probe is read, and every probe is filled black first.
 bool PaintsAboveTheAtlas(TImageFont& font, int code) {
@@ -137,11 +128,9 @@ SizeMeasure MeasureSize(Workbench& bench, int pixelSize, const FontResult& best,
   }
   SizeMeasure size;
   size.size = pixelSize;
-  CellCursor cell;
   for (int code = kFirstCode; code <= kLastCode; ++code) {
-    widths[code] = MeasureCharacter(bench.canvas(), bench.probe(), code, cell, size);
+    widths[code] = MeasureCharacter(bench.canvas(), bench.probe(), code, CellOf(code), size);
     ++size.charactersMeasured;
-    cell.Advance();
   }
   return size;
 }

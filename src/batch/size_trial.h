@@ -12,8 +12,9 @@
 
 namespace cellfont {
 
-constexpr int kProbe = 18;       // the probe square read back: the cell plus two
-constexpr int kProbeClear = 34;  // the square cleared around the origin
+constexpr int kCanvasSize = 512;  // the measurement canvas, and its window, are square
+constexpr int kProbe = 18;        // the probe square read back: the cell plus two
+constexpr int kProbeClear = 34;   // the square cleared around the origin
 constexpr int kAtlasTop = 64;
 
 // Brightness classes of a probe pixel (its blue byte).
