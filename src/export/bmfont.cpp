@@ -1,35 +1,32 @@
 #include "export/bmfont.h"
 
-#include <algorithm>
-#include <cctype>
+#include "batch/atomic_file.h"
+#include "text/names.h"
+#include "text/utf8.h"
 
 namespace cellfont {
 
 namespace {
 
-constexpr int kLastCellCode = kLastCode - 1;  // code 176 has a width but no cell
-constexpr int kCellCount = kLastCellCode - kFirstCode + 1;
 constexpr int kSpacing = 1;  // pixels between one character's width and the next pen position
 constexpr int kBaselineProbe = 'H';
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-bool EndsWithTtf(std::string_view name) {
-  constexpr std::string_view kTtf = ".ttf";
-  if (name.size() < kTtf.size()) return false;
-  const std::string_view tail = name.substr(name.size() - kTtf.size());
-  return std::equal(tail.begin(), tail.end(), kTtf.begin(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == b;
-  });
-}
-
-// The face is only informative, so what the format cannot hold is replaced.
+// The face is only informative, so what the format cannot hold is replaced:
+// a '"' by '\'', a control character by '?'. A byte that is no UTF-8 stands
+// for itself, as in printed names.
 std::string FaceName(std::string_view file) {
-  if (EndsWithTtf(file)) file.remove_suffix(4);
-  std::string face(file);
-  for (char& c : face) {
-    if (c == '"') c = '\'';
-    if (IsControl(static_cast<unsigned char>(c))) c = '?';
+  std::string_view rest = WithoutTtfExtension(file);
+  std::string face;
+  while (!rest.empty()) {
+    const Utf8Char next = DecodeUtf8OrByte(rest);
+    if (IsControlCharacter(next.codePoint)) {
+      face += '?';
+    } else if (rest[0] == '"') {
+      face += '\'';
+    } else {
+      face += rest.substr(0, next.length);
+    }
+    rest.remove_prefix(next.length);
   }
   return face;
 }
@@ -51,21 +48,21 @@ std::optional<std::string> PageFileValue(std::string_view name, std::string& err
   return std::string(name);
 }
 
-int CellX(int code) { return kCell * ((code - kFirstCode) % kAtlasColumns); }
-int CellY(int code) { return kCell * ((code - kFirstCode) / kAtlasColumns); }
-
-// The row under the lowest ink of the code's cell, or 0 when it has no ink.
-int RowUnderInk(const TPixmap& atlas, int code) {
-  for (int y = kCell - 1; y >= 0; --y) {
-    for (int x = 0; x < kCell; ++x) {
-      if (atlas.ReadPixel(CellX(code) + x, CellY(code) + y) != 0) return y + 1;
+// The row under the lowest ink of the cell at `index`, or 0 when it has no ink.
+int RowUnderInk(const Geometry& geometry, const TPixmap& atlas, int index) {
+  const CellCorner cell = geometry.CellInAtlas(index);
+  for (int y = geometry.cellHeight - 1; y >= 0; --y) {
+    for (int x = 0; x < geometry.cellWidth; ++x) {
+      if (atlas.ReadPixel(cell.x + x, cell.y + y) != 0) return y + 1;
     }
   }
   return 0;
 }
 
-int Baseline(const FontResult& result) {
-  const int underH = result.atlas ? RowUnderInk(*result.atlas, kBaselineProbe) : 0;
+int Baseline(const FontResult& result, const Geometry& geometry) {
+  const int index = geometry.IndexOf(kBaselineProbe);
+  const bool hasCell = index >= 0 && index < geometry.cellCount && result.atlas;
+  const int underH = hasCell ? RowUnderInk(geometry, *result.atlas, index) : 0;
   return underH > 0 ? underH : result.bestMaxInkY + 1;
 }
 
@@ -74,17 +71,18 @@ void AppendLine(std::string& text, const std::string& line) {
   text += '\n';
 }
 
-std::string CharLine(int code, int width) {
-  return "char id=" + std::to_string(code) + " x=" + std::to_string(CellX(code)) +
-         " y=" + std::to_string(CellY(code)) + " width=" + std::to_string(kCell) +
-         " height=" + std::to_string(kCell) +
+std::string CharLine(const Geometry& geometry, int index, int width) {
+  const CellCorner cell = geometry.CellInAtlas(index);
+  return "char id=" + std::to_string(geometry.codes[index]) + " x=" + std::to_string(cell.x) +
+         " y=" + std::to_string(cell.y) + " width=" + std::to_string(geometry.cellWidth) +
+         " height=" + std::to_string(geometry.cellHeight) +
          " xoffset=0 yoffset=0 xadvance=" + std::to_string(width + kSpacing) + " page=0 chnl=15";
 }
 
 }  // namespace
 
-std::optional<std::string> BmFontText(const FontResult& result, std::string_view pngFileName,
-                                      std::string& error) {
+std::optional<std::string> BmFontText(const FontResult& result, const Geometry& geometry,
+                                      std::string_view pngFileName, std::string& error) {
   const std::optional<std::string> pageFile = PageFileValue(pngFileName, error);
   if (!pageFile) return std::nullopt;
 
@@ -94,15 +92,27 @@ std::optional<std::string> BmFontText(const FontResult& result, std::string_view
                        " bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=0 aa=1 "
                        "padding=0,0,0,0 spacing=0,0");
   AppendLine(text, "common lineHeight=" + std::to_string(result.bestMaxInkY + 1 + kSpacing) +
-                       " base=" + std::to_string(Baseline(result)) +
-                       " scaleW=" + std::to_string(kAtlasSize) +
-                       " scaleH=" + std::to_string(kAtlasSize) + " pages=1 packed=0");
+                       " base=" + std::to_string(Baseline(result, geometry)) +
+                       " scaleW=" + std::to_string(geometry.atlasWidth()) +
+                       " scaleH=" + std::to_string(geometry.atlasHeight()) + " pages=1 packed=0");
   AppendLine(text, "page id=0 file=" + *pageFile);
-  AppendLine(text, "chars count=" + std::to_string(kCellCount));
-  for (int code = kFirstCode; code <= kLastCellCode; ++code) {
-    AppendLine(text, CharLine(code, result.widths[code]));
+  AppendLine(text, "chars count=" + std::to_string(geometry.cellCount));
+  for (int index = 0; index < geometry.cellCount; ++index) {
+    AppendLine(text, CharLine(geometry, index, result.widths[index]));
   }
   return text;
+}
+
+bool BmFontSink::Take(const FontResult& result, const WrittenResult& written) {
+  if (written.atlasFile.empty()) return true;
+  const std::string path = written.stem + ".fnt";
+  std::string error;
+  const std::optional<std::string> descriptor =
+      BmFontText(result, geometry_, written.atlasFile, error);
+  if (!descriptor) error = CannotWrite(path, error);
+  if (descriptor && WriteWholeFile(path, *descriptor, error)) return true;
+  events_.ErrorLine(Message(PrintableName(error)));
+  return false;
 }
 
 }  // namespace cellfont
