@@ -166,8 +166,12 @@ std::string PrepareGivenFolders(const CommandLine& commandLine) {
     if (fs::exists(*output, error)) {
       if (!fs::is_directory(*output, error))
         return FolderError("--output", *output, "not a folder");
-    } else if (!fs::create_directory(*output, error)) {
-      return FolderError("--output", *output, "cannot make it: " + error.message());
+    } else if (!fs::create_directory(*output, error) && !fs::is_directory(*output)) {
+      // Another run may have made it meanwhile: only a folder that is still
+      // missing, or something else in its place, is an error.
+      return FolderError(
+          "--output", *output,
+          "cannot make it: " + (error ? error.message() : "something else is there"));
     }
   }
   return {};

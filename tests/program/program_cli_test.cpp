@@ -123,6 +123,23 @@ TEST(CommandLineFolders, UnfitFoldersEndWithStatus2AndOneLine) {
   EXPECT_EQ(FolderEntries(here.path()), (std::set<std::string>{"file", "fonts"}));
 }
 
+// Two runs that make the same new output folder at once both find it made.
+TEST(CommandLineFolders, TwoRunsMakingOneOutputFolderBothGoOn) {
+  TempDir here;
+  fs::create_directory(here.path() / "fonts");
+  for (int round = 0; round < 100; ++round) {
+    const std::string output = "out" + std::to_string(round);
+    const std::vector<std::string> args = {"--fonts", "fonts", "--output", output, "--headless"};
+    const pid_t first = testing::StartCellfont(args, here.path(), here.path() / "first.out",
+                                               here.path() / "first.err");
+    const pid_t second = testing::StartCellfont(args, here.path(), here.path() / "second.out",
+                                                here.path() / "second.err");
+    ASSERT_EQ(testing::WaitForExit(first), 0) << ReadFile(here.path() / "first.err");
+    ASSERT_EQ(testing::WaitForExit(second), 0) << ReadFile(here.path() / "second.err");
+    ASSERT_TRUE(fs::is_directory(here.path() / output));
+  }
+}
+
 TEST(CommandLine, UsageErrorsEndWithStatus2AndWriteNothing) {
   TempDir here;
   CopyFonts(here.path() / "fonts", {{"ProggyTiny.ttf", testing::kProggyTiny}});
