@@ -348,6 +348,29 @@ TEST(Fnt, ANameNoDescriptorCanCarryIsReported) {
                                    "175_plain.png", "175_plain.txt"}));
 }
 
+// An atlas that could not be written gets no descriptor and no card that
+// would point at it; the page lists the font among those without results.
+TEST(Fnt, AnAtlasNotWrittenGetsNoDescriptorAndNoCard) {
+  TempDir here;
+  CopyFonts(here.path() / "fonts",
+            {{"ProggyTiny.ttf", testing::kProggyTiny}, {"plain.ttf", testing::kProggyTiny}});
+  fs::create_directories(here.path() / "out" / "175_proggytiny.png");  // in the atlas's way
+  const ProgramRun run = RunCellfont(
+      {"--fonts", "fonts", "--output", "out", "--fnt", "--preview", "-j", "1"}, here.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "cellfont: cannot write " + (here.path() / "out/175_proggytiny.png").string() +
+                         ": Is a directory\r\n");
+  EXPECT_EQ(FolderEntries(here.path() / "out"),
+            (std::set<std::string>{"175_proggytiny.png", "175_proggytiny.txt", "175_plain.fnt",
+                                   "175_plain.png", "175_plain.txt", "index.html"}));
+  const std::string page = ReadFile(here.path() / "out" / "index.html");
+  EXPECT_EQ(page.find("src=\"175_proggytiny.png\""), std::string::npos);
+  EXPECT_NE(page.find("src=\"175_plain.png\""), std::string::npos);
+  EXPECT_NE(page.find("ProggyTiny.ttf</span>: <span class=\"verdict\">no result: its atlas was "
+                      "not written"),
+            std::string::npos);
+}
+
 // ---------------------------------------------------------------- standard output
 
 TEST(StandardOutput, ReportLinesThatCannotBeWrittenEndWithStatus1) {
