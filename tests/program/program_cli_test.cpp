@@ -254,6 +254,26 @@ TEST(Jobs, EveryJobCountAndTheEarlyStopGiveTheSameResults) {
 
 // ---------------------------------------------------------------- odd names and files
 
+// C1 controls steer terminals too, as UTF-8 (C2 9B, a CSI) or as one byte.
+TEST(Names, C1ControlsPrintEscapedLikeC0) {
+  TempDir here;
+  CopyFonts(here.path() / "fonts", {{"csi\xC2\x9B"
+                                     "2Jutf8.ttf",
+                                     testing::kProggyTiny},
+                                    {"csi\x9B"
+                                     "2Jbyte.ttf",
+                                     testing::kProggyTiny}});
+  const ProgramRun run = RunCellfont({"--fonts", "fonts", "--output", "out", "-v"}, here.path());
+  EXPECT_EQ(run.exitStatus, 0);
+  std::vector<std::string> lines = Lines(run.out);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"csi\\x9B2Jbyte.ttf Best 5,9: 175",
+                                             "csi\\xC2\\x9B2Jutf8.ttf Best 5,9: 175"}));
+  for (const std::string& text : {run.out, run.err}) {
+    EXPECT_EQ(text.find('\x9B'), std::string::npos) << text;
+  }
+}
+
 TEST(Names, ANameWithALineBreakPrintsOneEscapedLine) {
   TempDir here;
   CopyFonts(here.path() / "fonts", {{"x.ttf Best 15,15: 499\r\nevil.ttf", testing::kProggyTiny},
