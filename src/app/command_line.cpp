@@ -12,9 +12,27 @@ namespace cellfont {
 namespace {
 
 constexpr const char* kDescription =
-    "Turns every TrueType font (*.ttf) of a folder into a bitmap font: the best pixel size\n"
-    "from 12 to 18 whose glyphs fit a 16x16 cell, written as a 192x192 PNG atlas and a width\n"
-    "table. Without options the folders \"fonts\" and \"output\" beside the program are used.";
+    "Turns every TrueType font of a folder into a bitmap font: the best pixel size (12 to 18\n"
+    "by default) whose glyphs fit a cell (16x16 by default), written as a PNG atlas and a width\n"
+    "table, with a report line per font on standard output.\n"
+    "\n"
+    "Fonts are the entries of the fonts folder whose names end in .ttf, in any letter case,\n"
+    "in listing order. Without any argument the folders \"fonts\" and \"output\" beside the\n"
+    "program are used, as by a program without a command line; with any argument, those of\n"
+    "the current directory (\"output\" made when missing).";
+
+constexpr const char* kFooter =
+    "Report lines (\"<file> Best <x>,<y>: <fringe>\") and every line the program writes end in\n"
+    "CR LF. Result files: output/<fringe>_<name>.txt (widths) and .png (atlas).\n"
+    "\n"
+    "Exit status: 0 the folder was walked (or Escape ended the run); 1 a result file or a\n"
+    "report line could not be written, or a font could not be measured; 2 a usage error;\n"
+    "128+n stopped by signal n (130 SIGINT, 143 SIGTERM, 129 SIGHUP); 255 the atlas bytes\n"
+    "could not be written (\"Error writing to stream\").\n"
+    "\n"
+    "Example: measure ~/fonts for 8x16 console cells with both cores, list the fonts with\n"
+    "fewer than 100 fringe pixels:\n"
+    "  cellfont --fonts ~/fonts --output out --cell 8x16 -j 2 | tr -d '\\r' | awk '$NF < 100'";
 
 std::string OneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
@@ -33,6 +51,36 @@ std::optional<int> ParseJobs(const std::string& text) {
   return jobs <= kMaxJobs ? std::optional<int>(jobs) : std::nullopt;
 }
 
+// The option a CLI11 message starts with ("--fonts: ..."), or "".
+std::string OptionOf(const std::string& message) {
+  const size_t colon = message.find(':');
+  return message.starts_with('-') && colon != std::string::npos ? message.substr(0, colon) : "";
+}
+
+// A usage error in our own words, naming the option or argument.
+std::string UsageSentence(const CLI::ParseError& error, const CLI::App& app) {
+  const std::string message = error.what();
+  const std::string option = OptionOf(message);
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    const std::vector<std::string> extras = app.remaining();
+    const std::string first = extras.empty() ? message : extras.front();
+    return first + ": not an option of cellfont (the fonts folder is given as --fonts DIR)";
+  }
+  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
+    // "Could not convert: --verbose = maybe": a flag given a value.
+    const size_t start = message.find("--");
+    const size_t end = message.find(" =", start);
+    if (start != std::string::npos && end != std::string::npos) {
+      return message.substr(start, end - start) + " takes no value";
+    }
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && !option.empty()) {
+    if (message.find("At Most") != std::string::npos) return option + " is given more than once";
+    return option + " needs a value";
+  }
+  return message;
+}
+
 EarlyExit UsageError(const std::string& what) {
   return EarlyExit{.status = 2, .out = {}, .err = Message(OneLine(what) + "; try --help")};
 }
@@ -47,6 +95,7 @@ std::string FolderError(const std::string& option, const std::filesystem::path& 
 std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* const* argv) {
   CommandLine commandLine;
   CLI::App app(kDescription, "cellfont");
+  app.footer(kFooter);
   app.option_defaults()->always_capture_default(false);
   std::string fonts, output;
   std::string jobs;
@@ -99,7 +148,7 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   } catch (const CLI::CallForHelp&) {
     return EarlyExit{.status = 0, .out = app.help(), .err = {}};
   } catch (const CLI::ParseError& error) {
-    return UsageError(error.what());
+    return UsageError(UsageSentence(error, app));
   }
   if (version) return EarlyExit{.status = 0, .out = "cellfont " CELLFONT_VERSION "\n", .err = {}};
   if (app.count("--fonts") > 0) {
@@ -109,6 +158,13 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   if (app.count("--output") > 0) {
     if (output.empty()) return UsageError("--output needs a folder");
     commandLine.outputFolder = output;
+  }
+  // Any argument makes the program a command-line tool: the folders not given
+  // are those of the current directory.
+  if (argc > 1) {
+    commandLine.inProgramFolder = false;
+    if (!commandLine.fontsFolder) commandLine.fontsFolder = "fonts";
+    if (!commandLine.outputFolder) commandLine.outputFolder = "output";
   }
   if (app.count("--jobs") > 0) {
     commandLine.jobs = ParseJobs(jobs);

@@ -12,6 +12,9 @@ namespace cellfont {
 
 // The options as given on the command line, before any default is chosen.
 struct CommandLine {
+  // With no argument at all the program works in its own folder, as a program
+  // without a command line; with any, in the current directory.
+  bool inProgramFolder = true;
   std::optional<std::filesystem::path> fontsFolder;
   std::optional<std::filesystem::path> outputFolder;
   std::optional<int> jobs;  // 0: one job per processor

@@ -60,12 +60,16 @@ RunEnvironment FindEnvironment() {
                         .processors = static_cast<int>(std::thread::hardware_concurrency())};
 }
 
-// Folders given on the command line are taken from the current directory;
-// the program then works in its own folder, where the default ones are.
-void AnchorGivenFolders(CommandLine& commandLine) {
-  for (auto* folder : {&commandLine.fontsFolder, &commandLine.outputFolder}) {
-    if (*folder) **folder = std::filesystem::absolute(**folder);
-  }
+// Without arguments the run is quiet about a missing fonts folder but for
+// this one line, so that a first try does not end in silence.
+void SayWhenNoFontsFolder() {
+  std::error_code error;
+  if (std::filesystem::is_directory("fonts", error)) return;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  std::fprintf(stderr, "%s\r\n",
+               Message("no fonts folder in " + PrintableName(here.string()) +
+                       "; nothing to do (see cellfont --help)")
+                   .c_str());
 }
 
 }  // namespace
@@ -86,11 +90,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return kUsageError;
   }
-  AnchorGivenFolders(commandLine);
-  std::string error;
-  if (!EnterProgramFolder(error)) {
-    std::fprintf(stderr, "%s\n", Message(error).c_str());
-    return 1;
+  if (commandLine.inProgramFolder) {
+    std::string error;
+    if (!EnterProgramFolder(error)) {
+      std::fprintf(stderr, "%s\n", Message(error).c_str());
+      return 1;
+    }
+    SayWhenNoFontsFolder();
   }
 
   std::string note;

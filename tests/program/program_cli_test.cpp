@@ -161,6 +161,46 @@ TEST(CommandLine, UsageErrorsEndWithStatus2AndWriteNothing) {
   EXPECT_EQ(FolderEntries(here.path()), std::set<std::string>{"fonts"});
 }
 
+// Each usage error is a sentence of our own that names the option or argument.
+TEST(CommandLine, UsageErrorsNameTheOptionInOurOwnWords) {
+  TempDir here;
+  fs::create_directory(here.path() / "fonts");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--fonts"}, "cellfont: --fonts needs a value; try --help\n"},
+      {{"--fonts", "a", "--fonts", "b"}, "cellfont: --fonts is given more than once; try --help\n"},
+      {{"-j", "1", "--jobs", "2"}, "cellfont: --jobs is given more than once; try --help\n"},
+      {{"--verbose=maybe"}, "cellfont: --verbose takes no value; try --help\n"},
+      {{"stray"},
+       "cellfont: stray: not an option of cellfont (the fonts folder is given as --fonts DIR); "
+       "try --help\n"},
+      {{"--nope"},
+       "cellfont: --nope: not an option of cellfont (the fonts folder is given as --fonts DIR); "
+       "try --help\n"},
+  };
+  for (const auto& [args, err] : cases) {
+    const ProgramRun run = RunCellfont(args, here.path());
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, err);
+  }
+}
+
+// With any argument the program is a command-line tool: the folders not
+// given are those of the current directory, "output" made when missing.
+TEST(CommandLineFolders, WithAnyArgumentTheDefaultsAreInTheCurrentDirectory) {
+  TempDir here;
+  const ProgramRun missing = RunCellfont({"-v"}, here.path());
+  EXPECT_EQ(missing.exitStatus, 2);
+  EXPECT_EQ(missing.err, "cellfont: --fonts fonts: no such folder\n");
+  EXPECT_TRUE(fs::is_empty(here.path()));
+
+  CopyFonts(here.path() / "fonts", {{"ProggyTiny.ttf", testing::kProggyTiny}});
+  const ProgramRun run = RunCellfont({"--headless"}, here.path());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, "ProggyTiny.ttf Best 5,9: 175\r\n");
+  EXPECT_EQ(FolderEntries(here.path() / "output"),
+            (std::set<std::string>{"175_proggytiny.png", "175_proggytiny.txt"}));
+}
+
 TEST(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
   const ProgramRun help = RunCellfont({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
@@ -168,6 +208,12 @@ TEST(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
   for (const char* option : {"--fonts", "--output", "--headless", "--jobs", "--verbose",
                              "--no-progress", "--fnt", "--preview", "--version", "--help"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  // What a user needs besides the options: the name rule, the line ends,
+  // the exit statuses and an example.
+  for (const char* words : {"end in .ttf, in any letter case", "end in\nCR LF", "Exit status: 0",
+                            "2 a usage error", "128+n", "Example:"}) {
+    EXPECT_NE(help.out.find(words), std::string::npos) << words;
   }
   const ProgramRun version = RunCellfont({"--version"});
   EXPECT_EQ(version.exitStatus, 0);
@@ -190,9 +236,9 @@ TEST(Verbose, TracesEveryFontAsTheGoldenTrialsWithAVerdict) {
   }
   const std::map<std::string, std::string> verdicts = {
       {"DejaVuSans.ttf", "no result: best size 12 has 2031 fringe pixels (499 allowed)"},
-      {"ProggyTiny.ttf", "Best 15"},
-      {"TerminusTTF-4.46.0.ttf", "Best 12"},
-      {"misaki_gothic.ttf", "Best 15"}};
+      {"ProggyTiny.ttf", "best size 15"},
+      {"TerminusTTF-4.46.0.ttf", "best size 12"},
+      {"misaki_gothic.ttf", "best size 15"}};
   const std::vector<std::string> traced = Lines(run.err);
   ASSERT_EQ(traced.size(), golden.size()) << run.err;
   for (const std::string& line : traced) {
@@ -214,7 +260,7 @@ TEST(Verbose, ExplainsFontsThatCannotBeReadOrFitNoCell) {
   const std::vector<std::string> lines = Lines(run.err);
   ASSERT_EQ(lines.size(), 1u) << run.err;
   EXPECT_TRUE(lines[0].ends_with(
-      " -> not a font FreeType can read; measured with the built-in font; Best 12"))
+      " -> not a font FreeType can read; measured with the built-in font; best size 12"))
       << lines[0];
 }
 
@@ -378,8 +424,7 @@ TEST(Fnt, AnAtlasNotWrittenGetsNoDescriptorAndNoCard) {
   const ProgramRun run = RunCellfont(
       {"--fonts", "fonts", "--output", "out", "--fnt", "--preview", "-j", "1"}, here.path());
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.err, "cellfont: cannot write " + (here.path() / "out/175_proggytiny.png").string() +
-                         ": Is a directory\r\n");
+  EXPECT_EQ(run.err, "cellfont: cannot write out/175_proggytiny.png: Is a directory\r\n");
   EXPECT_EQ(FolderEntries(here.path() / "out"),
             (std::set<std::string>{"175_proggytiny.png", "175_proggytiny.txt", "175_plain.fnt",
                                    "175_plain.png", "175_plain.txt", "index.html"}));
