@@ -17,7 +17,8 @@ if (($# < 2)); then
 fi
 readonly FUZZER=$1 WORK=$2 SECONDS_TO_RUN=${3:-60}
 readonly HERE=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
-# Any one font: no single allocation over 64 MB, and no input slower than 60 s.
+# Any one font: no single allocation over 64 MB, and no input slower than 60 s
+# (an input slower than that is a failure; none quicker is even noted).
 # The slowest seed, huge_glyphs.ttf with every glyph measured, takes about 10 s
 # in this build on a quiet machine, and two or three times that on a busy one.
 readonly MALLOC_LIMIT_MB=64 TIMEOUT_S=60 MAX_LEN=65536
@@ -50,7 +51,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 "$FUZZER" "$WORK/corpus" "$WORK/seeds" \
   -max_total_time="$SECONDS_TO_RUN" -timeout="$TIMEOUT_S" -malloc_limit_mb="$MALLOC_LIMIT_MB" \
-  -rss_limit_mb=2048 -max_len="$MAX_LEN" -print_final_stats=1 \
+  -report_slow_units="$TIMEOUT_S" -rss_limit_mb=2048 -max_len="$MAX_LEN" -print_final_stats=1 \
   -artifact_prefix="$WORK/artifacts/" >"$WORK/fuzz.log" 2>&1 || status=$?
 grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^(stat::|Done )|ERROR|SUMMARY' "$WORK/fuzz.log" || true
 
