@@ -17,11 +17,12 @@ if (($# < 2)); then
 fi
 readonly FUZZER=$1 WORK=$2 SECONDS_TO_RUN=${3:-60}
 readonly HERE=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
-# Any one font: no single allocation over 64 MB, and no input slower than 60 s
-# (an input slower than that is a failure; none quicker is even noted).
-# The slowest seed, huge_glyphs.ttf with every glyph measured, takes about 10 s
-# in this build on a quiet machine, and two or three times that on a busy one.
-readonly MALLOC_LIMIT_MB=64 TIMEOUT_S=60 MAX_LEN=65536
+# Any one font: no single allocation over 64 MB, and no input slower than 120 s
+# (an input slower than that is a failure; none quicker is even noted). The
+# slowest seed, huge_glyphs.ttf, takes 7 to 10 s in this build on a quiet
+# machine (10 with every glyph measured), and 46 s on two cores shared by 17
+# runnable processes: the limit leaves room for a busy machine, not for a hang.
+readonly MALLOC_LIMIT_MB=64 TIMEOUT_S=120 MAX_LEN=65536
 # "<b>&\x1B[31m\xC2\x9B" as the name's stem (11 bytes), then --fnt, --preview and --verbose.
 readonly TRAILER='<b>&\x1b[31m\xc2\x9b\xb7'
 
