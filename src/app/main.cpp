@@ -14,12 +14,11 @@
 
 #include "app/command_line.h"
 #include "app/console.h"
+#include "app/result_sinks.h"
 #include "app/signals.h"
 #include "app/startup.h"
 #include "batch/batch_run.h"
 #include "canvas/display.h"
-#include "export/bmfont.h"
-#include "export/preview_page.h"
 #include "text/names.h"
 
 namespace {
@@ -40,18 +39,6 @@ int ExitStatus(const RunOutcome& outcome, bool reportLinesLost) {
       break;
   }
   return outcome.resultFileFailed || outcome.fontFailed || reportLinesLost ? 1 : 0;
-}
-
-// The writers of what the options ask for beyond the result files, in the
-// order they write each font.
-std::vector<std::unique_ptr<ResultSink>> SinksFor(const ProgramConfig& program, RunEvents& events) {
-  std::vector<std::unique_ptr<ResultSink>> sinks;
-  if (program.fnt) sinks.push_back(std::make_unique<BmFontSink>(program.geometry, events));
-  if (program.preview) {
-    sinks.push_back(
-        std::make_unique<PreviewSink>(program.run.outputFolder, program.geometry, events));
-  }
-  return sinks;
 }
 
 RunEnvironment FindEnvironment() {

@@ -1,5 +1,6 @@
 #include "batch/batch_run.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch/atomic_file.h"
 #include "batch/font_folder.h"
 #include "batch/result_files.h"
 #include "batch/size_trial.h"
@@ -281,6 +283,9 @@ std::optional<RunOutcome> RunParallelJobs(const RunConfig& config,
 
 RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents& events,
                     std::span<const std::unique_ptr<ResultSink>> sinks, StopRequest& stop) {
+  // What a run killed while replacing a result left under a temporary name
+  // goes before this run writes anything there.
+  RemoveStaleTemporaries(config.outputFolder.string(), std::chrono::system_clock::now());
   const std::vector<std::string> files = ListFontFiles(config.fontsFolder.string());
   Delivery delivery(config, geometry, events, sinks);
   std::optional<RunOutcome> outcome;
