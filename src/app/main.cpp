@@ -63,6 +63,7 @@ void SayWhenNoFontsFolder() {
 
 int main(int argc, char** argv) {
   InstallFaultHandler();
+  FitMallocToAddressLimit();
   // A file that outgrows the size limit then fails to write instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
 

@@ -35,10 +35,6 @@ const std::vector<std::string> kArgs = {"--fonts", "fonts", "--output",
 
 // Shell commands that preload the fault injection library with `switches`
 // ("NAME=value ..."); AddressSanitizer is told it need not come first.
-std::string WithFaults(const std::string& switches) {
-  return "export LD_PRELOAD=" + Quoted(CELLFONT_FAULT_INJECT) + " " + switches +
-         " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\";";
-}
 
 std::string CommandLine() {
   std::string command = Quoted(testing::ProgramPath().string());
@@ -94,10 +90,10 @@ class KilledRunTest : public ::testing::TestWithParam<FaultCase> {
   // Starts a run that waits in its first rename, and kills it there.
   int KillInFirstRename() {
     const fs::path note = here_.path() / "note";
-    const std::string faults = WithFaults(std::string(GetParam().switches) +
-                                          " FAULT_INJECT_RENAME_DELAY_MS=60000"
-                                          " FAULT_INJECT_RENAME_NOTE=" +
-                                          Quoted(note.string()));
+    const std::string faults = testing::WithFaults(std::string(GetParam().switches) +
+                                                   " FAULT_INJECT_RENAME_DELAY_MS=60000"
+                                                   " FAULT_INJECT_RENAME_NOTE=" +
+                                                   Quoted(note.string()));
     const pid_t pid = testing::StartCellfont(kArgs, here_.path(), here_.path() / "stdout",
                                              here_.path() / "stderr", faults);
     EXPECT_TRUE(AwaitNote(note)) << "the run never came to a rename";
@@ -132,7 +128,7 @@ TEST_P(KilledRunTest, ARunThatIsNotKilledWritesTheSameFiles) {
   fs::remove_all(output_);
   fs::create_directory(output_);
 
-  const ProgramRun faulted = Run(WithFaults(GetParam().switches));
+  const ProgramRun faulted = Run(testing::WithFaults(GetParam().switches));
   EXPECT_EQ(faulted.exitStatus, 0) << faulted.err;
   EXPECT_EQ(faulted.out, plain.out);
   ExpectSameFiles(output_, results);

@@ -106,4 +106,9 @@ ProgramRun RunProgramIn(const std::filesystem::path& folder, const std::filesyst
   return RunShell(shellPrefix + " " + Quoted(program.string()), startIn);
 }
 
+std::string WithFaults(const std::string& switches) {
+  return "export LD_PRELOAD=" + Quoted(CELLFONT_FAULT_INJECT) + " " + switches +
+         " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\";";
+}
+
 }  // namespace cellfont::testing

@@ -15,6 +15,10 @@ struct ProgramRun {
   std::string err;
 };
 
+// A shell prefix that preloads the fault injector (tests/support/fault_inject)
+// with its switches, e.g. "FAULT_INJECT_THREADS=1".
+std::string WithFaults(const std::string& switches);
+
 // Text quoted for bash.
 std::string Quoted(const std::string& text);
 
