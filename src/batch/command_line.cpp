@@ -66,6 +66,7 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   app.add_flag("--no-progress", commandLine.noProgress,
                "No progress line (shown only when standard error is a terminal)");
   app.add_flag("--fnt", commandLine.fnt, "Also write a BMFont descriptor (.fnt) beside each atlas");
+  app.add_flag("--bdf", commandLine.bdf, "Also write a BDF font (.bdf) beside each atlas");
   app.add_flag("--preview", commandLine.preview,
                "After the run, write index.html in the output folder to compare the results");
   app.add_flag("--version", version, "Print the version and exit");
@@ -103,6 +104,7 @@ RunConfig ResolveRunConfig(const CommandLine& commandLine, const RunEnvironment&
   if (commandLine.outputFolder) config.outputFolder = *commandLine.outputFolder;
   config.verbose = commandLine.verbose;
   config.fnt = commandLine.fnt;
+  config.bdf = commandLine.bdf;
   config.preview = commandLine.preview;
   config.progress = environment.stderrIsTerminal && !commandLine.verbose && !commandLine.noProgress;
   config.headless = commandLine.headless || !environment.displayAvailable;

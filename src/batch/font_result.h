@@ -46,7 +46,8 @@ enum class FontStatus {
 // Everything one font file gave: its figures per size, its best size and,
 // when that yields results, the widths and the binarised atlas to write.
 struct FontResult {
-  std::string file;  // the name as listed in the fonts folder
+  std::string file;        // the name as listed in the fonts folder
+  std::string familyName;  // from the font's name table; empty when unknown
   FontStatus status = FontStatus::kMeasured;
   std::string failure;             // why measuring failed, for kFailed
   std::vector<SizeMeasure> sizes;  // each size tried, smallest first

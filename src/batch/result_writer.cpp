@@ -1,9 +1,11 @@
 #include "batch/result_writer.h"
 
 #include "batch/atomic_file.h"
+#include "batch/geometry.h"
 #include "batch/png_writer.h"
 #include "batch/result_names.h"
 #include "batch/verdict.h"
+#include "export/bdf.h"
 #include "export/bmfont.h"
 
 namespace cellfont {
@@ -24,7 +26,11 @@ bool WriteWidthFile(const std::string& path, const std::string& line, std::strin
 }
 
 ResultWriter::ResultWriter(const RunConfig& config, Console& console)
-    : folder_(config.outputFolder), fnt_(config.fnt), preview_(config.preview), console_(console) {}
+    : folder_(config.outputFolder),
+      fnt_(config.fnt),
+      bdf_(config.bdf),
+      preview_(config.preview),
+      console_(console) {}
 
 ResultWriter::Written ResultWriter::Write(const FontResult& result) {
   if (!result.HasResults()) {
@@ -67,6 +73,9 @@ ResultWriter::Written ResultWriter::Write(const FontResult& result) {
     } else if (!WriteWholeFile(fntPath, *descriptor, error)) {
       fail(error);
     }
+  }
+  if (bdf_ && !WriteWholeFile(stem + ".bdf", BdfText(result, Geometry::Default()), error)) {
+    fail(error);
   }
   NoteForPreview(result, atlasFile);
   return written;

@@ -13,6 +13,7 @@ struct RunConfig {
   bool progress = false;  // a self-updating progress line on standard error
   int jobs = 1;           // fonts measured at once
   bool fnt = false;       // a BMFont descriptor beside each atlas
+  bool bdf = false;       // a BDF font beside each atlas
   bool preview = false;   // index.html to choose from, after the run
 };
 

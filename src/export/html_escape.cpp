@@ -8,8 +8,19 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// Length of the valid UTF-8 sequence starting at text[i] (0 when invalid),
-// and its code point.
+bool IsControl(uint32_t codePoint) {
+  return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+}
+
+std::string UnicodeEscape(unsigned value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string escape = "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) escape += kHex[(value >> shift) & 0xF];
+  return escape;
+}
+
+}  // namespace
+
 size_t Utf8Sequence(std::string_view text, size_t i, uint32_t& codePoint) {
   const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(i);
@@ -36,19 +47,6 @@ size_t Utf8Sequence(std::string_view text, size_t i, uint32_t& codePoint) {
   if (codePoint < minimum || surrogate || codePoint > 0x10FFFF) return 0;
   return length;
 }
-
-bool IsControl(uint32_t codePoint) {
-  return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
-}
-
-std::string UnicodeEscape(unsigned value) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string escape = "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) escape += kHex[(value >> shift) & 0xF];
-  return escape;
-}
-
-}  // namespace
 
 std::string ShowableUtf8(std::string_view text) {
   std::string showable;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -7,6 +9,10 @@ namespace cellfont {
 
 // Font file names are untrusted bytes: these make any of them safe to show in
 // a page, and keep the bytes exact where the page must find the file again.
+
+// The length of the valid UTF-8 sequence that starts at text[i] (0 when it is
+// invalid: cut short, overlong, a surrogate or beyond U+10FFFF), and its code point.
+size_t Utf8Sequence(std::string_view text, size_t i, uint32_t& codePoint);
 
 // The text with every invalid UTF-8 sequence and every control character
 // (C0, DEL, C1) replaced by U+FFFD, so that it reads the same everywhere.
