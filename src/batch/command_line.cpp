@@ -66,6 +66,11 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   app.add_flag("--no-progress", commandLine.noProgress,
                "No progress line (shown only when standard error is a terminal)");
   app.add_flag("--fnt", commandLine.fnt, "Also write a BMFont descriptor (.fnt) beside each atlas");
+  std::string fntForm;
+  app.add_option("--fnt-format", fntForm,
+                 "The form of the BMFont descriptor: text (the default), xml or binary; "
+                 "implies --fnt")
+      ->type_name("FORM");
   app.add_flag("--bdf", commandLine.bdf, "Also write a BDF font (.bdf) beside each atlas");
   app.add_flag("--preview", commandLine.preview,
                "After the run, write index.html in the output folder to compare the results");
@@ -94,6 +99,12 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
                         std::to_string(kMaxJobs));
     }
   }
+  if (app.count("--fnt-format") > 0) {
+    const std::optional<BmFontForm> form = BmFontFormNamed(fntForm);
+    if (!form) return UsageError("--fnt-format " + fntForm + ": not text, xml or binary");
+    commandLine.fnt = true;
+    commandLine.fntForm = *form;
+  }
   return commandLine;
 }
 
@@ -104,6 +115,7 @@ RunConfig ResolveRunConfig(const CommandLine& commandLine, const RunEnvironment&
   if (commandLine.outputFolder) config.outputFolder = *commandLine.outputFolder;
   config.verbose = commandLine.verbose;
   config.fnt = commandLine.fnt;
+  config.fntForm = commandLine.fntForm;
   config.bdf = commandLine.bdf;
   config.preview = commandLine.preview;
   config.progress = environment.stderrIsTerminal && !commandLine.verbose && !commandLine.noProgress;

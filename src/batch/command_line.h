@@ -18,6 +18,7 @@ struct CommandLine {
   bool verbose = false;
   bool noProgress = false;
   bool fnt = false;
+  BmFontForm fntForm = BmFontForm::kText;
   bool bdf = false;
   bool preview = false;
 };

@@ -28,6 +28,7 @@ bool WriteWidthFile(const std::string& path, const std::string& line, std::strin
 ResultWriter::ResultWriter(const RunConfig& config, Console& console)
     : folder_(config.outputFolder),
       fnt_(config.fnt),
+      fntForm_(config.fntForm),
       bdf_(config.bdf),
       preview_(config.preview),
       console_(console) {}
@@ -67,7 +68,8 @@ ResultWriter::Written ResultWriter::Write(const FontResult& result) {
   const std::string atlasFile = std::filesystem::path(atlasPath).filename().string();
   if (fnt_) {
     const std::string fntPath = stem + ".fnt";
-    const std::optional<std::string> descriptor = BmFontText(result, atlasFile, error);
+    const std::optional<std::string> descriptor =
+        BmFontDescriptor(fntForm_, result, Geometry::Default(), atlasFile, error);
     if (!descriptor) {
       fail(CannotWrite(fntPath, error));
     } else if (!WriteWholeFile(fntPath, *descriptor, error)) {

@@ -32,6 +32,7 @@ class ResultWriter {
 
   std::filesystem::path folder_;
   bool fnt_;
+  BmFontForm fntForm_;
   bool bdf_;
   bool preview_;
   Console& console_;

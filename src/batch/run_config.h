@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "export/bmfont.h"
+
 namespace cellfont {
 
 // How one run goes, decided once in main and passed down.
@@ -13,6 +15,7 @@ struct RunConfig {
   bool progress = false;  // a self-updating progress line on standard error
   int jobs = 1;           // fonts measured at once
   bool fnt = false;       // a BMFont descriptor beside each atlas
+  BmFontForm fntForm = BmFontForm::kText;
   bool bdf = false;       // a BDF font beside each atlas
   bool preview = false;   // index.html to choose from, after the run
 };
