@@ -18,7 +18,7 @@ ctest --test-dir build/test --output-on-failure --no-tests=error -j2 || failed+=
 
 # Tests must not lean on each other: every test program passes twice over, shuffled.
 echo "== build/test: every test program twice, in shuffled order"
-for program in build/test/tests/*_test; do
+for program in build/test/tests/*_tests; do
   "$program" --gtest_repeat=2 --gtest_shuffle --gtest_brief=1 >build/test/repeat.log 2>&1 ||
     { cat build/test/repeat.log; failed+=("$program (repeated, shuffled)"); }
 done

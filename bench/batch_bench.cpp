@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console.h"
 #include "batch/batch_run.h"
 #include "batch/size_trial.h"
 #include "canvas/display.h"
@@ -30,7 +31,9 @@ using namespace cellfont;
 namespace fs = std::filesystem;
 
 constexpr int kMinimumFonts = 40;
-constexpr int kGlyphsPerFont = (kLastSize - kFirstSize + 1) * (kLastCode - kFirstCode + 1);
+const Geometry kGeometry = Geometry::Default();
+const int kGlyphsPerFont =
+    static_cast<int>(kGeometry.sizes.size()) * static_cast<int>(kGeometry.codes.size());
 
 std::vector<fs::path> RealFonts() {
   std::vector<fs::path> fonts;
@@ -69,9 +72,9 @@ void FreeTypeAlone(benchmark::State& state) {
       FT_Face raw = nullptr;
       if (FT_New_Face(library, path.c_str(), 0, &raw) != 0) continue;
       const FaceHandle face(raw);
-      for (int size = kFirstSize; size <= kLastSize; ++size) {
+      for (const int size : kGeometry.sizes) {
         FT_Set_Pixel_Sizes(face.get(), 0, size);
-        for (int code = kFirstCode; code <= kLastCode; ++code) {
+        for (const int code : kGeometry.codes) {
           const FT_UInt index = FT_Get_Char_Index(face.get(), code);
           if (index != 0) FT_Load_Glyph(face.get(), index, kGlyphLoadFlags);
           benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
@@ -91,7 +94,7 @@ std::map<std::string, DrawCount> drawCounts;
 
 void MeasureFonts(benchmark::State& state, bool stopEarly, const std::string& name) {
   if (!EnoughFonts(state)) return;
-  Workbench bench(OpenHeadlessDisplay());
+  Workbench bench(kGeometry, OpenHeadlessDisplay());
   const StopRequest stop;
   DrawCount count;
   for (auto _ : state) {
@@ -126,9 +129,9 @@ void BatchRun(benchmark::State& state) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> sink(std::fopen("/dev/null", "w"),
                                                              &std::fclose);
   for (auto _ : state) {
-    Console console(sink.get(), sink.get(), false);
+    Console console(sink.get(), sink.get(), {}, kGeometry);
     StopRequest stop;
-    benchmark::DoNotOptimize(RunBatch(config, console, stop).end);
+    benchmark::DoNotOptimize(RunBatch(config, kGeometry, console, {}, stop).end);
   }
   fs::remove_all(folder);
 }

@@ -10,7 +10,7 @@
 #include <random>
 #include <utility>
 
-#include "batch/startup.h"
+#include "text/names.h"
 
 namespace cellfont {
 namespace {
@@ -127,6 +127,11 @@ bool AtomicFile::LinkUnnamed(std::string& error) {
   if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) return Fail(errno, error);
   named_ = false;
   return true;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
+  AtomicFile file(path);
+  return file.Open(error) && file.Write(bytes, error) && file.Close(error) && file.Commit(error);
 }
 
 }  // namespace cellfont

@@ -42,6 +42,9 @@ class AtomicFile {
   bool named_ = false;
 };
 
+// Writes `bytes` as the whole content of `path` through an AtomicFile.
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
+
 // "cannot write <path>: <reason>".
 std::string CannotWrite(const std::string& path, const std::string& reason);
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "batch/font_folder.h"
-#include "batch/result_writer.h"
+#include "batch/result_files.h"
 #include "batch/size_trial.h"
-#include "batch/verdict.h"
 #include "canvas/display.h"
+#include "text/names.h"
 
 namespace cellfont {
 namespace {
@@ -22,51 +22,58 @@ namespace {
 constexpr size_t kFontsAheadPerJob = 2;
 
 // Everything the user sees of a font, in listing order: its failure, its
-// trace, its report line and its files.
+// trace, its report line, its files and what the sinks make of it.
 class Delivery {
  public:
-  Delivery(const RunConfig& config, Console& console)
-      : verbose_(config.verbose), console_(console), writer_(config, console) {}
+  Delivery(const RunConfig& config, const Geometry& geometry, RunEvents& events,
+           std::span<const std::unique_ptr<ResultSink>> sinks)
+      : events_(events), files_(config.outputFolder, geometry, events), sinks_(sinks) {}
 
-  // After the run: the preview page, when asked for and the run was not cut short.
-  void Finish(const RunConfig& config, RunOutcome& outcome) {
+  // After the run, when it was not cut short: what the sinks write at the end.
+  void Finish(RunOutcome& outcome) {
     const bool cutShort = outcome.end == RunOutcome::End::kInterrupted ||
                           outcome.end == RunOutcome::End::kStreamFailed;
-    if (!config.preview || cutShort) return;
-    if (writer_.WritePreview() != ResultWriter::Written::kDone) outcome.resultFileFailed = true;
+    if (cutShort) return;
+    for (const auto& sink : sinks_) {
+      if (!sink->Finish()) outcome.resultFileFailed = true;
+    }
   }
 
   // False when the run must end at once.
   bool Deliver(const FontResult& result, RunOutcome& outcome) {
     if (result.status == FontStatus::kFailed) {
-      console_.ErrorLine("cellfont: cannot measure " + PrintableName(result.file) + ": " +
-                         result.failure);
+      events_.ErrorLine(
+          Message("cannot measure " + PrintableName(result.file) + ": " + result.failure));
       outcome.fontFailed = true;
     }
-    if (verbose_) console_.ErrorLine(TraceLine(result));
-    switch (writer_.Write(result)) {
-      case ResultWriter::Written::kDone:
-        return true;
-      case ResultWriter::Written::kFileFailed:
+    events_.Measured(result);
+    WrittenResult written;
+    switch (files_.Write(result, written)) {
+      case ResultFiles::Written::kDone:
+        break;
+      case ResultFiles::Written::kFileFailed:
         outcome.resultFileFailed = true;
-        return true;
-      case ResultWriter::Written::kStreamFailed:
+        break;
+      case ResultFiles::Written::kStreamFailed:
         outcome.end = RunOutcome::End::kStreamFailed;
         return false;
+    }
+    for (const auto& sink : sinks_) {
+      if (!sink->Take(result, written)) outcome.resultFileFailed = true;
     }
     return true;
   }
 
  private:
-  bool verbose_;
-  Console& console_;
-  ResultWriter writer_;
+  RunEvents& events_;
+  ResultFiles files_;
+  std::span<const std::unique_ptr<ResultSink>> sinks_;
 };
 
 // The trials of one job: the early stop only where nobody watches the cells
 // and no trace needs every figure.
 TrialOptions OptionsFor(const RunConfig& config, const Canvas& canvas) {
-  return TrialOptions{.stopEarly = !config.verbose && !canvas.IsShown()};
+  return TrialOptions{.stopEarly = !config.everyFigure && !canvas.IsShown()};
 }
 
 void NoteStop(const StopRequest& stop, RunOutcome& outcome) {
@@ -77,15 +84,16 @@ void NoteStop(const StopRequest& stop, RunOutcome& outcome) {
 
 // One job on this thread, the window's thread: each font measured, then written.
 RunOutcome RunOneJob(const RunConfig& config, const std::vector<std::string>& files,
-                     Console& console, StopRequest& stop) {
-  Workbench bench(config.headless ? OpenHeadlessDisplay()
-                                  : OpenWindowOrHeadless(kCanvasSize, kCanvasSize));
+                     Delivery& delivery, RunEvents& events, const Geometry& geometry,
+                     StopRequest& stop) {
+  Workbench bench(geometry, config.headless ? OpenHeadlessDisplay()
+                                            : OpenWindowOrHeadless(geometry.canvasWidth(),
+                                                                   geometry.canvasHeight()));
   const TrialOptions options = OptionsFor(config, bench.canvas());
-  Delivery delivery(config, console);
   RunOutcome outcome;
   const int total = static_cast<int>(files.size());
   for (int index = 0; index < total && !stop.Requested(); ++index) {
-    console.Progress(index, total, files[index]);
+    events.Progress(index, total, files[index]);
     const MeasuredFont measured =
         MeasureFont(bench, config.fontsFolder, files[index], options, stop);
     if (measured.end == TrialEnd::kEscaped) {
@@ -96,7 +104,6 @@ RunOutcome RunOneJob(const RunConfig& config, const std::vector<std::string>& fi
     if (!delivery.Deliver(measured.result, outcome)) break;
   }
   NoteStop(stop, outcome);
-  delivery.Finish(config, outcome);
   return outcome;
 }
 
@@ -160,10 +167,11 @@ class FontQueue {
 // Several headless jobs, each with a workbench of its own on a thread of its
 // own; this thread writes every result in listing order.
 RunOutcome RunParallelJobs(const RunConfig& config, const std::vector<std::string>& files,
-                           Console& console, StopRequest& stop) {
+                           Delivery& delivery, RunEvents& events, const Geometry& geometry,
+                           StopRequest& stop) {
   FontQueue queue(files.size(), kFontsAheadPerJob * static_cast<size_t>(config.jobs));
   const auto job = [&] {
-    Workbench bench(OpenHeadlessDisplay());
+    Workbench bench(geometry, OpenHeadlessDisplay());
     const TrialOptions options = OptionsFor(config, bench.canvas());
     while (const std::optional<size_t> index = queue.Take(stop)) {
       queue.Put(*index, MeasureFont(bench, config.fontsFolder, files[*index], options, stop));
@@ -172,11 +180,10 @@ RunOutcome RunParallelJobs(const RunConfig& config, const std::vector<std::strin
   std::vector<std::jthread> jobs;
   for (int i = 0; i < config.jobs; ++i) jobs.emplace_back(job);
 
-  Delivery delivery(config, console);
   RunOutcome outcome;
   const int total = static_cast<int>(files.size());
   for (int index = 0; index < total; ++index) {
-    console.Progress(index, total, files[index]);
+    events.Progress(index, total, files[index]);
     const std::optional<MeasuredFont> measured = queue.Await(static_cast<size_t>(index));
     if (!measured || measured->end != TrialEnd::kFinished) break;
     if (!delivery.Deliver(measured->result, outcome)) {
@@ -187,18 +194,19 @@ RunOutcome RunParallelJobs(const RunConfig& config, const std::vector<std::strin
   queue.Close();
   jobs.clear();  // joins
   NoteStop(stop, outcome);
-  delivery.Finish(config, outcome);
   return outcome;
 }
 
 }  // namespace
 
-RunOutcome RunBatch(const RunConfig& config, Console& console, StopRequest& stop) {
+RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents& events,
+                    std::span<const std::unique_ptr<ResultSink>> sinks, StopRequest& stop) {
   const std::vector<std::string> files = ListFontFiles(config.fontsFolder.string());
-  RunOutcome outcome = config.jobs > 1 ? RunParallelJobs(config, files, console, stop)
-                                       : RunOneJob(config, files, console, stop);
-  console.EndProgress();
-  outcome.reportLinesLost = console.reportLinesLost();
+  Delivery delivery(config, geometry, events, sinks);
+  RunOutcome outcome = config.jobs > 1
+                           ? RunParallelJobs(config, files, delivery, events, geometry, stop)
+                           : RunOneJob(config, files, delivery, events, geometry, stop);
+  delivery.Finish(outcome);
   return outcome;
 }
 

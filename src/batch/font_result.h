@@ -1,26 +1,15 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "batch/geometry.h"
 #include "canvas/pixmap.h"
 
 namespace cellfont {
 
-// Widths in pixels indexed by character code.
-using WidthTable = std::array<int32_t, 256>;
-
-constexpr int kFirstSize = 12;
-constexpr int kLastSize = 18;
-constexpr int kFirstCode = 32;
-constexpr int kLastCode = 176;
-constexpr int kCell = 16;
-constexpr int kAtlasSize = 192;  // twelve cells of 16
-constexpr int kAtlasColumns = kAtlasSize / kCell;
+// The gray count a font starts from: more than any size can have.
 constexpr int kNoGrayCount = 123456;
-constexpr int kMaxGrayCount = 500;  // a best size needs fewer fringe pixels to yield results
 
 // Measurements of one size.
 struct SizeMeasure {
@@ -29,11 +18,10 @@ struct SizeMeasure {
   int maxInkY = 0;
   int grayCount = 0;
   bool accepted = false;
-  // Fewer than all 145 when measuring stopped early, once the size could no
-  // longer be accepted: the figures then cover only the characters measured.
+  // Fewer than all the geometry's characters when measuring stopped early,
+  // once the size could no longer be accepted: the figures then cover only
+  // the characters measured.
   int charactersMeasured = 0;
-
-  bool complete() const { return charactersMeasured == kLastCode - kFirstCode + 1; }
 };
 
 // How a font's trials ended.
@@ -55,12 +43,19 @@ struct FontResult {
   int bestMaxInkX = 0;
   int bestMaxInkY = 0;
   int bestGrayCount = kNoGrayCount;
-  WidthTable widths{};  // of the best size, the space's width derived from its reach
-  TPixmapRef atlas;     // 192 × 192, every pixel 0xFFFFFFFF or 0; null without a best size
+  // Of the best size, one per measured character in the geometry's order;
+  // the space's width derived from the reach.
+  std::vector<int> widths;
+  // The geometry's atlas, every pixel 0xFFFFFFFF or 0; null without a best size.
+  TPixmapRef atlas;
 
   // Whether the font yields result files: a size was accepted with fewer
-  // than 500 fringe pixels.
-  bool HasResults() const { return bestSize > 0 && bestGrayCount < kMaxGrayCount; }
+  // fringe pixels than the geometry allows.
+  bool HasResults(const Geometry& geometry) const {
+    return bestSize > 0 && bestGrayCount < geometry.maxFringe;
+  }
+  // The width of `code` at the best size, 0 when it is not measured.
+  int WidthOf(const Geometry& geometry, int code) const;
 };
 
 }  // namespace cellfont

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "batch/console.h"
-#include "batch/lowercase.h"
+#include "text/lowercase.h"
+#include "text/names.h"
 
 namespace cellfont {
 namespace {
@@ -38,15 +38,19 @@ std::string ResultStem(const std::filesystem::path& folder, int bestGrayCount,
   return (folder / (std::to_string(bestGrayCount) + "_" + baseName)).string();
 }
 
-std::string WidthLine(const WidthTable& widths) {
+std::string WidthLine(const std::vector<int>& widths, const Geometry& geometry) {
   std::string line;
-  for (int code = kFirstCode; code < kLastCode; ++code) {
-    line += std::to_string(widths[code]) + ",";
-    if (std::find(std::begin(kGroupEnds), std::end(kGroupEnds), code) != std::end(kGroupEnds)) {
-      line += " ";
+  for (size_t index = 0; index < widths.size(); ++index) {
+    if (index > 0) {
+      const int previous = geometry.codes[index - 1];
+      line += ",";
+      if (std::find(std::begin(kGroupEnds), std::end(kGroupEnds), previous) !=
+          std::end(kGroupEnds)) {
+        line += " ";
+      }
     }
+    line += std::to_string(widths[index]);
   }
-  line += std::to_string(widths[kLastCode]);
   return line;
 }
 

@@ -2,8 +2,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "batch/font_result.h"
+#include "batch/geometry.h"
 
 namespace cellfont {
 
@@ -18,8 +19,10 @@ std::string BaseName(const std::string& file);
 std::string ResultStem(const std::filesystem::path& folder, int bestGrayCount,
                        const std::string& baseName);
 
-// The widths of codes 32 to 176, comma-separated, a space after the commas
-// of codes 47, 57, 64, 90, 96 and 122; no line end.
-std::string WidthLine(const WidthTable& widths);
+// The widths of the measured characters in the geometry's order,
+// comma-separated; the comma after the codes 47, 57, 64, 90, 96 and 122 is
+// followed by a space, which groups punctuation, digits, capitals and small
+// letters. No line end.
+std::string WidthLine(const std::vector<int>& widths, const Geometry& geometry);
 
 }  // namespace cellfont

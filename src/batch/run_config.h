@@ -2,22 +2,15 @@
 
 #include <filesystem>
 
-#include "export/bmfont.h"
-
 namespace cellfont {
 
 // How one run goes, decided once in main and passed down.
 struct RunConfig {
   std::filesystem::path fontsFolder = "fonts";
   std::filesystem::path outputFolder = "output";
-  bool headless = false;  // never open a window, even where a display is there
-  bool verbose = false;   // a line per font on standard error that explains its figures
-  bool progress = false;  // a self-updating progress line on standard error
-  int jobs = 1;           // fonts measured at once
-  bool fnt = false;       // a BMFont descriptor beside each atlas
-  BmFontForm fntForm = BmFontForm::kText;
-  bool bdf = false;       // a BDF font beside each atlas
-  bool preview = false;   // index.html to choose from, after the run
+  bool headless = false;     // never open a window, even where a display is there
+  bool everyFigure = false;  // measure every character of every size (for the trace)
+  int jobs = 1;              // fonts measured at once
 };
 
 // How a run ended, for main to turn into the exit status.
@@ -32,7 +25,6 @@ struct RunOutcome {
   int signal = 0;                 // the signal that stopped the run
   bool resultFileFailed = false;  // a result file could not be written
   bool fontFailed = false;        // a font could not be measured at all
-  bool reportLinesLost = false;   // standard output could not take the report lines
 };
 
 }  // namespace cellfont

@@ -15,31 +15,29 @@ namespace {
 constexpr float kSpaceWidthFactor = 0.4f;
 constexpr int kFrameRate = 60;
 constexpr int kPauseAfterFrameMs = 20;
+constexpr int kSpaceCode = 32;
+
 // The pixels around the pen that anything is read from: the origin draw lands
 // in the probe and, unclipped, in the atlas below it; a cell draw lands in its
 // cell. Glyphs keep no more, however large a hostile font makes them.
-constexpr PenBox kReadGlyphWindow = {0, 0, kAtlasSize, kAtlasTop + kAtlasSize};
+PenBox ReadGlyphWindow(const Geometry& geometry) {
+  return {0, 0, std::max(geometry.atlasWidth(), geometry.probeWidth()),
+          std::max(geometry.atlasTop() + geometry.atlasHeight(), geometry.probeHeight())};
+}
 
 int Brightness(uint32_t pixel) { return static_cast<int>(pixel & 0xFF); }
-
-// The top-left corner of a character's cell: twelve to a row from the atlas's corner.
-struct Cell {
-  int x;
-  int y;
-};
-
-Cell CellOf(int code) {
-  return Cell{kCell * ((code - kFirstCode) % kAtlasColumns),
-              kAtlasTop + kCell * ((code - kFirstCode) / kAtlasColumns)};
-}
 
 // Draws character `code` twice, unclipped at the origin and clipped into its
 // cell, then measures the probe at the origin. What is measured is exactly what
 // lands in the cell, plus two columns and rows that reveal a glyph too large.
-int MeasureCharacter(Canvas& canvas, TPixmap& probe, int code, const Cell& cell,
-                     SizeMeasure& size) {
+int MeasureCharacter(Workbench& bench, int index, SizeMeasure& size) {
+  const Geometry& geometry = bench.geometry();
+  Canvas& canvas = bench.canvas();
+  const int code = geometry.codes[index];
+  const CellCorner cell = geometry.CellOnCanvas(index);
   canvas.SetColor(0, 0, 0);
-  canvas.FillRect(0, 0, kProbeClear, kProbeClear);
+  canvas.FillRect(0, 0, static_cast<float>(geometry.probeClearWidth()),
+                  static_cast<float>(geometry.probeClearHeight()));
   canvas.SetColor(255, 255, 255);
   // A character the font does not have draws nothing: its probe is the black
   // just filled, which holds neither ink nor fringe.
@@ -47,25 +45,28 @@ int MeasureCharacter(Canvas& canvas, TPixmap& probe, int code, const Cell& cell,
   if (font != nullptr && font->CharToGlyph(code) < 0) return 0;
   const std::u16string text(1, static_cast<char16_t>(code));
   DrawString(canvas, text, 0, 0);
-  canvas.SetClipRect(cell.x, cell.y, kCell, kCell);
+  canvas.SetClipRect(cell.x, cell.y, geometry.cellWidth, geometry.cellHeight);
   DrawString(canvas, text, static_cast<float>(cell.x), static_cast<float>(cell.y));
   canvas.SetClipRect(0, 0, canvas.width(), canvas.height());
 
-  canvas.ReadBackInto(0, 0, kProbe, kProbe, probe);
-  return MeasureProbe(probe, size);
+  canvas.ReadBackInto(0, 0, geometry.probeWidth(), geometry.probeHeight(), bench.probe());
+  return MeasureProbe(bench.probe(), size);
 }
 
 // Keeps the accepted size as the best: its reach, its binarised atlas and its widths.
-void CaptureBestSize(const Canvas& canvas, const SizeMeasure& size, const WidthTable& widths,
-                     FontResult& best) {
+void CaptureBestSize(const Geometry& geometry, const Canvas& canvas, const SizeMeasure& size,
+                     const std::vector<int>& widths, FontResult& best) {
   best.bestMaxInkX = size.maxInkX;
   best.bestMaxInkY = size.maxInkY;
   best.bestSize = size.size;
   best.bestGrayCount = size.grayCount;
   // Read before the frame is presented, so the atlas holds this size's cells.
-  best.atlas = canvas.ReadBack(0, kAtlasTop, kAtlasSize, kAtlasSize);
+  best.atlas =
+      canvas.ReadBack(0, geometry.atlasTop(), geometry.atlasWidth(), geometry.atlasHeight());
   best.widths = widths;
-  best.widths[' '] = SpaceWidth(best.bestMaxInkX);
+  if (const int space = geometry.IndexOf(kSpaceCode); space >= 0) {
+    best.widths[space] = SpaceWidth(best.bestMaxInkX);
+  }
   BinariseAtlas(*best.atlas);
 }
 
@@ -74,8 +75,9 @@ void CaptureBestSize(const Canvas& canvas, const SizeMeasure& size, const WidthT
 // reaching furthest down (g q y p j, brackets), then those with the most
 // fringe; last come the codes fonts seldom have (the controls 127 to 160).
 // Measured on the fonts of Debian's font packages, this order draws about a
-// fifth fewer glyphs than code order. Any order gives the same results.
-constexpr std::array<int, kLastCode - kFirstCode + 1> kTellingOrder = {
+// fifth fewer glyphs than code order. Any order gives the same results;
+// codes not listed here follow in ascending order.
+constexpr std::array kTellingCodes = {
     103, 113, 121, 112, 106, 123, 124, 125, 166, 64,  81,  91,  93,  161, 40,  41,  44,  167, 59,
     36,  74,  162, 95,  87,  92,  47,  102, 77,  48,  37,  38,  56,  83,  75,  54,  51,  67,  71,
     86,  53,  82,  115, 174, 169, 165, 78,  109, 66,  107, 68,  79,  88,  101, 69,  100, 35,  65,
@@ -86,16 +88,32 @@ constexpr std::array<int, kLastCode - kFirstCode + 1> kTellingOrder = {
     146, 133, 130, 32,  127, 128, 129, 141, 143, 144, 157, 160,
 };
 
+// The positions of the geometry's codes in the telling order.
+std::vector<int> TellingOrder(const Geometry& geometry) {
+  std::vector<int> order;
+  std::vector<bool> taken(geometry.codes.size(), false);
+  for (const int code : kTellingCodes) {
+    if (const int index = geometry.IndexOf(code); index >= 0) {
+      order.push_back(index);
+      taken[index] = true;
+    }
+  }
+  for (int index = 0; index < geometry.codeCount(); ++index) {
+    if (!taken[index]) order.push_back(index);
+  }
+  return order;
+}
+
 // Whether a glyph drawn at the origin paints only above the atlas, where
 // nothing but the probe is read, and every probe is filled black first.
-bool PaintsAboveTheAtlas(TImageFont& font, int code) {
+bool PaintsAboveTheAtlas(TImageFont& font, int code, int atlasTop) {
   const int index = font.CharToGlyph(code);
   if (index < 0) return true;
   const TImageGlyphRef glyph = font.LoadGlyph(index);
   if (glyph == nullptr) return true;
   int x, y, w, h;
   glyph->GetRect(x, y, w, h);
-  return int64_t{y} + h <= kAtlasTop;
+  return int64_t{y} + h <= atlasTop;
 }
 
 // Measures the characters in the telling order until the size is certainly
@@ -105,15 +123,18 @@ bool PaintsAboveTheAtlas(TImageFont& font, int code) {
 // the atlas. When one does, there is no result: the size must be measured in
 // code order.
 std::optional<SizeMeasure> MeasureTellingFirst(Workbench& bench, int pixelSize,
-                                               const FontResult& best, WidthTable& widths) {
-  Canvas& canvas = bench.canvas();
+                                               const FontResult& best, std::vector<int>& widths) {
+  const Geometry& geometry = bench.geometry();
+  TImageFont& font = *bench.canvas().state().image_font;
   SizeMeasure size;
   size.size = pixelSize;
-  for (const int code : kTellingOrder) {
-    if (!PaintsAboveTheAtlas(*canvas.state().image_font, code)) return std::nullopt;
-    widths[code] = MeasureCharacter(canvas, bench.probe(), code, CellOf(code), size);
+  for (const int index : bench.tellingOrder()) {
+    if (!PaintsAboveTheAtlas(font, geometry.codes[index], geometry.atlasTop())) {
+      return std::nullopt;
+    }
+    widths[index] = MeasureCharacter(bench, index, size);
     ++size.charactersMeasured;
-    if (CertainlyRejected(size, best)) break;
+    if (CertainlyRejected(geometry, size, best)) break;
   }
   return size;
 }
@@ -121,15 +142,15 @@ std::optional<SizeMeasure> MeasureTellingFirst(Workbench& bench, int pixelSize,
 // Measures the characters of one size: in the telling order, stopping once
 // the size is certainly rejected, where allowed; else all, in code order.
 SizeMeasure MeasureSize(Workbench& bench, int pixelSize, const FontResult& best,
-                        const TrialOptions& options, WidthTable& widths) {
+                        const TrialOptions& options, std::vector<int>& widths) {
   if (options.stopEarly) {
     if (const auto measured = MeasureTellingFirst(bench, pixelSize, best, widths)) return *measured;
     bench.canvas().Clear();  // what the telling order drew goes
   }
   SizeMeasure size;
   size.size = pixelSize;
-  for (int code = kFirstCode; code <= kLastCode; ++code) {
-    widths[code] = MeasureCharacter(bench.canvas(), bench.probe(), code, CellOf(code), size);
+  for (int index = 0; index < bench.geometry().codeCount(); ++index) {
+    widths[index] = MeasureCharacter(bench, index, size);
     ++size.charactersMeasured;
   }
   return size;
@@ -139,15 +160,16 @@ std::string WindowTitle(const std::string& file, int size) {
   return "cellfont: " + file + " at " + std::to_string(size) + " px";
 }
 
-// Sizes 12 to 18 of one font, each measured and judged in turn.
+// The geometry's sizes of one font, each measured and judged in turn.
 MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const std::string& file,
                       const TrialOptions& options, const StopRequest& stop) {
+  const Geometry& geometry = bench.geometry();
   Canvas& canvas = bench.canvas();
   MeasuredFont measured;
   FontResult& best = measured.result;
   best.file = file;
-  WidthTable widths{};
-  for (int pixelSize = kFirstSize; pixelSize <= kLastSize; ++pixelSize) {
+  std::vector<int> widths(geometry.codes.size(), 0);
+  for (const int pixelSize : geometry.sizes) {
     // A font whose measuring failed midway may have left the clip on a cell.
     canvas.SetClipRect(0, 0, canvas.width(), canvas.height());
     canvas.Clear();
@@ -155,11 +177,12 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
     TImageFontRef currentFont =
         OpenImageFont(bench.loaders(), FontSource::File(path.string()), pixelSize, SMOOTHFONT);
     if (!currentFont) best.status = FontStatus::kUnreadable;
+    if (currentFont && best.familyName.empty()) best.familyName = currentFont->FamilyName();
     UseImageFont(canvas, std::move(currentFont));
 
     SizeMeasure size = MeasureSize(bench, pixelSize, best, options, widths);
-    size.accepted = AcceptsSize(size, best);
-    if (size.accepted) CaptureBestSize(canvas, size, widths, best);
+    size.accepted = AcceptsSize(geometry, size, best);
+    if (size.accepted) CaptureBestSize(geometry, canvas, size, widths, best);
     best.sizes.push_back(size);
 
     if (canvas.PollKeyHit(KEY_ESCAPE) != 0) {
@@ -185,10 +208,12 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
 
 }  // namespace
 
-Workbench::Workbench(std::unique_ptr<Display> display)
-    : canvas_(kCanvasSize, kCanvasSize, kFrameRate, std::move(display)),
-      loaders_(kReadGlyphWindow),
-      probe_(kProbe, kProbe, PF_BGRA8888) {
+Workbench::Workbench(const Geometry& geometry, std::unique_ptr<Display> display)
+    : geometry_(geometry),
+      canvas_(geometry.canvasWidth(), geometry.canvasHeight(), kFrameRate, std::move(display)),
+      loaders_(ReadGlyphWindow(geometry)),
+      probe_(geometry.probeWidth(), geometry.probeHeight(), PF_BGRA8888),
+      tellingOrder_(TellingOrder(geometry)) {
   canvas_.SetBlendMode(ALPHABLEND);
   UseImageFont(canvas_, nullptr);
 }
@@ -220,15 +245,15 @@ int MeasureProbe(const TPixmap& probe, SizeMeasure& size) {
   return inkRight + 1;
 }
 
-bool AcceptsSize(const SizeMeasure& size, const FontResult& best) {
-  const bool fitsCell = size.maxInkX < kCell && size.maxInkY < kCell;
+bool AcceptsSize(const Geometry& geometry, const SizeMeasure& size, const FontResult& best) {
+  const bool fitsCell = geometry.FitsCell(size.maxInkX, size.maxInkY);
   const bool reachesFurther = size.maxInkX > best.bestMaxInkX || size.maxInkY > best.bestMaxInkY;
   const bool lessFringe = size.grayCount < best.bestGrayCount;
   return fitsCell && reachesFurther && lessFringe;
 }
 
-bool CertainlyRejected(const SizeMeasure& size, const FontResult& best) {
-  return size.maxInkX >= kCell || size.maxInkY >= kCell || size.grayCount >= best.bestGrayCount;
+bool CertainlyRejected(const Geometry& geometry, const SizeMeasure& size, const FontResult& best) {
+  return !geometry.FitsCell(size.maxInkX, size.maxInkY) || size.grayCount >= best.bestGrayCount;
 }
 
 int SpaceWidth(int bestMaxInkX) {

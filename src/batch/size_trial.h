@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "batch/font_result.h"
+#include "batch/geometry.h"
 #include "batch/stop_request.h"
 #include "canvas/canvas.h"
 #include "canvas/pixmap.h"
@@ -12,33 +14,33 @@
 
 namespace cellfont {
 
-constexpr int kCanvasSize = 512;  // the measurement canvas, and its window, are square
-constexpr int kProbe = 18;        // the probe square read back: the cell plus two
-constexpr int kProbeClear = 34;   // the square cleared around the origin
-constexpr int kAtlasTop = 64;
-
 // Brightness classes of a probe pixel (its blue byte).
 inline bool IsInk(int brightness) { return brightness > 128; }
 inline bool IsGray(int brightness) { return brightness > 20 && brightness < 220; }
 
-// What one job measures with: its own canvas (set up for alpha blending, the
-// built-in font current) and its own font loaders. Nothing in it is shared
-// with another job.
+// What one job measures with: the geometry, its own canvas of the geometry's
+// size (set up for alpha blending, the built-in font current) and its own font
+// loaders. Nothing in it is shared with another job.
 class Workbench {
  public:
-  explicit Workbench(std::unique_ptr<Display> display);
+  Workbench(const Geometry& geometry, std::unique_ptr<Display> display);
   Workbench(const Workbench&) = delete;
   Workbench& operator=(const Workbench&) = delete;
 
+  const Geometry& geometry() const { return geometry_; }
   Canvas& canvas() { return canvas_; }
   FontLoaderChain& loaders() { return loaders_; }
   // Where each character's probe is read back, kept from one to the next.
   TPixmap& probe() { return probe_; }
+  // The positions in the geometry's codes, in the order that rejects a size soonest.
+  const std::vector<int>& tellingOrder() const { return tellingOrder_; }
 
  private:
+  const Geometry& geometry_;
   Canvas canvas_;
   FontLoaderChain loaders_;
   TPixmap probe_;
+  std::vector<int> tellingOrder_;
 };
 
 struct TrialOptions {
@@ -63,11 +65,11 @@ struct MeasuredFont {
 int MeasureProbe(const TPixmap& probe, SizeMeasure& size);
 
 // Whether a size fits its cells, reaches further and has less fringe than the best.
-bool AcceptsSize(const SizeMeasure& size, const FontResult& best);
+bool AcceptsSize(const Geometry& geometry, const SizeMeasure& size, const FontResult& best);
 
 // Whether a size, part measured, can no longer be accepted: its maxima and
 // gray count only grow as more characters are measured.
-bool CertainlyRejected(const SizeMeasure& size, const FontResult& best);
+bool CertainlyRejected(const Geometry& geometry, const SizeMeasure& size, const FontResult& best);
 
 // The space's width from the best size's reach: bestMaxInkX × 0.4f, truncated.
 int SpaceWidth(int bestMaxInkX);
@@ -75,7 +77,7 @@ int SpaceWidth(int bestMaxInkX);
 // Every pixel becomes opaque white when its brightness is ink, else transparent black.
 void BinariseAtlas(TPixmap& atlas);
 
-// Tries sizes 12 to 18 of the font `file` listed in `folder` on the
+// Tries the geometry's sizes of the font `file` listed in `folder` on the
 // workbench's canvas and keeps the best. Between two sizes it polls Escape
 // and the stop request. A font that cannot be measured at all (memory
 // exhausted, an error the font reader raised) comes back as kFailed with the

@@ -20,8 +20,4 @@ class StopRequest {
   std::atomic<bool> abandoned_{false};
 };
 
-// SIGINT, SIGTERM and SIGHUP ask `stop` to stop the run; a second one of them
-// ends the process at once by its default action.
-void StopOnSignals(StopRequest& stop);
-
 }  // namespace cellfont

@@ -5,9 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/atomic_file.h"
 #include "batch/result_names.h"
 #include "export/cell_metrics.h"
-#include "export/html_escape.h"
+#include "text/names.h"
+#include "text/utf8.h"
 
 namespace cellfont {
 namespace {
@@ -16,7 +18,7 @@ namespace {
 constexpr int kResolution = 72;
 constexpr int kDefaultCharProbe = '?';
 
-bool FitsXlfdField(uint32_t codePoint) {
+bool FitsXlfdField(char32_t codePoint) {
   constexpr std::string_view kReserved = "-?*,\"";
   return codePoint >= 0x20 && codePoint <= 0x7E &&
          kReserved.find(static_cast<char>(codePoint)) == std::string_view::npos;
@@ -29,7 +31,7 @@ std::string FamilyField(const FontResult& result) {
 std::vector<int> Advances(const FontResult& result, const Geometry& geometry) {
   std::vector<int> advances;
   for (int index = 0; index < geometry.cellCount; ++index) {
-    advances.push_back(Advance(result, geometry, index));
+    advances.push_back(Advance(result, index));
   }
   return advances;
 }
@@ -135,11 +137,10 @@ void AppendGlyph(FontLines& font, int index, int advance, int descent) {
 
 std::string XlfdField(std::string_view name) {
   std::string field;
-  for (size_t i = 0; i < name.size();) {
-    uint32_t codePoint = 0;
-    const size_t length = Utf8Sequence(name, i, codePoint);
-    field += length > 0 && FitsXlfdField(codePoint) ? static_cast<char>(codePoint) : '_';
-    i += std::max<size_t>(length, 1);
+  while (!name.empty()) {
+    const std::optional<Utf8Char> next = DecodeUtf8(name);
+    field += next && FitsXlfdField(next->codePoint) ? static_cast<char>(next->codePoint) : '_';
+    name.remove_prefix(next ? next->length : 1);
   }
   return field;
 }
@@ -182,6 +183,14 @@ std::string BdfText(const FontResult& result, const Geometry& geometry) {
   }
   font.Line("ENDFONT");
   return font.text;
+}
+
+bool BdfSink::Take(const FontResult& result, const WrittenResult& written) {
+  if (written.atlasFile.empty()) return true;
+  std::string error;
+  if (WriteWholeFile(written.stem + ".bdf", BdfText(result, geometry_), error)) return true;
+  events_.ErrorLine(Message(PrintableName(error)));
+  return false;
 }
 
 }  // namespace cellfont

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "batch/font_result.h"
 #include "batch/geometry.h"
+#include "batch/result_sink.h"
+#include "batch/run_events.h"
 
 namespace cellfont {
 
@@ -27,5 +30,16 @@ std::string BdfText(const FontResult& result, const Geometry& geometry);
 // separator '-', the wildcards '?' and '*', ',' and '"'; every other
 // character, and every byte that is not UTF-8, becomes '_'.
 std::string XlfdField(std::string_view name);
+
+// Writes "<stem>.bdf" beside every atlas that was written.
+class BdfSink : public ResultSink {
+ public:
+  BdfSink(const Geometry& geometry, RunEvents& events) : geometry_(geometry), events_(events) {}
+  bool Take(const FontResult& result, const WrittenResult& written) override;
+
+ private:
+  const Geometry& geometry_;
+  RunEvents& events_;
+};
 
 }  // namespace cellfont

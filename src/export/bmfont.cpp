@@ -1,7 +1,11 @@
 #include "export/bmfont.h"
 
+#include <array>
+
+#include "batch/atomic_file.h"
 #include "export/bmfont_content.h"
 #include "export/bmfont_forms.h"
+#include "text/names.h"
 
 namespace cellfont {
 namespace {
@@ -90,9 +94,21 @@ std::optional<std::string> BmFontDescriptor(BmFontForm form, const FontResult& r
   return std::nullopt;
 }
 
-std::optional<std::string> BmFontText(const FontResult& result, std::string_view pngFileName,
-                                      std::string& error) {
-  return BmFontDescriptor(BmFontForm::kText, result, Geometry::Default(), pngFileName, error);
+std::optional<std::string> BmFontText(const FontResult& result, const Geometry& geometry,
+                                      std::string_view pngFileName, std::string& error) {
+  return BmFontDescriptor(BmFontForm::kText, result, geometry, pngFileName, error);
+}
+
+bool BmFontSink::Take(const FontResult& result, const WrittenResult& written) {
+  if (written.atlasFile.empty()) return true;
+  const std::string path = written.stem + ".fnt";
+  std::string error;
+  const std::optional<std::string> descriptor =
+      BmFontDescriptor(form_, result, geometry_, written.atlasFile, error);
+  if (!descriptor) error = CannotWrite(path, error);
+  if (descriptor && WriteWholeFile(path, *descriptor, error)) return true;
+  events_.ErrorLine(Message(PrintableName(error)));
+  return false;
 }
 
 }  // namespace cellfont

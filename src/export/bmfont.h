@@ -6,6 +6,8 @@
 
 #include "batch/font_result.h"
 #include "batch/geometry.h"
+#include "batch/result_sink.h"
+#include "batch/run_events.h"
 
 namespace cellfont {
 
@@ -17,14 +19,19 @@ enum class BmFontForm { kText, kXml, kBinary };
 std::optional<BmFontForm> BmFontFormNamed(std::string_view name);
 
 // The bytes of a BMFont descriptor in `form` for one font's results, naming
-// the atlas `pngFileName` that lies beside it. Every character with a cell is
-// listed with its whole cell and no offset, so an engine draws the cell
-// exactly where the pen stands; the advance is the character's width plus one
-// pixel of spacing, and the base and line height are those of every bitmap
-// font we write (cell_metrics.h).
+// the atlas `pngFileName` that lies beside it.
 //
-// The atlas is named by its exact bytes. Returns nothing, with the reason in
-// `error`, when the form cannot carry the name so that readers get it back:
+// Every character with a cell in the geometry's atlas is listed with its
+// whole cell and no offset, so an engine draws the cell exactly where the pen
+// stands; the advance is the character's width plus one pixel of spacing
+// (the space's own width plus one, 1 for a character without ink). A line is
+// the furthest ink row plus two pixels high; the base is the row under the
+// ink of 'H' (or under the furthest ink row when 'H' has none). These are the
+// rules of every bitmap font we write (cell_metrics.h).
+//
+// The face is the font's file name without ".ttf"; the atlas is named by its
+// exact bytes. Returns nothing, with the reason in `error`, when the form
+// cannot carry the name so that readers get it back:
 //  - text has no escapes. A name is quoted; one holding '"' is written
 //    unquoted, which engines read up to the next space. A line break, or a
 //    '"' together with a space or at the start, cannot be written.
@@ -36,8 +43,21 @@ std::optional<std::string> BmFontDescriptor(BmFontForm form, const FontResult& r
                                             const Geometry& geometry, std::string_view pngFileName,
                                             std::string& error);
 
-// The text form (LF line ends) with the default geometry.
-std::optional<std::string> BmFontText(const FontResult& result, std::string_view pngFileName,
-                                      std::string& error);
+// The text form (LF line ends).
+std::optional<std::string> BmFontText(const FontResult& result, const Geometry& geometry,
+                                      std::string_view pngFileName, std::string& error);
+
+// Writes "<stem>.fnt" in `form` beside every atlas that was written.
+class BmFontSink : public ResultSink {
+ public:
+  BmFontSink(const Geometry& geometry, BmFontForm form, RunEvents& events)
+      : geometry_(geometry), form_(form), events_(events) {}
+  bool Take(const FontResult& result, const WrittenResult& written) override;
+
+ private:
+  const Geometry& geometry_;
+  const BmFontForm form_;
+  RunEvents& events_;
+};
 
 }  // namespace cellfont

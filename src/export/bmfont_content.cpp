@@ -1,25 +1,13 @@
 #include "export/bmfont_content.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cstdint>
+#include <optional>
 
 #include "export/cell_metrics.h"
-#include "export/html_escape.h"
+#include "text/names.h"
+#include "text/utf8.h"
 
 namespace cellfont {
 namespace {
-
-bool IsControl(uint32_t codePoint) { return codePoint < 0x20 || codePoint == 0x7F; }
-
-bool EndsWithTtf(std::string_view name) {
-  constexpr std::string_view kTtf = ".ttf";
-  if (name.size() < kTtf.size()) return false;
-  const std::string_view tail = name.substr(name.size() - kTtf.size());
-  return std::equal(tail.begin(), tail.end(), kTtf.begin(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == b;
-  });
-}
 
 BmFontChar CharOf(const FontResult& result, const Geometry& geometry, int index) {
   const CellCorner corner = geometry.CellInAtlas(index);
@@ -29,26 +17,25 @@ BmFontChar CharOf(const FontResult& result, const Geometry& geometry, int index)
   c.y = corner.y;
   c.width = geometry.cellWidth;
   c.height = geometry.cellHeight;
-  c.xadvance = Advance(result, geometry, index);
+  c.xadvance = Advance(result, index);
   return c;
 }
 
 }  // namespace
 
 std::string BmFontFace(std::string_view file) {
-  if (EndsWithTtf(file)) file.remove_suffix(4);
+  std::string_view rest = WithoutTtfExtension(file);
   std::string face;
-  for (size_t i = 0; i < file.size();) {
-    uint32_t codePoint = 0;
-    const size_t length = Utf8Sequence(file, i, codePoint);
-    if (length == 0 || IsControl(codePoint)) {
+  while (!rest.empty()) {
+    const std::optional<Utf8Char> next = DecodeUtf8(rest);
+    if (!next || IsControlCharacter(next->codePoint)) {
       face += '?';
-    } else if (codePoint == '"') {
+    } else if (next->codePoint == '"') {
       face += '\'';
     } else {
-      face += file.substr(i, length);
+      face += rest.substr(0, next->length);
     }
-    i += std::max<size_t>(length, 1);
+    rest.remove_prefix(next ? next->length : 1);
   }
   return face;
 }

@@ -57,8 +57,9 @@ BmFontContent DescribeBmFont(const FontResult& result, const Geometry& geometry,
                              std::string_view pngFileName);
 
 // The face: the font's file name without ".ttf". It is only informative, so
-// what would need escaping is replaced: '"' by '\'', control characters and
-// bytes that are not UTF-8 by '?'.
+// what a form would have to escape or could not hold is replaced, the same in
+// every form: '"' by '\'', a control character (C0, DEL, C1) or a byte that
+// is not UTF-8 by '?'.
 std::string BmFontFace(std::string_view file);
 
 }  // namespace cellfont

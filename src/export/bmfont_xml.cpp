@@ -2,13 +2,13 @@
 #include <string_view>
 
 #include "export/bmfont_forms.h"
-#include "export/html_escape.h"
+#include "text/utf8.h"
 
 namespace cellfont {
 namespace {
 
 // XML 1.0 holds no control character but tab, line feed and carriage return.
-bool XmlHolds(uint32_t codePoint) {
+bool XmlHolds(char32_t codePoint) {
   return codePoint >= 0x20 || codePoint == '\t' || codePoint == '\n' || codePoint == '\r';
 }
 
@@ -17,16 +17,14 @@ bool XmlHolds(uint32_t codePoint) {
 // return as character references, which attribute-value normalisation keeps.
 std::optional<std::string> AttributeValue(std::string_view text, std::string& error) {
   std::string value = "\"";
-  for (size_t i = 0; i < text.size();) {
-    uint32_t codePoint = 0;
-    const size_t length = Utf8Sequence(text, i, codePoint);
-    if (length == 0 || !XmlHolds(codePoint)) {
-      error = length == 0 ? "the atlas name is not UTF-8 text, which no XML descriptor can hold"
-                          : "the atlas name holds a control character, which no XML descriptor "
-                            "can hold";
+  while (!text.empty()) {
+    const std::optional<Utf8Char> next = DecodeUtf8(text);
+    if (!next || !XmlHolds(next->codePoint)) {
+      error = next ? "the atlas name holds a control character, which no XML descriptor can hold"
+                   : "the atlas name is not UTF-8 text, which no XML descriptor can hold";
       return std::nullopt;
     }
-    switch (codePoint) {
+    switch (next->codePoint) {
       case '&':
         value += "&amp;";
         break;
@@ -49,9 +47,9 @@ std::optional<std::string> AttributeValue(std::string_view text, std::string& er
         value += "&#13;";
         break;
       default:
-        value += text.substr(i, length);
+        value += text.substr(0, next->length);
     }
-    i += length;
+    text.remove_prefix(next->length);
   }
   return value + "\"";
 }

@@ -24,8 +24,8 @@ bool IsInk(const FontResult& result, const Geometry& geometry, int index, int x,
   return result.atlas->ReadPixel(cell.x + x, cell.y + y) != 0;
 }
 
-int Advance(const FontResult& result, const Geometry& geometry, int index) {
-  return result.widths[geometry.codes[index]] + kSpacing;
+int Advance(const FontResult& result, int index) {
+  return result.widths[static_cast<size_t>(index)] + kSpacing;
 }
 
 int LineHeight(const FontResult& result) { return result.bestMaxInkY + 1 + kSpacing; }

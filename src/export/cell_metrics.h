@@ -16,7 +16,7 @@ bool IsInk(const FontResult& result, const Geometry& geometry, int index, int x,
 // The pen advance after the character at `index`: its width plus one pixel
 // of spacing (the space's width comes from the font's reach; a character
 // without ink advances by 1).
-int Advance(const FontResult& result, const Geometry& geometry, int index);
+int Advance(const FontResult& result, int index);
 
 // A line's height: the ink's furthest row plus one, and one row of spacing.
 int LineHeight(const FontResult& result);

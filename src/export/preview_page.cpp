@@ -3,13 +3,17 @@
 #include <string_view>
 #include <utility>
 
-#include "export/html_escape.h"
+#include "batch/atomic_file.h"
+#include "batch/verdict.h"
+#include "text/html_escape.h"
+#include "text/names.h"
 
 namespace cellfont {
 
 namespace {
 
 constexpr int kZoom = 3;  // screen pixels per atlas pixel, for the atlas and the sample line
+constexpr const char* kPageFile = "index.html";
 constexpr std::string_view kDefaultSample = "Sphinx of black quartz, judge my vow! 0123456789";
 
 constexpr std::string_view kHead = R"(<!DOCTYPE html>
@@ -34,7 +38,7 @@ constexpr std::string_view kHead = R"(<!DOCTYPE html>
   .atlas { display: block; image-rendering: pixelated; background-color: #000;
            background-image: linear-gradient(#1c2430 1px, transparent 1px),
                              linear-gradient(90deg, #1c2430 1px, transparent 1px);
-           background-size: 48px 48px; }
+           }
   .about { flex: 1; min-width: 300px; }
   .about h2 { margin: 0; font-size: 18px; overflow-wrap: anywhere; }
   .figures { margin: 6px 0 12px; color: #9aa5b1; }
@@ -53,19 +57,21 @@ constexpr std::string_view kHead = R"(<!DOCTYPE html>
 
 // Sets the sample line of every card from the atlas cells at the advances of
 // the width table, and notes where each sample and atlas lies on the page
-// (data-box: left,top,width,height in CSS pixels) for tools and tests.
-constexpr std::string_view kScript = R"(<script>
-"use strict";
+// (data-box: left,top,width,height in CSS pixels) for tools and tests. The
+// page writes the geometry's figures in front of it (GeometryScript).
+constexpr std::string_view kScript = R"(
 (() => {
-  const PEN = 2, CELL = 16, COLUMNS = 12, FIRST = 32, LAST_CELL = 175, SPACING = 1;
+  const PEN = 2, SPACING = 1;
+  const CELL_W = geometry.cellWidth, CELL_H = geometry.cellHeight, COLUMNS = geometry.columns;
+  const cellIndex = new Map(geometry.cellCodes.map((code, index) => [code, index]));
   const fonts = JSON.parse(document.getElementById("fonts").textContent);
   const ZOOM = Number(document.querySelector("main").dataset.zoom);
   const input = document.getElementById("sample");
   const cards = Array.from(document.querySelectorAll(".card"));
 
-  const advance = (font, code) => font.widths[code - FIRST] + SPACING;
+  const advance = (font, code) => font.widths[cellIndex.get(code)] + SPACING;
   const cellCodes = (text) => Array.from(text, (ch) => ch.codePointAt(0))
-                                   .filter((code) => code >= FIRST && code <= LAST_CELL);
+                                   .filter((code) => cellIndex.has(code));
 
   function drawSample(card) {
     const font = fonts[Number(card.dataset.font)];
@@ -73,7 +79,7 @@ constexpr std::string_view kScript = R"(<script>
     const canvas = card.querySelector("canvas.sample-line");
     const codes = cellCodes(input.value);
     canvas.width = codes.reduce((width, code) => width + advance(font, code), 2 * PEN);
-    canvas.height = CELL + 2 * PEN;
+    canvas.height = CELL_H + 2 * PEN;
     canvas.style.width = canvas.width * ZOOM + "px";
     canvas.style.height = canvas.height * ZOOM + "px";
     canvas.title = font.file;
@@ -84,9 +90,9 @@ constexpr std::string_view kScript = R"(<script>
     if (!atlas.complete || atlas.naturalWidth === 0) return;
     let pen = PEN;
     for (const code of codes) {
-      const cell = code - FIRST;
-      context.drawImage(atlas, CELL * (cell % COLUMNS), CELL * Math.floor(cell / COLUMNS),
-                        CELL, CELL, pen, PEN, CELL, CELL);
+      const cell = cellIndex.get(code);
+      context.drawImage(atlas, CELL_W * (cell % COLUMNS), CELL_H * Math.floor(cell / COLUMNS),
+                        CELL_W, CELL_H, pen, PEN, CELL_W, CELL_H);
       pen += advance(font, code);
     }
   }
@@ -104,6 +110,10 @@ constexpr std::string_view kScript = R"(<script>
     noteBoxes();
   }
 
+  // The atlas's grid lines fall between its cells.
+  for (const atlas of document.querySelectorAll("img.atlas")) {
+    atlas.style.backgroundSize = `${CELL_W * ZOOM}px ${CELL_H * ZOOM}px`;
+  }
   input.addEventListener("input", drawAll);
   window.addEventListener("resize", noteBoxes);
   for (const atlas of document.querySelectorAll("img.atlas")) {
@@ -125,13 +135,14 @@ std::string Figure(std::string_view name, const std::string& value) {
   return std::string(name) + " <b>" + HtmlEscaped(value) + "</b>";
 }
 
-std::string Card(const PreviewEntry& entry, int index) {
-  const std::string atlasSize = std::to_string(kAtlasSize * kZoom);
+std::string Card(const PreviewEntry& entry, int index, const Geometry& geometry) {
+  const std::string atlasWidth = std::to_string(geometry.atlasWidth() * kZoom);
+  const std::string atlasHeight = std::to_string(geometry.atlasHeight() * kZoom);
   const std::string file = HtmlEscaped(entry.file);
   const std::string url = HtmlEscaped(FileNameUrl(entry.atlasFile));
   std::string card = "<section class=\"card\" data-font=\"" + std::to_string(index) + "\">\n";
-  card += "<img class=\"atlas\" src=\"" + url + "\" width=\"" + atlasSize + "\" height=\"" +
-          atlasSize + "\" alt=\"Atlas of " + file + "\">\n";
+  card += "<img class=\"atlas\" src=\"" + url + "\" width=\"" + atlasWidth + "\" height=\"" +
+          atlasHeight + "\" alt=\"Atlas of " + file + "\">\n";
   card += "<div class=\"about\">\n<h2 class=\"file\">" + file + "</h2>\n";
   card += "<p class=\"figures\">" + Figure("best size", std::to_string(entry.bestSize) + " px") +
           " · " +
@@ -150,18 +161,28 @@ std::string NoResultItem(const PreviewEntry& entry) {
          "</span>: <span class=\"verdict\">" + HtmlEscaped(entry.verdict) + "</span></li>\n";
 }
 
-// The widths of the codes with a width, 32 to 176, as JSON.
-std::string WidthsJson(const WidthTable& widths) {
+std::string NumbersJson(std::span<const int> numbers) {
   std::string json = "[";
-  for (int code = kFirstCode; code <= kLastCode; ++code) {
-    if (code > kFirstCode) json += ',';
-    json += std::to_string(widths[code]);
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) json += ',';
+    json += std::to_string(numbers[i]);
   }
   return json + "]";
 }
 
+// The start of the page's script: the cell and the codes that have cells, in
+// atlas order.
+std::string GeometryScript(const Geometry& geometry) {
+  return "<script>\n\"use strict\";\nconst geometry = {\"cellWidth\":" +
+         std::to_string(geometry.cellWidth) +
+         ",\"cellHeight\":" + std::to_string(geometry.cellHeight) +
+         ",\"columns\":" + std::to_string(geometry.columns) +
+         ",\"cellCodes\":" + NumbersJson(std::span(geometry.codes).first(geometry.cellCount)) +
+         "};";
+}
+
 std::string FontJson(const PreviewEntry& entry) {
-  return "{\"file\":" + ScriptJsonString(entry.file) + ",\"widths\":" + WidthsJson(entry.widths) +
+  return "{\"file\":" + ScriptJsonString(entry.file) + ",\"widths\":" + NumbersJson(entry.widths) +
          "}";
 }
 
@@ -193,7 +214,7 @@ PreviewEntry PreviewWithoutResult(std::string file, std::string verdict) {
   return entry;
 }
 
-std::string PreviewPage(std::span<const PreviewEntry> entries) {
+std::string PreviewPage(std::span<const PreviewEntry> entries, const Geometry& geometry) {
   std::string cards;
   std::string noResults;
   std::string fontsJson = "[";
@@ -203,7 +224,7 @@ std::string PreviewPage(std::span<const PreviewEntry> entries) {
     if (entry.HasResults()) {
       if (withResults > 0) fontsJson += ",\n";
       fontsJson += FontJson(entry);
-      cards += Card(entry, withResults++);
+      cards += Card(entry, withResults++, geometry);
     } else {
       noResults += NoResultItem(entry);
       ++without;
@@ -221,9 +242,30 @@ std::string PreviewPage(std::span<const PreviewEntry> entries) {
             "</ul>\n</section>\n";
   }
   page += "<script type=\"application/json\" id=\"fonts\">" + fontsJson + "</script>\n";
+  page += GeometryScript(geometry);
   page += kScript;
   page += "</body>\n</html>\n";
   return page;
+}
+
+bool PreviewSink::Take(const FontResult& result, const WrittenResult& written) {
+  if (!written.atlasFile.empty()) {
+    entries_.push_back(PreviewOfResult(result, written.atlasFile));
+  } else if (result.HasResults(geometry_)) {
+    entries_.push_back(PreviewWithoutResult(result.file, "no result: its atlas was not written"));
+  } else {
+    entries_.push_back(PreviewWithoutResult(result.file, Verdict(result, geometry_)));
+  }
+  return true;
+}
+
+bool PreviewSink::Finish() {
+  std::string error;
+  if (WriteWholeFile((folder_ / kPageFile).string(), PreviewPage(entries_, geometry_), error)) {
+    return true;
+  }
+  events_.ErrorLine(Message(PrintableName(error)));
+  return false;
 }
 
 }  // namespace cellfont

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "batch/font_result.h"
+#include "batch/geometry.h"
+#include "batch/result_sink.h"
+#include "batch/run_events.h"
 
 namespace cellfont {
 
@@ -15,8 +20,8 @@ struct PreviewEntry {
   int maxInkX = 0;
   int maxInkY = 0;
   int grayCount = 0;
-  WidthTable widths{};
-  std::string verdict;  // why the font gave no result, shown when it has none
+  std::vector<int> widths;  // one per measured character, in the geometry's order
+  std::string verdict;      // why the font gave no result, shown when it has none
 
   bool HasResults() const { return !atlasFile.empty(); }
 };
@@ -35,6 +40,22 @@ PreviewEntry PreviewWithoutResult(std::string file, std::string verdict);
 // every font as it is typed into; "index.html#sample=<text>" opens the page
 // with that text in it. Fonts without results are listed below with
 // their verdict. Every name and verdict is shown as text, whatever it holds.
-std::string PreviewPage(std::span<const PreviewEntry> entries);
+std::string PreviewPage(std::span<const PreviewEntry> entries, const Geometry& geometry);
+
+// Notes every font of the run and writes "index.html" in the output folder
+// when the run is over.
+class PreviewSink : public ResultSink {
+ public:
+  PreviewSink(std::filesystem::path folder, const Geometry& geometry, RunEvents& events)
+      : folder_(std::move(folder)), geometry_(geometry), events_(events) {}
+  bool Take(const FontResult& result, const WrittenResult& written) override;
+  bool Finish() override;
+
+ private:
+  std::filesystem::path folder_;
+  const Geometry& geometry_;
+  RunEvents& events_;
+  std::vector<PreviewEntry> entries_;
+};
 
 }  // namespace cellfont

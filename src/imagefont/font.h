@@ -58,6 +58,8 @@ class TFont {
   virtual int CharToGlyph(int ch) const = 0;
   // The glyph, made on first request; index in 0..CountGlyphs()−1.
   virtual std::shared_ptr<TGlyph> LoadGlyph(int index) = 0;
+  // The family name from the font's name table; empty when it has none.
+  virtual std::string FamilyName() const { return {}; }
 };
 
 // A link of the font loader chain.

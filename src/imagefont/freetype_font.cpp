@@ -301,6 +301,11 @@ std::shared_ptr<TFreeTypeFont> TFreeTypeFont::Load(const FreeTypeFaceRef& face, 
   return font;
 }
 
+std::string TFreeTypeFont::FamilyName() const {
+  const char* const name = face()->family_name;
+  return name != nullptr ? std::string(name) : std::string();
+}
+
 int TFreeTypeFont::CharToGlyph(int ch) const {
   // FreeType's glyph 0 is the missing glyph: it comes out as −1, no glyph.
   return static_cast<int>(FT_Get_Char_Index(face(), static_cast<FT_ULong>(ch))) - 1;

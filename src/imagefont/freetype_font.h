@@ -105,6 +105,7 @@ class TFreeTypeFont : public TFont {
   int CharToGlyph(int ch) const override;
   // Null for an index outside 0..CountGlyphs()−1.
   std::shared_ptr<TGlyph> LoadGlyph(int index) override;
+  std::string FamilyName() const override;
 
   int ascend() const { return _ascend; }
   int descend() const { return _descend; }

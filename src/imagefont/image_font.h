@@ -42,6 +42,8 @@ class TImageFont {
   int Height() const;
   int CountGlyphs() const { return static_cast<int>(_glyphs.size()); }
   int CharToGlyph(int ch) const;
+  // The source font's family name; empty for the default font.
+  std::string FamilyName() const { return _src_font ? _src_font->FamilyName() : std::string(); }
   TImageGlyphRef LoadGlyph(int index);
   // Draws text with its pen starting at (x, y) under the transform (ix, iy, jx, jy).
   void Draw(Canvas& canvas, const std::u16string& text, float x, float y, float ix, float iy,

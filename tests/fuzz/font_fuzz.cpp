@@ -14,8 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "batch/console.h"
-#include "batch/result_writer.h"
+#include "app/console.h"
+#include "batch/result_files.h"
+#include "batch/run_config.h"
 #include "batch/size_trial.h"
 #include "canvas/display.h"
 
@@ -27,7 +28,7 @@ using namespace cellfont;
 // One job's workbench and folders for the whole fuzzing run, as one real run
 // keeps them for every font of its folder.
 struct FuzzRun {
-  FuzzRun() : bench(OpenHeadlessDisplay()) {
+  FuzzRun() : bench(geometry, OpenHeadlessDisplay()) {
     std::string pattern = (fs::temp_directory_path() / "cellfont-fuzz-XXXXXX").string();
     folder = mkdtemp(pattern.data());
     fs::create_directory(folder / "fonts");
@@ -41,6 +42,7 @@ struct FuzzRun {
     fs::remove_all(folder, ignored);
   }
 
+  const Geometry geometry = Geometry::Default();
   Workbench bench;
   fs::path folder;
   RunConfig config;
@@ -62,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool stopEarly = size % 2 == 0;
   const MeasuredFont measured = MeasureFont(run.bench, run.config.fontsFolder, name,
                                             TrialOptions{.stopEarly = stopEarly}, run.stop);
-  Console console(run.sink.get(), run.sink.get(), false);
-  ResultWriter(run.config, console).Write(measured.result);
+  Console console(run.sink.get(), run.sink.get(), {}, run.geometry);
+  WrittenResult written;
+  ResultFiles(run.config.outputFolder, run.geometry, console).Write(measured.result, written);
   for (const auto& entry : fs::directory_iterator(run.config.outputFolder)) fs::remove(entry);
   return 0;
 }

@@ -1,0 +1,164 @@
+#include "app/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <system_error>
+#include <vector>
+
+#include "text/names.h"
+
+namespace cellfont {
+namespace {
+
+constexpr const char* kDescription =
+    "Turns every TrueType font (*.ttf) of a folder into a bitmap font: the best pixel size\n"
+    "from 12 to 18 whose glyphs fit a 16x16 cell, written as a 192x192 PNG atlas and a width\n"
+    "table. Without options the folders \"fonts\" and \"output\" beside the program are used.";
+
+std::string OneLine(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+constexpr int kMaxJobs = 256;
+
+std::optional<int> ParseJobs(const std::string& text) {
+  if (text.empty() || text.size() > 3 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  const int jobs = std::stoi(text);
+  return jobs <= kMaxJobs ? std::optional<int>(jobs) : std::nullopt;
+}
+
+EarlyExit UsageError(const std::string& what) {
+  return EarlyExit{.status = 2, .out = {}, .err = Message(OneLine(what) + "; try --help")};
+}
+
+std::string FolderError(const std::string& option, const std::filesystem::path& folder,
+                        const std::string& what) {
+  return Message(option + " " + folder.string() + ": " + what);
+}
+
+}  // namespace
+
+std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* const* argv) {
+  CommandLine commandLine;
+  CLI::App app(kDescription, "cellfont");
+  app.option_defaults()->always_capture_default(false);
+  std::string fonts, output;
+  std::string jobs;
+  bool version = false;
+  app.add_option("--fonts", fonts,
+                 "Folder of the fonts to measure (default: fonts beside the program)")
+      ->type_name("DIR");
+  app.add_option("--output", output,
+                 "Folder for the results, made when missing (default: output beside the "
+                 "program, which must exist)")
+      ->type_name("DIR");
+  app.add_flag("--headless", commandLine.headless, "Show no window, even where a display is there");
+  app.add_option("-j,--jobs", jobs,
+                 "Fonts measured at once; 0: one per processor (default: one per processor when "
+                 "headless, 1 with the window)")
+      ->type_name("N");
+  app.add_flag("-v,--verbose", commandLine.verbose,
+               "After each font, a line on standard error with its figures per size and why it "
+               "gave what it gave");
+  app.add_flag("--no-progress", commandLine.noProgress,
+               "No progress line (shown only when standard error is a terminal)");
+  app.add_flag("--fnt", commandLine.fnt, "Also write a BMFont descriptor (.fnt) beside each atlas");
+  std::string fntForm;
+  app.add_option("--fnt-format", fntForm,
+                 "The form of the BMFont descriptor: text (the default), xml or binary; "
+                 "implies --fnt")
+      ->type_name("FORM");
+  app.add_flag("--bdf", commandLine.bdf, "Also write a BDF font (.bdf) beside each atlas");
+  app.add_flag("--preview", commandLine.preview,
+               "After the run, write index.html in the output folder to compare the results");
+  app.add_flag("--version", version, "Print the version and exit");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    return EarlyExit{.status = 0, .out = app.help(), .err = {}};
+  } catch (const CLI::ParseError& error) {
+    return UsageError(error.what());
+  }
+  if (version) return EarlyExit{.status = 0, .out = "cellfont " CELLFONT_VERSION "\n", .err = {}};
+  if (app.count("--fonts") > 0) {
+    if (fonts.empty()) return UsageError("--fonts needs a folder");
+    commandLine.fontsFolder = fonts;
+  }
+  if (app.count("--output") > 0) {
+    if (output.empty()) return UsageError("--output needs a folder");
+    commandLine.outputFolder = output;
+  }
+  if (app.count("--jobs") > 0) {
+    commandLine.jobs = ParseJobs(jobs);
+    if (!commandLine.jobs) {
+      return UsageError("--jobs " + jobs + ": not a whole number from 0 to " +
+                        std::to_string(kMaxJobs));
+    }
+  }
+  if (app.count("--fnt-format") > 0) {
+    const std::optional<BmFontForm> form = BmFontFormNamed(fntForm);
+    if (!form) return UsageError("--fnt-format " + fntForm + ": not text, xml or binary");
+    commandLine.fnt = true;
+    commandLine.fntForm = *form;
+  }
+  return commandLine;
+}
+
+ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
+                                   const RunEnvironment& environment, std::string& note) {
+  ProgramConfig program;
+  RunConfig& config = program.run;
+  if (commandLine.fontsFolder) config.fontsFolder = *commandLine.fontsFolder;
+  if (commandLine.outputFolder) config.outputFolder = *commandLine.outputFolder;
+  program.verbose = commandLine.verbose;
+  program.fnt = commandLine.fnt;
+  program.fntForm = commandLine.fntForm;
+  program.bdf = commandLine.bdf;
+  program.preview = commandLine.preview;
+  program.progress =
+      environment.stderrIsTerminal && !commandLine.verbose && !commandLine.noProgress;
+  // The trace gives every figure of every size, so nothing may stop early.
+  config.everyFigure = commandLine.verbose;
+  config.headless = commandLine.headless || !environment.displayAvailable;
+
+  const int processors = std::max(1, environment.processors);
+  if (commandLine.jobs) {
+    config.jobs = *commandLine.jobs == 0 ? processors : *commandLine.jobs;
+  } else {
+    config.jobs = config.headless ? processors : 1;
+  }
+  if (!config.headless && config.jobs > 1) {
+    config.headless = true;
+    note = Message(std::to_string(config.jobs) +
+                   " jobs run headless: the window shows one font at a time");
+  }
+  return program;
+}
+
+std::string PrepareGivenFolders(const CommandLine& commandLine) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (const auto& fonts = commandLine.fontsFolder) {
+    if (!fs::is_directory(*fonts, error)) {
+      return FolderError("--fonts", *fonts,
+                         fs::exists(*fonts, error) ? "not a folder" : "no such folder");
+    }
+  }
+  if (const auto& output = commandLine.outputFolder) {
+    if (fs::exists(*output, error)) {
+      if (!fs::is_directory(*output, error))
+        return FolderError("--output", *output, "not a folder");
+    } else if (!fs::create_directory(*output, error)) {
+      return FolderError("--output", *output, "cannot make it: " + error.message());
+    }
+  }
+  return {};
+}
+
+}  // namespace cellfont

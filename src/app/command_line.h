@@ -1,0 +1,68 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "batch/geometry.h"
+#include "batch/run_config.h"
+#include "export/bmfont.h"
+
+namespace cellfont {
+
+// The options as given on the command line, before any default is chosen.
+struct CommandLine {
+  std::optional<std::filesystem::path> fontsFolder;
+  std::optional<std::filesystem::path> outputFolder;
+  std::optional<int> jobs;  // 0: one job per processor
+  bool headless = false;
+  bool verbose = false;
+  bool noProgress = false;
+  bool fnt = false;
+  BmFontForm fntForm = BmFontForm::kText;
+  bool bdf = false;
+  bool preview = false;
+};
+
+// The run ends before it starts: --help, --version, or a usage error.
+struct EarlyExit {
+  int status = 0;
+  std::string out;  // for standard output
+  std::string err;  // for standard error, one line
+};
+
+// Reads the arguments. Nothing is read or written here.
+std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* const* argv);
+
+// What the run's defaults depend on, found out by main.
+struct RunEnvironment {
+  bool displayAvailable = false;  // a display server may be reached
+  bool stderrIsTerminal = false;
+  int processors = 1;
+};
+
+// Everything main runs with: the run's configuration, the geometry, and what
+// the program shows and writes beyond the result files.
+struct ProgramConfig {
+  RunConfig run;
+  Geometry geometry = Geometry::Default();
+  bool verbose = false;   // a line per font on standard error that explains its figures
+  bool progress = false;  // a self-updating progress line on standard error
+  bool fnt = false;       // a BMFont descriptor beside each atlas
+  BmFontForm fntForm = BmFontForm::kText;
+  bool bdf = false;      // a BDF font beside each atlas
+  bool preview = false;  // index.html to choose from, after the run
+};
+
+// The options with their defaults filled in. A window shows one font at a
+// time, so several jobs run headless; `note` then says so.
+ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
+                                   const RunEnvironment& environment, std::string& note);
+
+// Checks the folders given on the command line, and makes a given output
+// folder that does not exist yet (its parent must). Relative paths are taken
+// from the current directory. Returns a one-line error, or "" when they are fit.
+std::string PrepareGivenFolders(const CommandLine& commandLine);
+
+}  // namespace cellfont

@@ -1,0 +1,58 @@
+#include "batch/result_files.h"
+
+#include "batch/atomic_file.h"
+#include "batch/png_writer.h"
+#include "batch/result_names.h"
+#include "text/names.h"
+
+namespace cellfont {
+namespace {
+
+constexpr int kAtlasCompressionLevel = 5;
+
+}  // namespace
+
+bool WriteWidthFile(const std::string& path, const std::string& line, std::string& error) {
+  return WriteWholeFile(path, line + "\r\n", error);
+}
+
+ResultFiles::ResultFiles(std::filesystem::path folder, const Geometry& geometry, RunEvents& events)
+    : folder_(std::move(folder)), geometry_(geometry), events_(events) {}
+
+ResultFiles::Written ResultFiles::Write(const FontResult& result, WrittenResult& written) {
+  written = {};
+  if (!result.HasResults(geometry_)) return Written::kDone;
+  // Printed first, so the line stands complete even when the files then fail.
+  events_.ReportLine(
+      ReportLine(result.file, result.bestMaxInkX, result.bestMaxInkY, result.bestGrayCount));
+  written.stem = ResultStem(folder_, result.bestGrayCount, BaseName(result.file));
+  Written status = Written::kDone;
+  const auto fail = [&](const std::string& error) {
+    events_.ErrorLine(Message(PrintableName(error)));
+    status = Written::kFileFailed;
+  };
+
+  std::string error;
+  if (!WriteWidthFile(written.stem + ".txt", WidthLine(result.widths, geometry_), error)) {
+    fail(error);
+  }
+  const std::string atlasPath = written.stem + ".png";
+  if (result.atlas == nullptr) {
+    fail(CannotWrite(atlasPath, "no atlas was captured"));
+    return status;
+  }
+  switch (SavePixmapPNG(*result.atlas, atlasPath, kAtlasCompressionLevel, error)) {
+    case PngSave::kSaved:
+      written.atlasFile = std::filesystem::path(atlasPath).filename().string();
+      break;
+    case PngSave::kFailed:
+      fail(error);
+      break;
+    case PngSave::kStreamFailed:
+      events_.ErrorText("Error writing to stream");
+      return Written::kStreamFailed;
+  }
+  return status;
+}
+
+}  // namespace cellfont

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+
+#include "batch/font_result.h"
+#include "batch/geometry.h"
+#include "batch/result_sink.h"
+#include "batch/run_events.h"
+
+namespace cellfont {
+
+// Writes the results every font gives, one font after another in listing
+// order: the report line, then the width file and the atlas.
+class ResultFiles {
+ public:
+  ResultFiles(std::filesystem::path folder, const Geometry& geometry, RunEvents& events);
+
+  enum class Written {
+    kDone,          // all of the font's files were written, or it had none
+    kFileFailed,    // a result file could not be written; reported, the run goes on
+    kStreamFailed,  // the atlas bytes could not be written: the run must end
+  };
+  // What was put in place goes into `written`.
+  Written Write(const FontResult& result, WrittenResult& written);
+
+ private:
+  std::filesystem::path folder_;
+  const Geometry& geometry_;
+  RunEvents& events_;
+};
+
+// Writes `line` and CR LF as the width file at `path`.
+bool WriteWidthFile(const std::string& path, const std::string& line, std::string& error);
+
+}  // namespace cellfont

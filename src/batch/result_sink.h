@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "batch/font_result.h"
+
+namespace cellfont {
+
+// What the result files of one font came to, for the writers that follow them.
+struct WrittenResult {
+  std::string stem;       // "<output>/<gray>_<base>": the result files' path without extension
+  std::string atlasFile;  // the atlas's file name beside the stem; empty when it was not written
+};
+
+// A writer of files beyond the atlas and the width table (a descriptor, a
+// page), handed every font's result by the run. The run knows no format:
+// app/ assembles the sinks from the options.
+class ResultSink {
+ public:
+  virtual ~ResultSink() = default;
+  // Every font in listing order, after its own result files were written (a
+  // font without results comes with an empty `written`). False when a file
+  // could not be written; the sink has reported it.
+  virtual bool Take(const FontResult& result, const WrittenResult& written) = 0;
+  // After a run that was not cut short; false when a file could not be written.
+  virtual bool Finish() { return true; }
+};
+
+}  // namespace cellfont

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "batch/font_result.h"
+
+namespace cellfont {
+
+// What a run tells as it goes. The run calls these from the thread that
+// writes, in listing order; app/ shows them on the console.
+class RunEvents {
+ public:
+  virtual ~RunEvents() = default;
+  // `done` of `total` fonts are done and `name` comes next.
+  virtual void Progress(int done, int total, const std::string& name) = 0;
+  // A font's trials are over; called before its files are written.
+  virtual void Measured(const FontResult& result) = 0;
+  // A report line, for standard output.
+  virtual void ReportLine(const std::string& line) = 0;
+  // A whole line for standard error, its "cellfont: " prefix included.
+  virtual void ErrorLine(const std::string& line) = 0;
+  // Text for standard error with no line end (the atlas stream failure's message).
+  virtual void ErrorText(const std::string& text) = 0;
+};
+
+}  // namespace cellfont

@@ -1,0 +1,108 @@
+#include "text/char_list.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <set>
+
+#include "text/names.h"
+#include "text/utf8.h"
+
+namespace cellfont {
+namespace {
+
+// One code: decimal digits, or "U+" (either case) and hex digits.
+std::optional<int> ParseCode(std::string_view text, std::string& error) {
+  int base = 10;
+  std::string_view digits = text;
+  if (digits.size() > 2 && (digits[0] == 'U' || digits[0] == 'u') && digits[1] == '+') {
+    base = 16;
+    digits.remove_prefix(2);
+  }
+  long value = 0;
+  const auto [end, failure] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+  if (digits.empty() || failure == std::errc::invalid_argument ||
+      end != digits.data() + digits.size()) {
+    error = "'" + std::string(text) + "' is not a code (a decimal number or U+ and hex digits)";
+    return std::nullopt;
+  }
+  if (failure == std::errc::result_out_of_range || value < kFirstListCode ||
+      value > kLastListCode) {
+    error = "code " + std::string(text) + " is out of range (" + std::to_string(kFirstListCode) +
+            " to " + std::to_string(kLastListCode) + ")";
+    return std::nullopt;
+  }
+  return static_cast<int>(value);
+}
+
+// Adds one item of the list, a code or a range "A-B", to `codes`.
+bool AddItem(std::string_view item, std::set<int>& codes, std::string& error) {
+  const size_t dash = item.find('-');
+  const std::optional<int> first = ParseCode(item.substr(0, dash), error);
+  if (!first) return false;
+  if (dash == std::string_view::npos) {
+    codes.insert(*first);
+    return true;
+  }
+  const std::optional<int> last = ParseCode(item.substr(dash + 1), error);
+  if (!last) return false;
+  if (*last < *first) {
+    error = "range " + std::string(item) + " runs backwards";
+    return false;
+  }
+  for (int code = *first; code <= *last; ++code) codes.insert(code);
+  return true;
+}
+
+}  // namespace
+
+std::vector<int> ParseCharList(std::string_view list, std::string& error) {
+  std::set<int> codes;
+  while (true) {
+    const size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    if (item.empty()) {
+      error = "an empty item in the list";
+      return {};
+    }
+    if (!AddItem(item, codes, error)) return {};
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return {codes.begin(), codes.end()};
+}
+
+std::vector<int> CharsOfText(std::string_view text, std::string& error) {
+  std::set<int> codes;
+  while (!text.empty()) {
+    const std::optional<Utf8Char> decoded = DecodeUtf8(text);
+    if (!decoded) {
+      error = "not UTF-8 text";
+      return {};
+    }
+    const char32_t code = decoded->codePoint;
+    const bool lineBreak = code == 0x2028 || code == 0x2029;
+    if (!IsControlCharacter(code) && !lineBreak && code >= static_cast<char32_t>(kFirstListCode) &&
+        code <= static_cast<char32_t>(kLastListCode)) {
+      codes.insert(static_cast<int>(code));
+    }
+    text.remove_prefix(decoded->length);
+  }
+  return {codes.begin(), codes.end()};
+}
+
+std::string CodeName(int code) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string name = "U+";
+  for (int shift = 12; shift >= 0; shift -= 4) name += kHex[(code >> shift) & 0xF];
+  const auto codePoint = static_cast<char32_t>(code);
+  if (!IsControlCharacter(codePoint) && code != ' ' && code < 0xD800) {
+    name += " '";
+    AppendUtf8(name, codePoint);
+    name += "'";
+  }
+  return name;
+}
+
+}  // namespace cellfont

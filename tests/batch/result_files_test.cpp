@@ -1,0 +1,569 @@
+#include "batch/result_files.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batch/atomic_file.h"
+#include "batch/png_writer.h"
+#include "batch/result_names.h"
+#include "canvas/canvas.h"
+#include "support/png_reader.h"
+#include "support/recording_events.h"
+#include "support/test_support.h"
+
+namespace cellfont {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using testing::DecodedPng;
+using testing::DecodePng;
+using testing::FolderEntries;
+using testing::ReadFile;
+using testing::TempDir;
+
+const Geometry kGeometry = Geometry::Default();
+constexpr int kAtlasSide = 192;
+
+// Widths of the default geometry's 145 characters, all `width`.
+std::vector<int> Widths(int width = 0) { return std::vector<int>(145, width); }
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// ---------------------------------------------------------------- texts
+
+TEST(ReportLineTest, JoinsNameAndFiguresAsTheyStand) {
+  EXPECT_EQ(ReportLine("Foo.TTF", 6, 11, 312), "Foo.TTF Best 6,11: 312");
+  EXPECT_EQ(ReportLine("x.ttf", 15, 0, 0), "x.ttf Best 15,0: 0");
+  EXPECT_EQ(ReportLine("\xC3\x84RGER.TTF", 10, 9, 499), "\xC3\x84RGER.TTF Best 10,9: 499");
+}
+
+TEST(AcceptanceTest, NeedsAnAcceptedSizeAndFewerThan500GrayPixels) {
+  const auto passes = [](int bestSize, int bestGrayCount) {
+    FontResult result;
+    result.bestSize = bestSize;
+    result.bestGrayCount = bestGrayCount;
+    return result.HasResults(kGeometry);
+  };
+  EXPECT_TRUE(passes(12, 499));
+  EXPECT_TRUE(passes(18, 0));
+  EXPECT_FALSE(passes(12, 500));
+  EXPECT_FALSE(passes(0, 0));
+  EXPECT_FALSE(passes(0, 499));
+}
+
+TEST(ReportLineTest, WritesControlCharactersOfTheNameAsHexEscapes) {
+  EXPECT_EQ(ReportLine("x.ttf Best 15,15: 499\r\nevil.ttf", 5, 9, 175),
+            "x.ttf Best 15,15: 499\\x0D\\x0Aevil.ttf Best 5,9: 175");
+  EXPECT_EQ(ReportLine("\x1b[31mred\x7f\t.ttf", 1, 2, 3), "\\x1B[31mred\\x7F\\x09.ttf Best 1,2: 3");
+}
+
+struct BaseNameCase {
+  std::string file;
+  std::string base;
+};
+
+class BaseNameTest : public ::testing::TestWithParam<BaseNameCase> {};
+
+TEST_P(BaseNameTest, LowersThenRemovesEveryTtf) {
+  EXPECT_EQ(BaseName(GetParam().file), GetParam().base);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, BaseNameTest,
+    ::testing::Values(BaseNameCase{"Foo.TTF", "foo"}, BaseNameCase{"MyFont.Ttf", "myfont"},
+                      BaseNameCase{"Old.TTF.ttf", "old"}, BaseNameCase{"A.TTFx.ttf", "ax"},
+                      BaseNameCase{".ttf", ""}, BaseNameCase{".TTF.ttf.Ttf", ""},
+                      // One pass: a match formed by the removal stays.
+                      BaseNameCase{".t.TTFtf", ".ttf"},
+                      BaseNameCase{"\xC3\x84RGER.TTF", "\xC3\xA4rger"},
+                      BaseNameCase{"\xCE\xA9mega.ttf", "\xCF\x89mega"},
+                      BaseNameCase{"Bad\xFFName.TTF", "bad\xFFname"},
+                      BaseNameCase{"\xF0\x90\x90\x80.ttf", "\xF0\x90\x90\x80"}));
+
+TEST(ResultStemTest, PutsGrayCountBeforeBaseName) {
+  EXPECT_EQ(ResultStem("output", 312, "foo"), "output/312_foo");
+  EXPECT_EQ(ResultStem("output", 0, "foo"), "output/0_foo");
+  EXPECT_EQ(ResultStem("output", 312, ""), "output/312_");
+  EXPECT_EQ(ResultStem("/tmp/out/", 7, "a b"), "/tmp/out/7_a b");
+}
+
+// ---------------------------------------------------------------- width line
+
+// Splits a width line at its commas, noting after which numbers a space followed.
+struct SplitLine {
+  std::vector<std::string> numbers;
+  std::vector<int> spacedAfter;  // indices into numbers
+};
+
+SplitLine Split(const std::string& line) {
+  SplitLine split;
+  std::string number;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == ',') {
+      split.numbers.push_back(number);
+      number.clear();
+      if (i + 1 < line.size() && line[i + 1] == ' ') {
+        split.spacedAfter.push_back(static_cast<int>(split.numbers.size()) - 1);
+        ++i;
+      }
+    } else {
+      number += line[i];
+    }
+  }
+  split.numbers.push_back(number);
+  return split;
+}
+
+TEST(WidthLineTest, ListsCodes32To176WithSpacesAfterTheGroups) {
+  std::vector<int> widths;
+  for (int code = 32; code <= 176; ++code) widths.push_back(code);
+  const std::string line = WidthLine(widths, kGeometry);
+
+  const SplitLine split = Split(line);
+  ASSERT_EQ(split.numbers.size(), 145u);
+  for (int i = 0; i < 145; ++i) EXPECT_EQ(split.numbers[i], std::to_string(32 + i));
+  const std::vector<int> groupEnds = {47 - 32, 57 - 32, 64 - 32, 90 - 32, 96 - 32, 122 - 32};
+  EXPECT_EQ(split.spacedAfter, groupEnds);
+  EXPECT_EQ(std::count(line.begin(), line.end(), ','), 144);
+  EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 6);
+  EXPECT_NE(line.find("47, 48,"), std::string::npos);
+  EXPECT_TRUE(line.ends_with(",176"));
+}
+
+TEST(WidthLineTest, ReproducesTheExampleLine) {
+  const std::string example =
+      "2,2,4,7,6,7,7,2,3,3,5,6,2,5,2,5, 6,6,6,6,6,6,6,6,6,6, 2,2,6,6,6,6,7, "
+      "7,6,6,6,6,6,7,6,2,5,6,5,7,6,7,6,7,6,6,6,6,7,7,7,7,6, 3,5,3,6,7,3, "
+      "6,6,5,6,6,4,6,6,2,3,5,2,7,6,6,6,6,4,5,4,6,6,7,6,6,5, "
+      "4,2,4,7,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"
+      "2,6,6,6,6,2,6,4,7,4,6,6,5,7,7,5";
+  ASSERT_EQ(example.size(), 295u);
+  std::vector<int> widths = Widths();
+  const SplitLine split = Split(example);
+  ASSERT_EQ(split.numbers.size(), 145u);
+  for (int i = 0; i < 145; ++i) widths[i] = std::stoi(split.numbers[i]);
+  EXPECT_EQ(WidthLine(widths, kGeometry), example);
+}
+
+TEST(WidthFileTest, HoldsTheLineAndCrLfWithinTheSizeBounds) {
+  TempDir dir;
+  std::vector<int> widths = Widths();
+  std::string error;
+  const fs::path smallest = dir.path() / "small.txt";
+  ASSERT_TRUE(WriteWidthFile(smallest, WidthLine(widths, kGeometry), error)) << error;
+  EXPECT_EQ(fs::file_size(smallest), 297u);
+
+  widths = Widths(16);
+  widths[0] = 6;
+  const fs::path largest = dir.path() / "large.txt";
+  ASSERT_TRUE(WriteWidthFile(largest, WidthLine(widths, kGeometry), error)) << error;
+  const std::string content = ReadFile(largest);
+  EXPECT_EQ(content.size(), 441u);
+  EXPECT_TRUE(content.starts_with("6,16,16,"));
+  EXPECT_TRUE(content.ends_with(",16\r\n"));
+  EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 1);
+}
+
+// ---------------------------------------------------------------- PNG reading
+
+struct Chunk {
+  std::string type;
+  std::string data;
+};
+
+uint32_t BigEndian(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// The chunks of a PNG file, checking the signature, every length and every CRC.
+std::vector<Chunk> WalkChunks(const std::string& file) {
+  std::vector<Chunk> chunks;
+  EXPECT_EQ(file.substr(0, 8), "\x89PNG\r\n\x1A\n");
+  size_t at = 8;
+  while (at + 12 <= file.size()) {
+    const uint32_t length = BigEndian(file, at);
+    if (at + 12 + length > file.size()) break;
+    const std::string typeAndData = file.substr(at + 4, 4 + length);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typeAndData.data()),
+                            static_cast<uInt>(typeAndData.size()));
+    EXPECT_EQ(BigEndian(file, at + 8 + length), crc) << "CRC of chunk " << chunks.size();
+    chunks.push_back({typeAndData.substr(0, 4), typeAndData.substr(4)});
+    at += 12 + length;
+  }
+  EXPECT_EQ(at, file.size()) << "bytes after the last whole chunk";
+  return chunks;
+}
+
+// ---------------------------------------------------------------- atlases
+
+// A pixmap full of random bytes (alpha too), so that every channel is told apart.
+TPixmap NoisyPixmap(int format, unsigned seed) {
+  TPixmap pixmap(kAtlasSide, kAtlasSide, format);
+  std::mt19937 random(seed);
+  for (int y = 0; y < pixmap.height(); ++y) {
+    uint8_t* row = pixmap.Row(y);
+    for (int i = 0; i < pixmap.width() * 4; ++i) row[i] = static_cast<uint8_t>(random());
+  }
+  return pixmap;
+}
+
+// A binarised atlas: opaque white or transparent black at random.
+TPixmap BinarisedPixmap(int format, unsigned seed) {
+  TPixmap pixmap(kAtlasSide, kAtlasSide, format);
+  std::mt19937 random(seed);
+  for (int y = 0; y < pixmap.height(); ++y) {
+    for (int x = 0; x < pixmap.width(); ++x) {
+      pixmap.WritePixel(x, y, random() % 3 == 0 ? 0xFFFFFFFFu : 0x00000000u);
+    }
+  }
+  return pixmap;
+}
+
+// The bytes red, green, blue, alpha that the file must hold for a pixel.
+std::vector<uint8_t> ExpectedRgba(const TPixmap& pixmap, int x, int y) {
+  const uint8_t* pixel = pixmap.Row(y) + 4 * x;
+  if (pixmap.format() == PF_BGRA8888) return {pixel[2], pixel[1], pixel[0], pixel[3]};
+  return {pixel[0], pixel[1], pixel[2], pixel[3]};
+}
+
+class AtlasFileTest : public ::testing::TestWithParam<int> {
+ protected:
+  TempDir dir_;
+  const fs::path path_ = dir_.path() / "312_foo.png";
+};
+
+TEST_P(AtlasFileTest, HoldsOnlyTheStandardChunksInDefaultSizedIdats) {
+  const TPixmap noisy = NoisyPixmap(GetParam(), 1);
+  std::string error;
+  ASSERT_EQ(SavePixmapPNG(noisy, path_, 5, error), PngSave::kSaved) << error;
+  const std::string file = ReadFile(path_);
+
+  const std::string ihdr =
+      "\x00\x00\x00\x0D"
+      "IHDR\x00\x00\x00\xC0\x00\x00\x00\xC0\x08\x06\x00\x00\x00\x52\xDC\x6C\x07"s;
+  ASSERT_EQ(ihdr.size(), 25u);
+  EXPECT_EQ(file.substr(8, 25), ihdr);
+  EXPECT_TRUE(file.ends_with("\x00\x00\x00\x00IEND\xAE\x42\x60\x82"s));
+
+  const std::vector<Chunk> chunks = WalkChunks(file);
+  ASSERT_GE(chunks.size(), 4u) << "noise must need more than one IDAT";
+  EXPECT_EQ(chunks.front().type, "IHDR");
+  EXPECT_EQ(chunks.back().type, "IEND");
+  std::string stream;
+  for (size_t i = 1; i + 1 < chunks.size(); ++i) {
+    EXPECT_EQ(chunks[i].type, "IDAT") << "chunk " << i;
+    if (i + 2 < chunks.size()) {
+      EXPECT_EQ(chunks[i].data.size(), 8192u) << "chunk " << i;
+    }
+    stream += chunks[i].data;
+  }
+  EXPECT_LE(chunks[chunks.size() - 2].data.size(), 8192u);
+  EXPECT_EQ(stream.substr(0, 2), "\x78\x5E");
+}
+
+TEST_P(AtlasFileTest, KeepsEveryByteInRgbaOrder) {
+  const TPixmap noisy = NoisyPixmap(GetParam(), 2);
+  std::string error;
+  ASSERT_EQ(SavePixmapPNG(noisy, path_, 5, error), PngSave::kSaved) << error;
+  const DecodedPng png = DecodePng(path_);
+  ASSERT_TRUE(png.read);
+  EXPECT_EQ(png.width, 192u);
+  EXPECT_EQ(png.height, 192u);
+  EXPECT_EQ(png.bitDepth, 8);
+  EXPECT_EQ(png.colorType, PNG_COLOR_TYPE_RGB_ALPHA);
+  EXPECT_EQ(png.interlace, PNG_INTERLACE_NONE);
+  ASSERT_EQ(png.rows.size(), 192u);
+  int wrong = 0;
+  for (int y = 0; y < 192; ++y) {
+    for (int x = 0; x < 192; ++x) {
+      const std::vector<uint8_t> got(png.rows[y].begin() + 4 * x, png.rows[y].begin() + 4 * x + 4);
+      if (got != ExpectedRgba(noisy, x, y) && ++wrong <= 3)
+        ADD_FAILURE() << "pixel " << x << "," << y;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_P(AtlasFileTest, HoldsOpaqueWhiteExactlyWhereTheAtlasHasInk) {
+  const TPixmap atlas = BinarisedPixmap(GetParam(), 3);
+  std::string error;
+  ASSERT_EQ(SavePixmapPNG(atlas, path_, 5, error), PngSave::kSaved) << error;
+  const DecodedPng png = DecodePng(path_);
+  ASSERT_EQ(png.rows.size(), 192u);
+  int wrong = 0;
+  for (int y = 0; y < 192; ++y) {
+    for (int x = 0; x < 192; ++x) {
+      const uint8_t expected = atlas.ReadPixel(x, y) == 0xFFFFFFFFu ? 255 : 0;
+      const std::vector<uint8_t> got(png.rows[y].begin() + 4 * x, png.rows[y].begin() + 4 * x + 4);
+      if (got != std::vector<uint8_t>(4, expected) && ++wrong <= 3) {
+        ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_P(AtlasFileTest, GetsPlainPermissionsAndLeavesNoTemporaryFile) {
+  const mode_t previous = umask(027);
+  std::string error;
+  const PngSave saved = SavePixmapPNG(BinarisedPixmap(GetParam(), 4), path_, 5, error);
+  umask(previous);
+  ASSERT_EQ(saved, PngSave::kSaved) << error;
+  EXPECT_EQ(fs::status(path_).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(FolderEntries(dir_.path()), std::set<std::string>{"312_foo.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AtlasFileTest, ::testing::Values(PF_BGRA8888, PF_RGBA8888),
+                         [](const auto& info) {
+                           return info.param == PF_BGRA8888 ? "BlueFirst" : "RedFirst";
+                         });
+
+// ---------------------------------------------------------------- failed writes
+
+// Caps the size of files this process writes; a write past it fails with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
+
+ private:
+  rlimit previous_{};
+};
+
+TEST(FailedWriteTest, MissingFolderNamesThePathAndTheReason) {
+  TempDir dir;
+  const std::string txt = (dir.path() / "output/312_foo.txt").string();
+  const std::string png = (dir.path() / "output/312_foo.png").string();
+  std::string error;
+  EXPECT_FALSE(WriteWidthFile(txt, "1,2", error));
+  EXPECT_EQ(error, "cannot write " + txt + ": No such file or directory");
+  EXPECT_EQ(SavePixmapPNG(BinarisedPixmap(PF_BGRA8888, 5), png, 5, error), PngSave::kFailed);
+  EXPECT_EQ(error, "cannot write " + png + ": No such file or directory");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(FailedWriteTest, FullWidthFileKeepsTheEarlierFile) {
+  TempDir dir;
+  const fs::path path = dir.path() / "312_foo.txt";
+  WriteBytes(path, "earlier\r\n");
+  std::string error;
+  bool written;
+  {
+    const FileSizeLimit limit(100);
+    written = WriteWidthFile(path, WidthLine(Widths(), kGeometry), error);
+  }
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, "cannot write " + path.string() + ": File too large");
+  EXPECT_EQ(ReadFile(path), "earlier\r\n");
+  EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"312_foo.txt"});
+}
+
+TEST(FailedWriteTest, FolderInTheWayOfTheAtlasLeavesNoTemporaryFile) {
+  TempDir dir;
+  const fs::path path = dir.path() / "312_foo.png";
+  fs::create_directory(path);
+  std::string error;
+  EXPECT_EQ(SavePixmapPNG(BinarisedPixmap(PF_BGRA8888, 6), path, 5, error), PngSave::kFailed);
+  EXPECT_EQ(error, "cannot write " + path.string() + ": Is a directory");
+  EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"312_foo.png"});
+  EXPECT_TRUE(fs::is_empty(path));
+}
+
+TEST(FailedWriteTest, FullAtlasStreamFailsAndKeepsTheEarlierFile) {
+  TempDir dir;
+  const fs::path path = dir.path() / "312_foo.png";
+  WriteBytes(path, "earlier");
+  const TPixmap noisy = NoisyPixmap(PF_BGRA8888, 7);
+  std::string error;
+  PngSave saved;
+  {
+    const FileSizeLimit limit(1000);
+    saved = SavePixmapPNG(noisy, path, 5, error);
+  }
+  EXPECT_EQ(saved, PngSave::kStreamFailed);
+  EXPECT_EQ(ReadFile(path), "earlier");
+  EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"312_foo.png"});
+}
+
+// A process killed while it writes a result file leaves nothing behind: no
+// partial file under the result's name, and no temporary file either.
+TEST(AtomicFileTest, AProcessKilledWhileWritingLeavesNothing) {
+  TempDir dir;
+  const fs::path path = dir.path() / "312_foo.txt";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    AtomicFile file(path.string());
+    std::string error;
+    if (!file.Open(error) || !file.Write(std::string(100000, '7'), error)) _exit(1);
+    std::fflush(file.stream());
+    (void)!write(ready[1], "w", 1);
+    pause();
+    _exit(0);
+  }
+  char signal = 0;
+  ASSERT_EQ(read(ready[0], &signal, 1), 1);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(AtomicFileTest, ReplacesAnEarlierFileOnlyWhenCommitted) {
+  TempDir dir;
+  const fs::path path = dir.path() / "312_foo.txt";
+  WriteBytes(path, "earlier");
+  std::string error;
+  {
+    AtomicFile abandoned(path.string());
+    ASSERT_TRUE(abandoned.Open(error) && abandoned.Write("half", error)) << error;
+  }
+  EXPECT_EQ(ReadFile(path), "earlier");
+  AtomicFile file(path.string());
+  ASSERT_TRUE(file.Open(error) && file.Write("later", error) && file.Close(error) &&
+              file.Commit(error))
+      << error;
+  EXPECT_EQ(ReadFile(path), "later");
+  EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"312_foo.txt"});
+}
+
+// ---------------------------------------------------------------- the whole stage
+
+// Runs the stage in a fresh working folder that holds "output" (unless told not to).
+class ResultStageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    fs::current_path(dir_.path());
+    result_.widths = Widths(16);
+    result_.widths[0] = 6;
+    result_.bestSize = 14;
+    result_.bestMaxInkX = 6;
+    result_.bestMaxInkY = 11;
+    result_.bestGrayCount = 312;
+    result_.atlas = std::make_shared<TPixmap>(BinarisedPixmap(PF_BGRA8888, 8));
+  }
+  void TearDown() override { fs::current_path(previous_); }
+
+  // What the stage printed on standard output and standard error.
+  std::pair<std::string, std::string> WriteResultsOf(const std::string& file) {
+    result_.file = file;
+    testing::RecordingEvents events;
+    WrittenResult written;
+    written_ = ResultFiles("output", kGeometry, events).Write(result_, written);
+    return {events.out, events.err};
+  }
+
+  TempDir dir_;
+  fs::path previous_;
+  FontResult result_;
+  ResultFiles::Written written_ = ResultFiles::Written::kDone;
+};
+
+TEST_F(ResultStageTest, PrintsTheLineAndWritesBothFiles) {
+  fs::create_directory("output");
+  const auto [out, err] = WriteResultsOf("Foo.TTF");
+  EXPECT_EQ(out, "Foo.TTF Best 6,11: 312\r\n");
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(written_, ResultFiles::Written::kDone);
+  EXPECT_EQ(FolderEntries("output"), (std::set<std::string>{"312_foo.png", "312_foo.txt"}));
+  EXPECT_EQ(ReadFile("output/312_foo.txt"), WidthLine(result_.widths, kGeometry) + "\r\n");
+  const DecodedPng png = DecodePng("output/312_foo.png");
+  ASSERT_EQ(png.rows.size(), 192u);
+  EXPECT_EQ(png.rows[5][4 * 7], result_.atlas->ReadPixel(7, 5) == 0xFFFFFFFFu ? 255 : 0);
+}
+
+TEST_F(ResultStageTest, NamesFilesAfterTheLowerCasedName) {
+  fs::create_directory("output");
+  result_.bestGrayCount = 0;
+  const auto [out, err] = WriteResultsOf("\xC3\x84RGER.TTF");
+  EXPECT_EQ(out, "\xC3\x84RGER.TTF Best 6,11: 0\r\n");
+  WriteResultsOf(".ttf");
+  EXPECT_EQ(
+      FolderEntries("output"),
+      (std::set<std::string>{"0_.png", "0_.txt", "0_\xC3\xA4rger.png", "0_\xC3\xA4rger.txt"}));
+}
+
+// A name that would forge a report line prints as one escaped line; its
+// result files keep the name's bytes.
+TEST_F(ResultStageTest, ANameWithALineBreakPrintsOneEscapedLine) {
+  fs::create_directory("output");
+  const auto [out, err] = WriteResultsOf("x.ttf Best 15,15: 499\r\nevil.ttf");
+  EXPECT_EQ(out, "x.ttf Best 15,15: 499\\x0D\\x0Aevil.ttf Best 6,11: 312\r\n");
+  EXPECT_EQ(FolderEntries("output"), (std::set<std::string>{"312_x best 15,15: 499\r\nevil.png",
+                                                            "312_x best 15,15: 499\r\nevil.txt"}));
+}
+
+TEST_F(ResultStageTest, LaterFontWithTheSameStemReplacesTheFiles) {
+  fs::create_directory("output");
+  WriteResultsOf("Foo.ttf");
+  result_.widths = Widths(7);
+  result_.atlas = std::make_shared<TPixmap>(kAtlasSide, kAtlasSide, PF_BGRA8888);
+  const auto [out, err] = WriteResultsOf("FOO.TTF");
+  EXPECT_EQ(out, "FOO.TTF Best 6,11: 312\r\n");
+  EXPECT_EQ(FolderEntries("output"), (std::set<std::string>{"312_foo.png", "312_foo.txt"}));
+  EXPECT_EQ(ReadFile("output/312_foo.txt"), WidthLine(result_.widths, kGeometry) + "\r\n");
+  const DecodedPng png = DecodePng("output/312_foo.png");
+  ASSERT_EQ(png.rows.size(), 192u);
+  for (const auto& row : png.rows) {
+    ASSERT_TRUE(std::all_of(row.begin(), row.end(), [](uint8_t byte) { return byte == 0; }));
+  }
+}
+
+TEST_F(ResultStageTest, RejectedFontLeavesNoTrace) {
+  fs::create_directory("output");
+  for (const auto& [size, gray] : {std::pair{0, 100}, std::pair{0, 499}, std::pair{12, 500}}) {
+    result_.bestSize = size;
+    result_.bestGrayCount = gray;
+    const auto [out, err] = WriteResultsOf("Foo.ttf");
+    EXPECT_EQ(out + err, "") << size << " " << gray;
+  }
+  EXPECT_TRUE(fs::is_empty("output"));
+  result_.bestSize = 12;
+  result_.bestGrayCount = 499;
+  EXPECT_EQ(WriteResultsOf("Foo.ttf").first, "Foo.ttf Best 6,11: 499\r\n");
+}
+
+TEST_F(ResultStageTest, MissingOutputFolderIsReportedAsAFailedFile) {
+  const auto [out, err] = WriteResultsOf("Foo.TTF");
+  EXPECT_EQ(out, "Foo.TTF Best 6,11: 312\r\n");
+  EXPECT_EQ(err,
+            "cellfont: cannot write output/312_foo.txt: No such file or directory\r\n"
+            "cellfont: cannot write output/312_foo.png: No such file or directory\r\n");
+  EXPECT_EQ(written_, ResultFiles::Written::kFileFailed);
+  EXPECT_FALSE(fs::exists("output"));
+}
+
+}  // namespace
+}  // namespace cellfont

@@ -1,0 +1,455 @@
+#include "batch/size_trial.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "imagefont/image_font.h"
+#include "support/fake_font.h"
+#include "support/test_support.h"
+
+namespace cellfont {
+namespace {
+
+using testing::Block;
+using testing::Dot;
+using testing::FakeGlyphs;
+using testing::FakeGlyphShape;
+using testing::RegisterFakeFont;
+
+// A headless workbench as a job sets it up, with a fresh fonts folder.
+class SizeTrialTest : public ::testing::Test {
+ protected:
+  SizeTrialTest() { std::filesystem::create_directory(fonts_); }
+
+  std::filesystem::path FontPath(const std::string& name) const { return fonts_ / name; }
+
+  // Trials of a font file in the fonts folder; its sizes land in log_.
+  FontResult Measure(const std::string& name, TrialOptions options = {}) {
+    MeasuredFont measured = MeasureFont(bench_, fonts_, name, options, stop_);
+    end_ = measured.end;
+    log_ = measured.result.sizes;
+    return std::move(measured.result);
+  }
+
+  // Trials of a made-up font whose glyphs are the same at every size.
+  FontResult TryFont(const std::string& name, const FakeGlyphs& glyphs) {
+    RegisterFakeFont(bench_.loaders(), FontPath(name).string(), [glyphs](int) { return glyphs; });
+    return Measure(name);
+  }
+
+  testing::TempDir folder_;
+  std::filesystem::path fonts_ = folder_.path() / "fonts";
+  const Geometry geometry_ = Geometry::Default();
+  Workbench bench_{geometry_, OpenHeadlessDisplay()};
+  StopRequest stop_;
+  TrialEnd end_ = TrialEnd::kFinished;
+  std::vector<SizeMeasure> log_;
+};
+
+TEST_F(SizeTrialTest, BrightnessClassesFollowTheThresholds) {
+  struct Case {
+    int brightness;
+    bool ink;
+    bool gray;
+  };
+  const Case cases[] = {{128, false, true}, {129, true, true},  {20, false, false},
+                        {21, false, true},  {219, true, true},  {220, true, false},
+                        {200, true, true},  {255, true, false}, {0, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.brightness);
+    const FontResult result =
+        TryFont("b" + std::to_string(c.brightness) + ".ttf", {{'!', {{{3, 4, c.brightness}}}}});
+    EXPECT_EQ(log_[0].grayCount, c.gray ? 1 : 0);
+    // Without ink no size is accepted, so no widths are kept.
+    EXPECT_EQ(result.bestSize, c.ink ? geometry_.sizes.front() : 0);
+    EXPECT_EQ(result.WidthOf(geometry_, '!'), c.ink ? 4 : 0);
+    EXPECT_EQ(log_[0].maxInkX, c.ink ? 3 : 0);
+    EXPECT_EQ(log_[0].maxInkY, c.ink ? 4 : 0);
+  }
+}
+
+TEST_F(SizeTrialTest, WidthIsTheRightmostInkColumnPlusOne) {
+  const FontResult result = TryFont("widths.ttf", {{'A', {{{0, 2, 255}}}},
+                                                   {'B', {{{15, 3, 255}, {3, 3, 255}}}},
+                                                   {'C', {Block(0, 0, 10, 10, 100)}},
+                                                   {'D', {}}});
+  ASSERT_EQ(result.bestSize, geometry_.sizes.front());
+  EXPECT_EQ(result.WidthOf(geometry_, 'A'), 1);
+  EXPECT_EQ(result.WidthOf(geometry_, 'B'), 16);
+  EXPECT_EQ(result.WidthOf(geometry_, 'C'), 0);  // gray but no ink
+  EXPECT_EQ(result.WidthOf(geometry_, 'D'), 0);
+  EXPECT_EQ(log_[0].maxInkX, 15);
+  EXPECT_EQ(log_[0].maxInkY, 3);
+  EXPECT_EQ(log_[0].grayCount, 100);
+}
+
+TEST_F(SizeTrialTest, InkBeyondTheCellRejectsEverySize) {
+  const Dot outside[] = {{16, 0, 255}, {17, 5, 255}, {0, 16, 255}, {4, 17, 255}};
+  for (const Dot& dot : outside) {
+    SCOPED_TRACE(::testing::Message() << dot.x << "," << dot.y);
+    const std::string name = "out" + std::to_string(dot.x) + "_" + std::to_string(dot.y) + ".ttf";
+    const FontResult outcome = TryFont(name, {{'#', {{dot}}}});
+    EXPECT_EQ(outcome.bestSize, 0);
+  }
+  const FontResult inside = TryFont("edge.ttf", {{'#', {{{15, 15, 255}}}}});
+  EXPECT_EQ(inside.bestSize, geometry_.sizes.front());
+  EXPECT_EQ(inside.bestMaxInkX, 15);
+  EXPECT_EQ(inside.bestMaxInkY, 15);
+}
+
+TEST_F(SizeTrialTest, InkBeyondTheProbeIsNotMeasured) {
+  const FontResult outcome =
+      TryFont("far.ttf", {{'#', {{{2, 2, 255}, {18, 2, 255}, {2, 18, 255}, {25, 25, 255}}}}});
+  EXPECT_EQ(outcome.bestSize, geometry_.sizes.front());
+  EXPECT_EQ(outcome.bestMaxInkX, 2);
+  EXPECT_EQ(outcome.bestMaxInkY, 2);
+}
+
+// The selection rule: fits, reaches further, strictly less fringe.
+TEST_F(SizeTrialTest, SelectionKeepsTheLastSizeThatReachesFurtherWithLessFringe) {
+  struct Trial {
+    int maxX, maxY, gray;  // maxX < 0: no ink at all
+  };
+  const std::map<int, Trial> bySize = {
+      {12, {4, 4, 10}},  // first fit: accepted
+      {13, {5, 4, 10}},  // same fringe: the smaller size stays best
+      {14, {5, 5, 9}},   // further and less fringe: accepted
+      {15, {5, 5, 1}},   // reaches no further: rejected whatever its fringe
+      {16, {6, 5, 20}},  // more fringe
+      {17, {-1, 0, 0}},  // no ink anywhere
+      {18, {16, 5, 0}},  // does not fit
+  };
+  RegisterFakeFont(bench_.loaders(), FontPath("select.ttf").string(), [bySize](int size) {
+    const Trial& t = bySize.at(size);
+    FakeGlyphShape glyph;
+    if (t.maxX >= 0) glyph.dots.push_back({t.maxX, t.maxY, 255});
+    for (int i = 0; i < t.gray; ++i) glyph.dots.push_back({i % 18, 17 - i / 18, 100});
+    return FakeGlyphs{{'A', glyph}};
+  });
+  const FontResult outcome = Measure("select.ttf");
+  ASSERT_EQ(log_.size(), 7u);
+  const bool accepted[] = {true, false, true, false, false, false, false};
+  for (size_t i = 0; i < log_.size(); ++i) EXPECT_EQ(log_[i].accepted, accepted[i]) << i;
+  EXPECT_EQ(outcome.bestSize, 14);
+  EXPECT_EQ(outcome.bestMaxInkX, 5);
+  EXPECT_EQ(outcome.bestMaxInkY, 5);
+  EXPECT_EQ(outcome.bestGrayCount, 9);
+}
+
+// Probes and atlases are read in whatever byte order the pixmap holds: the
+// canvas's blue-first read-back and red-first pixmaps measure alike.
+TEST(ProbePixels, MeasureAndBinariseAlikeInEveryByteOrder) {
+  const int side = Geometry::Default().probeWidth();
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    TPixmap blueFirst(side, side, PF_BGRA8888), redFirst(side, side, PF_RGBA8888);
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) {
+        // Mostly dark, some fringe, some ink; white over black: equal channels.
+        const uint32_t level = random() % 3 == 0 ? random() % 256 : 0;
+        const uint32_t pixel = 0xFF000000u | level * 0x010101u;
+        blueFirst.WritePixel(x, y, pixel);
+        redFirst.WritePixel(x, y, pixel);
+      }
+    }
+    SizeMeasure fromBlue, fromRed, byHand;
+    EXPECT_EQ(MeasureProbe(blueFirst, fromBlue), MeasureProbe(redFirst, fromRed));
+    int inkRight = -1;
+    for (int x = 0; x < side; ++x) {
+      for (int y = 0; y < side; ++y) {
+        const int b = static_cast<int>(blueFirst.ReadPixel(x, y) & 0xFF);
+        if (b > 128) {
+          inkRight = x;
+          byHand.maxInkX = std::max(byHand.maxInkX, x);
+          byHand.maxInkY = std::max(byHand.maxInkY, y);
+        }
+        byHand.grayCount += b > 20 && b < 220;
+      }
+    }
+    EXPECT_EQ(MeasureProbe(blueFirst, fromBlue = {}), inkRight + 1);
+    EXPECT_EQ(fromBlue.maxInkX, byHand.maxInkX);
+    EXPECT_EQ(fromBlue.maxInkY, byHand.maxInkY);
+    EXPECT_EQ(fromBlue.grayCount, byHand.grayCount);
+    EXPECT_EQ(fromRed.grayCount, byHand.grayCount);
+
+    BinariseAtlas(blueFirst);
+    BinariseAtlas(redFirst);
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) {
+        const uint32_t expected = blueFirst.ReadPixel(x, y);
+        ASSERT_TRUE(expected == 0xFFFFFFFFu || expected == 0u);
+        ASSERT_EQ(redFirst.ReadPixel(x, y), expected);
+      }
+    }
+  }
+}
+
+TEST(SpaceWidth, FollowsTheReachOfTheBestSize) {
+  const int expected[16] = {0, 0, 0, 1, 1, 2, 2, 2, 3, 3, 4, 4, 4, 5, 5, 6};
+  for (int reach = 0; reach < 16; ++reach) EXPECT_EQ(SpaceWidth(reach), expected[reach]) << reach;
+}
+
+TEST_F(SizeTrialTest, SpaceWidthReplacesTheMeasuredWidthOfTheSpace) {
+  const FontResult outcome =
+      TryFont("space.ttf", {{' ', {{{1, 1, 255}}}}, {'M', {{{10, 3, 255}}}}});
+  EXPECT_EQ(outcome.bestMaxInkX, 10);
+  EXPECT_EQ(outcome.WidthOf(geometry_, ' '), 4);  // measured: 2
+  EXPECT_EQ(outcome.WidthOf(geometry_, 'M'), 11);
+}
+
+TEST_F(SizeTrialTest, AtlasHoldsBinarisedCellsOfCodes32To175Only) {
+  // '~' (126) is cell 94: column 10, row 7; 175 is the last cell; 176 has none.
+  const FontResult outcome = TryFont("cells.ttf", {{'~', {{{2, 3, 255}, {4, 3, 129}, {5, 3, 128}}}},
+                                                   {175, {{{1, 1, 255}}}},
+                                                   {176, {{{6, 7, 255}, {0, 0, 60}}}}});
+  ASSERT_EQ(outcome.bestSize, geometry_.sizes.front());
+  ASSERT_TRUE(outcome.atlas);
+  const TPixmap& atlas = *outcome.atlas;
+  ASSERT_EQ(atlas.width(), 192);
+  ASSERT_EQ(atlas.height(), 192);
+  int white = 0;
+  for (int y = 0; y < 192; ++y) {
+    for (int x = 0; x < 192; ++x) {
+      const uint32_t pixel = atlas.ReadPixel(x, y);
+      ASSERT_TRUE(pixel == 0xFFFFFFFFu || pixel == 0u) << x << "," << y;
+      white += pixel != 0;
+    }
+  }
+  EXPECT_EQ(white, 3);
+  EXPECT_EQ(atlas.ReadPixel(160 + 2, 112 + 3), 0xFFFFFFFFu);
+  EXPECT_EQ(atlas.ReadPixel(160 + 4, 112 + 3), 0xFFFFFFFFu);
+  EXPECT_EQ(atlas.ReadPixel(176 + 1, 176 + 1), 0xFFFFFFFFu);
+  // 176 is still measured: its width, its reach and its fringe pixel count.
+  EXPECT_EQ(outcome.WidthOf(geometry_, 176), 7);
+  EXPECT_EQ(outcome.bestMaxInkX, 6);
+  EXPECT_EQ(outcome.bestMaxInkY, 7);
+  EXPECT_EQ(outcome.bestGrayCount, 3);  // 129 and 128 of '~', 60 of 176
+}
+
+TEST_F(SizeTrialTest, PaintBelowTheProbeStaysUntilTheNextClear) {
+  // '!' reaches from the origin down into the atlas: rows 70 to 89 of column 1
+  // lie in the cells of the space and of ',', neither of which draws anything.
+  std::vector<Dot> tall = Block(1, 0, 1, 4, 255);
+  const std::vector<Dot> low = Block(1, 70, 1, 20, 255);
+  tall.insert(tall.end(), low.begin(), low.end());
+  const FontResult outcome = TryFont("tall.ttf", {{'!', {tall}}});
+  ASSERT_EQ(outcome.bestSize, geometry_.sizes.front());
+  EXPECT_EQ(outcome.bestMaxInkY, 3);
+  for (int y = 70; y < 90; ++y) EXPECT_EQ(outcome.atlas->ReadPixel(1, y - 64), 0xFFFFFFFFu);
+  EXPECT_EQ(outcome.atlas->ReadPixel(1, 90 - 64), 0u);
+}
+
+// What one font measured never shows in the results of the next.
+TEST_F(SizeTrialTest, AFontWithNoAcceptedSizeHasNoWidthsAndNoAtlas) {
+  const FontResult good = TryFont("good.ttf", {{'A', {{{4, 4, 255}}}}});
+  EXPECT_EQ(good.WidthOf(geometry_, 'A'), 5);
+  const FontResult empty = TryFont("empty.ttf", {});
+  EXPECT_EQ(empty.bestSize, 0);
+  EXPECT_EQ(empty.bestGrayCount, kNoGrayCount);
+  EXPECT_FALSE(empty.HasResults(geometry_));
+  EXPECT_FALSE(empty.atlas);
+  EXPECT_TRUE(empty.widths.empty());
+}
+
+TEST_F(SizeTrialTest, AnUnreadableFileIsMeasuredWithTheDefaultFont) {
+  std::ofstream(FontPath("broken.ttf")) << "not a font";
+  const FontResult outcome = Measure("broken.ttf");
+  ASSERT_EQ(log_.size(), 7u);
+  EXPECT_EQ(outcome.status, FontStatus::kUnreadable);
+  EXPECT_EQ(outcome.bestSize, geometry_.sizes.front());
+  for (const SizeMeasure& size : log_) {
+    EXPECT_EQ(size.accepted, size.size == geometry_.sizes.front());
+    EXPECT_EQ(size.maxInkX, log_[0].maxInkX);
+    EXPECT_EQ(size.maxInkY, log_[0].maxInkY);
+    EXPECT_EQ(size.grayCount, 0);  // one-bit glyphs have no fringe
+  }
+  EXPECT_EQ(outcome.WidthOf(geometry_, 'A'), 8);  // ink up to column 7
+  EXPECT_EQ(outcome.WidthOf(geometry_, 150), 0);  // no default glyph: nothing drawn
+}
+
+TEST_F(SizeTrialTest, EscapeEndsTheTrialsAtThePollAfterTheSizeUnderWay) {
+  bench_.canvas().keyboard().KeyDown(KEY_ESCAPE);
+  bench_.canvas().keyboard().KeyUp(KEY_ESCAPE);
+  TryFont("escape.ttf", {{'A', {{{4, 4, 255}}}}});
+  EXPECT_EQ(end_, TrialEnd::kEscaped);
+  EXPECT_EQ(log_.size(), 1u);
+}
+
+TEST_F(SizeTrialTest, AStopRequestEndsTheTrialsAfterTheSizeUnderWay) {
+  stop_.Signal(SIGTERM);
+  TryFont("stopped.ttf", {{'A', {{{4, 4, 255}}}}});
+  EXPECT_EQ(end_, TrialEnd::kInterrupted);
+  EXPECT_EQ(log_.size(), 1u);
+}
+
+// A name from the listing never chooses how the file is opened.
+TEST_F(SizeTrialTest, ANameWithTwoColonsIsOpenedAsThePlainFile) {
+  std::filesystem::copy_file(testing::kProggyTiny, FontPath("ProggyTiny.ttf"));
+  std::filesystem::copy_file(testing::kProggyTiny, FontPath("a::b.ttf"));
+  const FontResult own = Measure("ProggyTiny.ttf");
+  const std::vector<SizeMeasure> ownLog = log_;
+  const FontResult colon = Measure("a::b.ttf");
+  const std::vector<SizeMeasure> colonLog = log_;
+  log_ = ownLog;
+  ASSERT_EQ(colonLog.size(), log_.size());
+  for (size_t i = 0; i < log_.size(); ++i) {
+    EXPECT_EQ(colonLog[i].maxInkX, log_[i].maxInkX);
+    EXPECT_EQ(colonLog[i].maxInkY, log_[i].maxInkY);
+    EXPECT_EQ(colonLog[i].grayCount, log_[i].grayCount);
+  }
+  EXPECT_EQ(colon.bestSize, own.bestSize);
+  EXPECT_EQ(colon.widths, own.widths);
+  for (int y = 0; y < 192; ++y) {
+    for (int x = 0; x < 192; ++x) {
+      ASSERT_EQ(colon.atlas->ReadPixel(x, y), own.atlas->ReadPixel(x, y));
+    }
+  }
+}
+
+// Figures that an independent implementation measured for Debian's fonts:
+// "name: size:maxInkX,maxInkY/grayCount[*] ..." with * on accepted sizes.
+TEST_F(SizeTrialTest, DemoFontsMeasureAsTheGoldenTrials) {
+  std::ifstream trials(testing::GoldenPath("trials.txt"));
+  ASSERT_TRUE(trials) << "golden trials missing";
+  const std::map<std::string, std::string> sources = {
+      {"DejaVuSans.ttf", testing::kDejaVuSans},
+      {"ProggyTiny.ttf", testing::kProggyTiny},
+      {"TerminusTTF-4.46.0.ttf", testing::kTerminus},
+      {"misaki_gothic.ttf", testing::kMisakiGothic}};
+  int fonts = 0;
+  std::string line;
+  while (std::getline(trials, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t colon = line.find(": ");
+    if (colon == std::string::npos) continue;
+    const std::string name = line.substr(0, colon);
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(sources.count(name)) << "no source for " << name;
+    std::filesystem::copy_file(sources.at(name), FontPath(name));
+    Measure(name);
+
+    std::istringstream expected(line.substr(colon + 2));
+    std::string entry;
+    size_t index = 0;
+    while (expected >> entry) {
+      ASSERT_LT(index, log_.size());
+      const SizeMeasure& got = log_[index++];
+      std::ostringstream measured;
+      measured << got.size << ":" << got.maxInkX << "," << got.maxInkY << "/" << got.grayCount
+               << (got.accepted ? "*" : "");
+      EXPECT_EQ(measured.str(), entry);
+    }
+    EXPECT_EQ(index, log_.size());
+    ++fonts;
+  }
+  EXPECT_EQ(fonts, 4);
+}
+
+// A size's font lives only as long as its trial needs it: once the font's
+// trials are over, none of its sizes is held any more (nor its glyph images).
+TEST_F(SizeTrialTest, NoSizeOfAFontOutlivesItsTrials) {
+  std::vector<std::weak_ptr<TFont>> made;
+  const FakeGlyphs glyphs = {{'A', {{{4, 4, 255}}}}};
+  RegisterFakeFont(
+      bench_.loaders(), FontPath("held.ttf").string(), [glyphs](int) { return glyphs; }, &made);
+  Measure("held.ttf");
+  ASSERT_EQ(made.size(), 7u);
+  for (const std::weak_ptr<TFont>& font : made) EXPECT_TRUE(font.expired());
+}
+
+// A font that cannot be measured at all fails alone: the next font is
+// measured on the same workbench as if nothing had happened.
+TEST_F(SizeTrialTest, AFontThatFailsGetsNoResultsAndLeavesTheWorkbenchFit) {
+  const FakeGlyphs glyphs = {{'A', {{{4, 4, 255}}}}};
+  const FontResult before = TryFont("before.ttf", glyphs);
+  RegisterFakeFont(bench_.loaders(), FontPath("huge.ttf").string(), [glyphs](int size) {
+    if (size == 14) throw std::bad_alloc();
+    return glyphs;
+  });
+  const FontResult failed = Measure("huge.ttf");
+  EXPECT_EQ(failed.status, FontStatus::kFailed);
+  EXPECT_EQ(failed.failure, "out of memory");
+  EXPECT_FALSE(failed.HasResults(geometry_));
+  EXPECT_EQ(failed.file, "huge.ttf");
+  const FontResult after = TryFont("after.ttf", glyphs);
+  EXPECT_EQ(after.bestSize, before.bestSize);
+  EXPECT_EQ(after.widths, before.widths);
+  EXPECT_EQ(after.sizes.size(), 7u);
+}
+
+// Stopping a size once it is certainly rejected changes no result: the same
+// best size, figures, widths and atlas as measuring every glyph.
+TEST_F(SizeTrialTest, TheEarlyStopGivesTheSameResults) {
+  std::map<std::string, std::string> sources = {{"DejaVuSans.ttf", testing::kDejaVuSans},
+                                                {"ProggyTiny.ttf", testing::kProggyTiny},
+                                                {"TerminusTTF-4.46.0.ttf", testing::kTerminus},
+                                                {"misaki_gothic.ttf", testing::kMisakiGothic}};
+  for (const char* fixture : {"strikes.otb", "strikes_nocmap.otb"}) {
+    sources[std::string(fixture) + ".ttf"] = testing::FixturePath(fixture).string();
+  }
+  // Made-up fonts whose sizes are rejected late, early, or not at all.
+  const FakeGlyphs lateOverflow = {{'A', {{{4, 4, 255}}}}, {176, {{{16, 2, 255}}}}};
+  const FakeGlyphs earlyFringe = {{'!', {Block(0, 0, 3, 3, 100)}}, {'~', {{{5, 5, 255}}}}};
+  RegisterFakeFont(bench_.loaders(), FontPath("late.ttf").string(),
+                   [lateOverflow](int) { return lateOverflow; });
+  RegisterFakeFont(bench_.loaders(), FontPath("fringe.ttf").string(), [earlyFringe](int size) {
+    FakeGlyphs glyphs = earlyFringe;
+    glyphs['~'].dots[0].x = size - 8;  // reaches further as it grows
+    return glyphs;
+  });
+  // A glyph whose origin draw paints into the atlas: measured in code order.
+  std::vector<Dot> tall = Block(1, 0, 1, 4, 255);
+  const std::vector<Dot> low = Block(1, 70, 1, 20, 255);
+  tall.insert(tall.end(), low.begin(), low.end());
+  // 'g' comes early in the order a size may stop in; its fringe pixel would
+  // turn to ink if its cell were drawn twice.
+  const FakeGlyphs intoTheAtlas = {{'!', {tall}}, {'g', {{{3, 3, 255}, {5, 5, 100}}}}};
+  RegisterFakeFont(bench_.loaders(), FontPath("tall.ttf").string(),
+                   [intoTheAtlas](int) { return intoTheAtlas; });
+  std::vector<std::string> names = {"late.ttf", "fringe.ttf", "tall.ttf"};
+  for (const auto& [name, source] : sources) {
+    std::filesystem::copy_file(source, FontPath(name));
+    names.push_back(name);
+  }
+
+  int stoppedSizes = 0;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const FontResult every = Measure(name, TrialOptions{.stopEarly = false});
+    const FontResult early = Measure(name, TrialOptions{.stopEarly = true});
+    EXPECT_EQ(early.bestSize, every.bestSize);
+    EXPECT_EQ(early.bestMaxInkX, every.bestMaxInkX);
+    EXPECT_EQ(early.bestMaxInkY, every.bestMaxInkY);
+    EXPECT_EQ(early.bestGrayCount, every.bestGrayCount);
+    EXPECT_EQ(early.widths, every.widths);
+    ASSERT_EQ(early.atlas == nullptr, every.atlas == nullptr);
+    if (early.atlas) {
+      for (int y = 0; y < every.atlas->height(); ++y) {
+        for (int x = 0; x < every.atlas->width(); ++x) {
+          ASSERT_EQ(early.atlas->ReadPixel(x, y), every.atlas->ReadPixel(x, y));
+        }
+      }
+    }
+    ASSERT_EQ(early.sizes.size(), every.sizes.size());
+    for (size_t i = 0; i < every.sizes.size(); ++i) {
+      EXPECT_EQ(early.sizes[i].accepted, every.sizes[i].accepted);
+      EXPECT_TRUE((every.sizes[i].charactersMeasured == geometry_.codeCount()));
+      if ((early.sizes[i].charactersMeasured == geometry_.codeCount())) {
+        EXPECT_EQ(early.sizes[i].grayCount, every.sizes[i].grayCount);
+      } else {
+        EXPECT_FALSE(early.sizes[i].accepted);
+        ++stoppedSizes;
+      }
+    }
+  }
+  EXPECT_GT(stoppedSizes, 10);
+}
+
+}  // namespace
+}  // namespace cellfont

@@ -1,0 +1,213 @@
+#include "export/preview_page.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "text/html_escape.h"
+
+namespace cellfont {
+namespace {
+
+const std::string kHostile = "<img src=x onerror=alert(1)>";
+const std::string kBreakout = "</script><script>alert(1)</script><!--";
+const std::string kFffd = "\xEF\xBF\xBD";
+
+// ---------------------------------------------------------------- escaping
+
+struct EscapeCase {
+  std::string input;
+  std::string html;
+  std::string json;
+};
+
+class EscapeTest : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapeTest, HtmlAndScriptFormsHoldNoMarkup) {
+  const EscapeCase& c = GetParam();
+  EXPECT_EQ(HtmlEscaped(c.input), c.html);
+  EXPECT_EQ(ScriptJsonString(c.input), c.json);
+  for (const std::string& escaped : {HtmlEscaped(c.input), ScriptJsonString(c.input)}) {
+    EXPECT_EQ(escaped.find('<'), std::string::npos) << escaped;
+    EXPECT_EQ(escaped.find('>'), std::string::npos) << escaped;
+  }
+  EXPECT_EQ(HtmlEscaped(c.input).find_first_of("\"'"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EscapeTest,
+    ::testing::Values(
+        EscapeCase{"ProggyTiny.ttf", "ProggyTiny.ttf", "\"ProggyTiny.ttf\""},
+        EscapeCase{kHostile, "&lt;img src=x onerror=alert(1)&gt;",
+                   R"("\u003cimg src=x onerror=alert(1)\u003e")"},
+        EscapeCase{
+            kBreakout, "&lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;&lt;!--",
+            R"("\u003c/script\u003e\u003cscript\u003ealert(1)\u003c/script\u003e\u003c!--")"},
+        EscapeCase{"a&b\"c'd\\e", "a&amp;b&quot;c&#39;d\\e", R"("a\u0026b\"c'd\\e")"},
+        EscapeCase{"&lt;", "&amp;lt;", R"("\u0026lt;")"},
+        // Valid UTF-8 stays; U+2028 and U+2029 end lines in old script parsers.
+        EscapeCase{"\xC3\x84rger \xE2\x80\xA8\xE2\x80\xA9 \xF0\x9F\x98\x80",
+                   "\xC3\x84rger \xE2\x80\xA8\xE2\x80\xA9 \xF0\x9F\x98\x80",
+                   "\"\xC3\x84rger \\u2028\\u2029 \xF0\x9F\x98\x80\""},
+        // Bytes that are not UTF-8 and control characters show as U+FFFD.
+        EscapeCase{"bad\xFF", "bad" + kFffd, "\"bad" + kFffd + "\""},
+        EscapeCase{"\xC0\xBC", kFffd + kFffd, "\"" + kFffd + kFffd + "\""},
+        EscapeCase{"\xE2\x80", kFffd + kFffd, "\"" + kFffd + kFffd + "\""},
+        EscapeCase{"\xED\xA0\x80", kFffd + kFffd + kFffd, "\"" + kFffd + kFffd + kFffd + "\""},
+        EscapeCase{std::string("a\nb\tc\0d\x7F\xC2\x85", 10),
+                   "a" + kFffd + "b" + kFffd + "c" + kFffd + "d" + kFffd + kFffd,
+                   "\"a" + kFffd + "b" + kFffd + "c" + kFffd + "d" + kFffd + kFffd + "\""}));
+
+TEST(FileNameUrlTest, KeepsTheExactBytesAsARelativePath) {
+  EXPECT_EQ(FileNameUrl("175_proggytiny.png"), "175_proggytiny.png");
+  EXPECT_EQ(FileNameUrl("175_" + kHostile + ".png"),
+            "175_%3Cimg%20src%3Dx%20onerror%3Dalert%281%29%3E.png");
+  EXPECT_EQ(FileNameUrl("0_a%b#c?d&e\"f'g:h.png"), "0_a%25b%23c%3Fd%26e%22f%27g%3Ah.png");
+  EXPECT_EQ(FileNameUrl("javascript:alert(1)"), "javascript%3Aalert%281%29");
+  EXPECT_EQ(FileNameUrl("\xC3\xA4\xFF~-_."), "%C3%A4%FF~-_.");
+}
+
+// ---------------------------------------------------------------- page
+
+FontResult MadeUpResult(const std::string& file, int grayCount) {
+  FontResult result;
+  result.file = file;
+  result.bestSize = 15;
+  result.bestMaxInkX = 5;
+  result.bestMaxInkY = 9;
+  result.bestGrayCount = grayCount;
+  for (int code = 32; code <= 176; ++code) result.widths.push_back(code % 10);
+  return result;
+}
+
+std::vector<std::string> AllMatches(const std::string& text, const std::string& pattern,
+                                    int group = 0) {
+  std::vector<std::string> found;
+  const std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+       ++it) {
+    found.push_back((*it)[group].str());
+  }
+  return found;
+}
+
+std::string Between(const std::string& text, const std::string& open, const std::string& close) {
+  const size_t start = text.find(open);
+  if (start == std::string::npos) return "";
+  const size_t end = text.find(close, start + open.size());
+  return text.substr(start + open.size(), end - start - open.size());
+}
+
+// The attributes of one start tag, each name="value"; a malformed one fails the test.
+std::vector<std::pair<std::string, std::string>> Attributes(const std::string& tag) {
+  std::vector<std::pair<std::string, std::string>> attributes;
+  size_t i = tag.find_first_of(" >");
+  while (i < tag.size() && tag[i] == ' ') {
+    const size_t nameEnd = tag.find_first_of("= >", i + 1);
+    const std::string name = tag.substr(i + 1, nameEnd - i - 1);
+    if (tag[nameEnd] != '=') {
+      ADD_FAILURE() << "attribute without a value in " << tag;
+      break;
+    }
+    if (tag[nameEnd + 1] != '"') {
+      ADD_FAILURE() << "unquoted attribute in " << tag;
+      break;
+    }
+    const size_t valueEnd = tag.find('"', nameEnd + 2);
+    attributes.emplace_back(name, tag.substr(nameEnd + 2, valueEnd - nameEnd - 2));
+    i = valueEnd + 1;
+  }
+  EXPECT_EQ(tag.substr(std::min(i, tag.size())), ">") << tag;
+  return attributes;
+}
+
+class PreviewPageTest : public ::testing::Test {
+ protected:
+  // Listing order: hostile result, plain no-result, plain result, hostile no-result.
+  std::vector<PreviewEntry> entries{
+      PreviewOfResult(MadeUpResult(kHostile + ".ttf", 175), "175_" + kHostile + ".png"),
+      PreviewWithoutResult("DejaVuSans.ttf", "no result: best size 12 has 2031 fringe pixels"),
+      PreviewOfResult(MadeUpResult("ProggyTiny.ttf", 0), "0_proggytiny.png"),
+      PreviewWithoutResult(kBreakout + ".ttf", kBreakout + " & <b>bold</b>"),
+  };
+  std::string page = PreviewPage(entries, Geometry::Default());
+};
+
+TEST_F(PreviewPageTest, ShowsHostileNamesAndVerdictsAsText) {
+  // The only elements are the page's own: two atlases, two scripts, no comment.
+  EXPECT_EQ(AllMatches(page, "<img ").size(), 2u);
+  EXPECT_EQ(AllMatches(page, "<script").size(), 2u);
+  EXPECT_EQ(AllMatches(page, "</script>").size(), 2u);
+  EXPECT_EQ(page.find("<!--"), std::string::npos);
+  EXPECT_EQ(page.find(kHostile), std::string::npos);
+  EXPECT_EQ(page.find(kBreakout), std::string::npos);
+
+  const std::vector<std::string> titles = AllMatches(page, "<h2 class=\"file\">([^<]*)</h2>", 1);
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"&lt;img src=x onerror=alert(1)&gt;.ttf", "ProggyTiny.ttf"}));
+  const std::vector<std::string> verdicts = AllMatches(page, "<li>(.*)</li>", 1);
+  ASSERT_EQ(verdicts.size(), 2u);
+  EXPECT_EQ(verdicts[0],
+            "<span class=\"file\">DejaVuSans.ttf</span>: <span class=\"verdict\">no result: best "
+            "size 12 has 2031 fringe pixels</span>");
+  EXPECT_EQ(verdicts[1], "<span class=\"file\">" + HtmlEscaped(kBreakout + ".ttf") +
+                             "</span>: <span class=\"verdict\">" + HtmlEscaped(kBreakout) +
+                             " &amp; &lt;b&gt;bold&lt;/b&gt;</span>");
+}
+
+TEST_F(PreviewPageTest, HasOnlyItsOwnAttributesAndFetchesNothingButTheAtlases) {
+  const std::set<std::string> known{
+      "lang",       "charset",   "name",      "content", "id",    "type",   "value", "class",
+      "spellcheck", "data-zoom", "data-font", "src",     "width", "height", "alt",   "href"};
+  std::vector<std::string> urls;
+  for (const std::string& tag : AllMatches(page, "<[a-z][^>]*>")) {
+    for (const auto& [name, value] : Attributes(tag)) {
+      EXPECT_TRUE(known.contains(name)) << name << " in " << tag;
+      if (name == "src" || name == "href") urls.push_back(value);
+    }
+  }
+  const std::string hostileUrl = "175_%3Cimg%20src%3Dx%20onerror%3Dalert%281%29%3E.png";
+  EXPECT_EQ(urls, (std::vector<std::string>{hostileUrl, hostileUrl, "0_proggytiny.png",
+                                            "0_proggytiny.png"}));
+  EXPECT_EQ(page.find("http"), std::string::npos);
+  EXPECT_EQ(page.find("url("), std::string::npos);
+  EXPECT_EQ(page.find("@import"), std::string::npos);
+}
+
+TEST_F(PreviewPageTest, CardsInListingOrderWithTheirFigures) {
+  EXPECT_EQ(AllMatches(page, "<section class=\"card\" data-font=\"(\\d)\">", 1),
+            (std::vector<std::string>{"0", "1"}));
+  EXPECT_NE(page.find("2 fonts with results, 2 fonts without."), std::string::npos);
+  EXPECT_EQ(
+      AllMatches(page, "<p class=\"figures\">(.*)</p>", 1),
+      (std::vector<std::string>{"best size <b>15 px</b> · reach <b>5,9</b> · fringe <b>175</b>",
+                                "best size <b>15 px</b> · reach <b>5,9</b> · fringe <b>0</b>"}));
+  EXPECT_LT(page.find("ProggyTiny.ttf"), page.find("DejaVuSans.ttf"))
+      << "fonts without results follow the cards";
+}
+
+TEST_F(PreviewPageTest, EmbedsNamesAndWidthsAsJsonThatCannotCloseItsScript) {
+  const std::string json =
+      Between(page, "<script type=\"application/json\" id=\"fonts\">", "</script>");
+  EXPECT_EQ(json.find('<'), std::string::npos);
+  std::string widths;
+  for (int code = 32; code <= 176; ++code)
+    widths += (code > 32 ? "," : "") + std::to_string(code % 10);
+  EXPECT_EQ(json, "[{\"file\":" + ScriptJsonString(kHostile + ".ttf") + ",\"widths\":[" + widths +
+                      "]},\n{\"file\":\"ProggyTiny.ttf\",\"widths\":[" + widths + "]}]");
+}
+
+TEST(PreviewPageEmptyTest, AnEmptyRunStillGivesAWorkingPage) {
+  const std::string page = PreviewPage({}, Geometry::Default());
+  EXPECT_NE(page.find("0 fonts with results, 0 fonts without."), std::string::npos);
+  EXPECT_NE(page.find("<script type=\"application/json\" id=\"fonts\">[]</script>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("no-results"), page.find(".no-results {") + 1) << "no empty list";
+}
+
+}  // namespace
+}  // namespace cellfont

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "batch/run_events.h"
+
+namespace cellfont::testing {
+
+// Keeps what a run tells, as the console would print it: report lines in
+// `out`, error lines and text in `err`, each line ending in CR LF.
+class RecordingEvents : public RunEvents {
+ public:
+  void Progress(int, int, const std::string&) override {}
+  void Measured(const FontResult&) override { ++measured; }
+  void ReportLine(const std::string& line) override { out += line + "\r\n"; }
+  void ErrorLine(const std::string& line) override { err += line + "\r\n"; }
+  void ErrorText(const std::string& text) override { err += text; }
+
+  std::string out;
+  std::string err;
+  int measured = 0;
+};
+
+}  // namespace cellfont::testing
