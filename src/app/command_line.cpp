@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/geometry_options.h"
 #include "text/names.h"
 
 namespace cellfont {
@@ -76,6 +77,27 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   app.add_flag("--bdf", commandLine.bdf, "Also write a BDF font (.bdf) beside each atlas");
   app.add_flag("--preview", commandLine.preview,
                "After the run, write index.html in the output folder to compare the results");
+  GeometryOptions geometry;
+  const auto addGeometryOption = [&](const char* name, std::optional<std::string>& value,
+                                     const char* type, const std::string& help) {
+    app.add_option_function<std::string>(
+           name, [&value](const std::string& text) { value = text; }, help)
+        ->type_name(type);
+  };
+  addGeometryOption("--cell", geometry.cell, "WxH",
+                    "Cell width and height in pixels, each 4 to 64 (default: 16x16)");
+  addGeometryOption("--sizes", geometry.sizes, "A-B",
+                    "Pixel sizes tried, a range A-B or one size N, 1 to 255 (default: 12-18; for "
+                    "another cell, 3H/4 to 9H/8 of its height H)");
+  addGeometryOption("--chars", geometry.chars, "LIST",
+                    "Characters to measure, each with a cell: codes and ranges, decimal or U+hex "
+                    "(32-126,U+B0,U+2500-U+257F), or @FILE for every character of a UTF-8 text "
+                    "file (default: codes 32 to 176, of which 32 to 175 have cells)");
+  addGeometryOption("--columns", geometry.columns, "N",
+                    "Cells per atlas row, 1 to 256 (default: 12)");
+  addGeometryOption("--max-fringe", geometry.maxFringe, "N",
+                    "A best size yields results with fewer than N fringe pixels (default: 500, "
+                    "scaled to the pixels measured for another cell or character set)");
   app.add_flag("--version", version, "Print the version and exit");
 
   try {
@@ -107,6 +129,9 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
     commandLine.fnt = true;
     commandLine.fntForm = *form;
   }
+  auto madeGeometry = GeometryFromOptions(geometry);
+  if (const auto* error = std::get_if<std::string>(&madeGeometry)) return UsageError(*error);
+  commandLine.geometry = std::move(std::get<Geometry>(madeGeometry));
   return commandLine;
 }
 
@@ -121,6 +146,7 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
   program.fntForm = commandLine.fntForm;
   program.bdf = commandLine.bdf;
   program.preview = commandLine.preview;
+  program.geometry = commandLine.geometry;
   program.progress =
       environment.stderrIsTerminal && !commandLine.verbose && !commandLine.noProgress;
   // The trace gives every figure of every size, so nothing may stop early.

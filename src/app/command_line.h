@@ -23,6 +23,7 @@ struct CommandLine {
   BmFontForm fntForm = BmFontForm::kText;
   bool bdf = false;
   bool preview = false;
+  Geometry geometry = Geometry::Default();  // from --cell, --sizes, --chars, ...
 };
 
 // The run ends before it starts: --help, --version, or a usage error.
@@ -32,7 +33,8 @@ struct EarlyExit {
   std::string err;  // for standard error, one line
 };
 
-// Reads the arguments. Nothing is read or written here.
+// Reads the arguments. Nothing is read or written here, but for the file
+// that --chars @FILE names.
 std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* const* argv);
 
 // What the run's defaults depend on, found out by main.

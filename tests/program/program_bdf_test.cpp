@@ -1,18 +1,22 @@
 // The BDF fonts of real runs, read by the programs people read them with:
 // FreeType reads each .bdf, and the .pcf, .otb and .psf that the README's
 // commands make of it, and every glyph must be its atlas cell, pixel for pixel,
-// at the width table's advance on the descriptor's baseline.
+// at the width table's advance on the descriptor's baseline. With the default
+// cell and with the console's 8 × 16 and the small displays' 8 × 8.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/geometry_options.h"
 #include "batch/geometry.h"
 #include "support/bitmap_font_reader.h"
 #include "support/png_reader.h"
@@ -30,7 +34,7 @@ using testing::FreeTypeBitmapFont;
 using testing::ProgramRun;
 using testing::TempDir;
 
-// The fonts of a run, under names that test what each format must carry.
+// The fonts of every run, under names that test what each format must carry.
 const std::map<std::string, std::string> kFonts = {
     {"ProggyTiny.ttf", testing::kProggyTiny},
     {"TerminusTTF-4.46.0.ttf", testing::kTerminus},
@@ -58,51 +62,67 @@ int DescriptorValue(const std::string& descriptor, const std::string& tag, const
   return -1;
 }
 
-// One result of the run: its atlas, widths and descriptor as the program wrote them.
+// One result of a run: its atlas, widths and descriptor as the program wrote them.
 struct Result {
   std::string stem;  // the name without extension
   testing::DecodedPng atlas;
-  std::vector<int> widths;  // of every measured code
+  std::vector<int> widths;  // of every measured character
   int base = 0;             // the descriptor's baseline
 };
 
-class ProgramBdfTest : public ::testing::Test {
+// One run with --fnt --bdf and a cell, made once and shared by the tests of that cell.
+struct CellRun {
+  std::string cell;
+  Geometry geometry;
+  TempDir folder;
+  ProgramRun run;
+  std::vector<Result> results;
+
+  fs::path Out() const { return folder.path() / "out"; }
+};
+
+std::vector<Result> ResultsIn(const fs::path& out) {
+  std::vector<Result> results;
+  for (const std::string& name : testing::FolderEntries(out)) {
+    if (!name.ends_with(".png")) continue;
+    Result result;
+    result.stem = name.substr(0, name.size() - 4);
+    result.atlas = testing::DecodePng(out / name);
+    const std::string widthLine = testing::ReadFile(out / (result.stem + ".txt"));
+    result.widths = WidthsFrom(widthLine.substr(0, widthLine.find('\r')));
+    result.base =
+        DescriptorValue(testing::ReadFile(out / (result.stem + ".fnt")), "common", "base");
+    results.push_back(std::move(result));
+  }
+  return results;
+}
+
+const CellRun& RunWithCell(const std::string& cell) {
+  static std::map<std::string, std::unique_ptr<CellRun>> runs;
+  std::unique_ptr<CellRun>& run = runs[cell];
+  if (run) return *run;
+  run = std::make_unique<CellRun>();
+  run->cell = cell;
+  run->geometry = std::get<Geometry>(GeometryFromOptions({.cell = cell}));
+  fs::create_directories(run->folder.path() / "fonts");
+  for (const auto& [name, source] : kFonts) {
+    fs::copy_file(source, run->folder.path() / "fonts" / name);
+  }
+  run->run = testing::RunCellfont(
+      {"--fonts", "fonts", "--output", "out", "--headless", "--fnt", "--bdf", "--cell", cell},
+      run->folder.path());
+  run->results = ResultsIn(run->Out());
+  return *run;
+}
+
+class ProgramBdfTest : public ::testing::TestWithParam<std::string> {
  protected:
-  static void SetUpTestSuite() {
-    folder_ = new TempDir;
-    fs::create_directories(folder_->path() / "fonts");
-    for (const auto& [name, source] : kFonts)
-      fs::copy_file(source, folder_->path() / "fonts" / name);
-    run_ = new ProgramRun(testing::RunCellfont(
-        {"--fonts", "fonts", "--output", "out", "--headless", "--fnt", "--bdf"}, folder_->path()));
-  }
-  static void TearDownTestSuite() {
-    delete run_;
-    delete folder_;
-  }
-
-  static fs::path Out() { return folder_->path() / "out"; }
-
-  static std::vector<Result> Results() {
-    std::vector<Result> results;
-    for (const std::string& name : testing::FolderEntries(Out())) {
-      if (!name.ends_with(".png")) continue;
-      Result result;
-      result.stem = name.substr(0, name.size() - 4);
-      result.atlas = testing::DecodePng(Out() / name);
-      const std::string widthLine = testing::ReadFile(Out() / (result.stem + ".txt"));
-      result.widths = WidthsFrom(widthLine.substr(0, widthLine.find('\r')));
-      result.base =
-          DescriptorValue(testing::ReadFile(Out() / (result.stem + ".fnt")), "common", "base");
-      results.push_back(std::move(result));
-    }
-    return results;
-  }
+  const CellRun& cellRun = RunWithCell(GetParam());
+  const Geometry& geometry = cellRun.geometry;
 
   // Every cell of `result` is the glyph of its code in `font`, placed by the
   // glyph's own metrics on the descriptor's baseline.
-  static void ExpectCellsAsGlyphs(const Result& result, const FreeTypeBitmapFont& font) {
-    const Geometry geometry = Geometry::Default();
+  void ExpectCellsAsGlyphs(const Result& result, const FreeTypeBitmapFont& font) const {
     ASSERT_EQ(font.error, "");
     ASSERT_TRUE(result.atlas.read);
     int inked = 0;
@@ -112,7 +132,7 @@ class ProgramBdfTest : public ::testing::Test {
       ASSERT_EQ(font.glyphs.count(code), 1u);
       const testing::CellGlyph& glyph = font.glyphs.at(code);
       const CellPixels cell = testing::AtlasCell(result.atlas, geometry, index);
-      EXPECT_EQ(glyph.advance, result.widths.at(index) + 1);
+      EXPECT_EQ(glyph.advance, result.widths.at(static_cast<size_t>(index)) + 1);
       EXPECT_EQ(glyph.inkOutside, 0);
       EXPECT_EQ(CellPicture(glyph.pixels, geometry.cellWidth),
                 CellPicture(cell, geometry.cellWidth));
@@ -121,85 +141,92 @@ class ProgramBdfTest : public ::testing::Test {
     EXPECT_GT(inked, 90) << "a font of blank cells proves nothing";
   }
 
-  static TempDir* folder_;
-  static ProgramRun* run_;
+  FreeTypeBitmapFont Read(const fs::path& path, const Result& result) const {
+    return testing::ReadWithFreeType(path, geometry.cellWidth, geometry.cellHeight, result.base);
+  }
 };
 
-TempDir* ProgramBdfTest::folder_ = nullptr;
-ProgramRun* ProgramBdfTest::run_ = nullptr;
-
-TEST_F(ProgramBdfTest, EveryResultGetsItsBdf) {
-  EXPECT_EQ(run_->exitStatus, 0) << run_->err;
-  EXPECT_EQ(run_->err, "");
-  const std::vector<Result> results = Results();
-  EXPECT_EQ(results.size(), kFonts.size());
-  for (const Result& result : results) {
-    EXPECT_TRUE(fs::is_regular_file(Out() / (result.stem + ".bdf"))) << result.stem;
+TEST_P(ProgramBdfTest, EveryResultGetsItsBdf) {
+  EXPECT_EQ(cellRun.run.exitStatus, 0) << cellRun.run.err;
+  EXPECT_EQ(cellRun.run.err, "");
+  ASSERT_FALSE(cellRun.results.empty()) << "no font gave results in the " << GetParam() << " cell";
+  for (const Result& result : cellRun.results) {
+    EXPECT_TRUE(fs::is_regular_file(cellRun.Out() / (result.stem + ".bdf"))) << result.stem;
   }
+  const size_t bdfs =
+      std::ranges::count_if(testing::FolderEntries(cellRun.Out()),
+                            [](const std::string& name) { return name.ends_with(".bdf"); });
+  EXPECT_EQ(bdfs, cellRun.results.size());
 }
 
-TEST_F(ProgramBdfTest, FreeTypeReadsEachBdfAsItsAtlasCells) {
-  for (const Result& result : Results()) {
+TEST_P(ProgramBdfTest, FreeTypeReadsEachBdfAsItsAtlasCells) {
+  for (const Result& result : cellRun.results) {
     SCOPED_TRACE(result.stem);
-    const FreeTypeBitmapFont font =
-        testing::ReadWithFreeType(Out() / (result.stem + ".bdf"), 16, 16, result.base);
+    const FreeTypeBitmapFont font = Read(cellRun.Out() / (result.stem + ".bdf"), result);
     ExpectCellsAsGlyphs(result, font);
     EXPECT_EQ(font.ascent, result.base);
-    EXPECT_EQ(font.ascent + font.descent, 16);
-    EXPECT_EQ(font.glyphs.size(), 144u) << "one glyph for each cell, none for code 176";
-    if (result.stem == "175_proggytiny")
+    EXPECT_EQ(font.ascent + font.descent, geometry.cellHeight);
+    EXPECT_EQ(font.glyphs.size(), static_cast<size_t>(geometry.cellCount))
+        << "one glyph for each cell, none for a character without one";
+    if (result.stem == "175_proggytiny") {
       EXPECT_EQ(font.family, "ProggyTinyTT") << "its name table's";
+    }
   }
 }
 
-// The three conversions, each run as the README gives it, in its own folder.
-class ProgramBdfConversionTest : public ProgramBdfTest,
-                                 public ::testing::WithParamInterface<std::string> {};
-
-TEST_P(ProgramBdfConversionTest, FreeTypeReadsTheConvertedFontAsTheAtlasCells) {
-  const std::string tool = GetParam();
-  const std::string extension = tool == "bdftopcf" ? ".pcf" : ".otb";
-  for (const Result& result : Results()) {
+// The conversions, each run as the README gives it, in a folder of its own.
+TEST_P(ProgramBdfTest, FreeTypeReadsThePcfOfBdftopcfAsTheAtlasCells) {
+  for (const Result& result : cellRun.results) {
     SCOPED_TRACE(result.stem);
     const TempDir here;
-    fs::copy_file(Out() / (result.stem + ".bdf"), here.path() / (result.stem + ".bdf"));
-    const ProgramRun conversion = testing::RunReadmeCommand(tool, result.stem, here.path());
+    fs::copy_file(cellRun.Out() / (result.stem + ".bdf"), here.path() / (result.stem + ".bdf"));
+    const ProgramRun conversion = testing::RunReadmeCommand("bdftopcf", result.stem, here.path());
     ASSERT_EQ(conversion.exitStatus, 0) << conversion.err;
-    EXPECT_EQ(conversion.err, "") << "a warning";
-    EXPECT_EQ(conversion.out, "");
-    const FreeTypeBitmapFont font =
-        testing::ReadWithFreeType(here.path() / (result.stem + extension), 16, 16, result.base);
+    EXPECT_EQ(conversion.err + conversion.out, "") << "a warning";
+    const FreeTypeBitmapFont font = Read(here.path() / (result.stem + ".pcf"), result);
     ExpectCellsAsGlyphs(result, font);
     EXPECT_EQ(font.ascent, result.base);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, ProgramBdfConversionTest,
-                         ::testing::Values("bdftopcf", "fonttosfnt"));
-
-// The console's framebuffer takes a 16-wide cell as it is.
-TEST_F(ProgramBdfTest, Bdf2psfMakesAConsoleFontOfTheCells) {
-  const Geometry geometry = Geometry::Default();
-  for (const Result& result : Results()) {
+TEST_P(ProgramBdfTest, FreeTypeReadsTheOtbOfFonttosfntAsTheAtlasCells) {
+  for (const Result& result : cellRun.results) {
     SCOPED_TRACE(result.stem);
     const TempDir here;
-    fs::copy_file(Out() / (result.stem + ".bdf"), here.path() / (result.stem + ".bdf"));
+    fs::copy_file(cellRun.Out() / (result.stem + ".bdf"), here.path() / (result.stem + ".bdf"));
+    const ProgramRun conversion = testing::RunReadmeCommand("fonttosfnt", result.stem, here.path());
+    ASSERT_EQ(conversion.exitStatus, 0) << conversion.err;
+    EXPECT_EQ(conversion.err + conversion.out, "") << "a warning";
+    const FreeTypeBitmapFont font = Read(here.path() / (result.stem + ".otb"), result);
+    ExpectCellsAsGlyphs(result, font);
+    EXPECT_EQ(font.ascent, result.base);
+  }
+}
+
+// The console takes a cell as it is: 8 pixels wide in text mode, any width
+// up to 32 on a framebuffer.
+TEST_P(ProgramBdfTest, Bdf2psfMakesAConsoleFontOfTheCells) {
+  for (const Result& result : cellRun.results) {
+    SCOPED_TRACE(result.stem);
+    const TempDir here;
+    fs::copy_file(cellRun.Out() / (result.stem + ".bdf"), here.path() / (result.stem + ".bdf"));
     const ProgramRun conversion = testing::RunReadmeCommand("bdf2psf", result.stem, here.path());
     ASSERT_EQ(conversion.exitStatus, 0) << conversion.err;
-    EXPECT_EQ(conversion.err, "") << "a warning";
+    EXPECT_EQ(conversion.err + conversion.out, "") << "a warning";
     const testing::PsfFont psf = testing::ReadPsf(here.path() / (result.stem + ".psf"));
     ASSERT_EQ(psf.error, "");
-    EXPECT_EQ(psf.width, 16);
-    EXPECT_EQ(psf.height, 16);
+    EXPECT_EQ(psf.width, geometry.cellWidth);
+    EXPECT_EQ(psf.height, geometry.cellHeight);
     for (int code = ' '; code <= '~'; ++code) {
       ASSERT_EQ(psf.glyphs.count(code), 1u) << "code " << code;
-      const int index = geometry.IndexOf(code);
-      EXPECT_EQ(CellPicture(psf.glyphs.at(code), 16),
-                CellPicture(testing::AtlasCell(result.atlas, geometry, index), 16))
+      const CellPixels cell = testing::AtlasCell(result.atlas, geometry, geometry.IndexOf(code));
+      EXPECT_EQ(CellPicture(psf.glyphs.at(code), psf.width), CellPicture(cell, geometry.cellWidth))
           << "code " << code;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cells, ProgramBdfTest, ::testing::Values("16x16", "8x16", "8x8"));
 
 // A name no descriptor can carry costs the descriptor alone: the BDF of the
 // same font is written and read like any other. A file FreeType cannot read

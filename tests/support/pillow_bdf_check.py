@@ -12,7 +12,7 @@ import tempfile
 
 from PIL import BdfFontFile, Image, ImageDraw, ImageFont
 
-FIRST_CODE, CELL, COLUMNS = 32, 16, 12
+FIRST_CODE = 32  # the characters are the default ones: the cells of codes 32 on
 PANGRAM = ("The quick brown fox jumps over the lazy dog. SPHINX OF BLACK QUARTZ, "
            "JUDGE MY VOW! 0123456789 #$%&'()*+,-./:;<=>?@[\\]^_`{|}~ \u00a3\u00a7\u00ab\u00ae")
 
@@ -23,20 +23,32 @@ def read_widths(path):
     return [int(w) for w in line.replace(" ", "").split(",")]
 
 
-def atlas_cell(atlas, code):
+def cell_size(bdf_path):
+    """The cell: the font's bounding box, which every glyph's box is."""
+    with open(bdf_path, "rb") as f:
+        for line in f:
+            if line.startswith(b"FONTBOUNDINGBOX "):
+                width, height = line.split()[1:3]
+                return int(width), int(height)
+    raise ValueError(f"{bdf_path}: no FONTBOUNDINGBOX")
+
+
+def atlas_cell(atlas, cell, code):
     """The cell of `code` as rows of 0/1, ink where the atlas is opaque white."""
+    width, height = cell
+    columns = atlas.width // width
     index = code - FIRST_CODE
-    left, top = CELL * (index % COLUMNS), CELL * (index // COLUMNS)
+    left, top = width * (index % columns), height * (index // columns)
     return [[1 if atlas.getpixel((left + x, top + y)) == (255, 255, 255, 255) else 0
-             for x in range(CELL)] for y in range(CELL)]
+             for x in range(width)] for y in range(height)]
 
 
-def expected_text(atlas, widths, text):
+def expected_text(atlas, cell, widths, text):
     """The cells of `text` placed side by side, each pen advance its width + 1."""
     pen, ink = 0, set()
     for character in text:
         code = ord(character)
-        for y, row in enumerate(atlas_cell(atlas, code)):
+        for y, row in enumerate(atlas_cell(atlas, cell, code)):
             ink.update((pen + x, y) for x, value in enumerate(row) if value)
         pen += widths[code - FIRST_CODE] + 1
     return pen, ink
@@ -56,9 +68,10 @@ def pillow_text(bdf_path, scratch, size):
 def check(folder, stem, scratch):
     atlas = Image.open(os.path.join(folder, stem + ".png")).convert("RGBA")
     widths = read_widths(os.path.join(folder, stem + ".txt"))
-    length, ink = expected_text(atlas, widths, PANGRAM)
+    cell = cell_size(os.path.join(folder, stem + ".bdf"))
+    length, ink = expected_text(atlas, cell, widths, PANGRAM)
     # Room to the right of and below the text, where nothing may be drawn.
-    size = (length + 2 * CELL, 2 * CELL)
+    size = (length + 2 * cell[0], 2 * cell[1])
     image = pillow_text(os.path.join(folder, stem + ".bdf"), scratch, size)
     wrong = [(x, y) for y in range(size[1]) for x in range(size[0])
              if (image.getpixel((x, y)) != 0) != ((x, y) in ink)]
@@ -76,7 +89,7 @@ def main(folder):
             inked, wrong = check(folder, stem, scratch)
         shown = stem.encode("utf-8", "surrogateescape")
         print(f"pillow_bdf_check: {shown!r}: {inked} ink pixels, {len(wrong)} wrong")
-        if wrong or inked < 500:
+        if wrong or inked < 300:
             failed.append(shown)
             for x, y in wrong[:5]:
                 print(f"  pixel {x},{y} differs", file=sys.stderr)
