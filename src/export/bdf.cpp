@@ -1,7 +1,8 @@
 #include "export/bdf.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -56,8 +57,9 @@ std::string Quoted(const std::string& value) { return "\"" + value + "\""; }
 std::string Hex(unsigned value, int digits) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string hex(static_cast<size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4)
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
     hex[static_cast<size_t>(i)] = kDigits[value & 0xF];
+  }
   return hex;
 }
 
@@ -133,6 +135,37 @@ void AppendGlyph(FontLines& font, int index, int advance, int descent) {
   font.Line("ENDCHAR");
 }
 
+// What the header and the properties say of the whole font.
+struct FontFacts {
+  std::string family;  // one XLFD field
+  char spacing = 'P';
+  int ascent = 0;   // rows of the cell above the baseline
+  int descent = 0;  // rows below it
+};
+
+Properties FontProperties(const FontResult& result, const Geometry& geometry,
+                          const FontFacts& facts) {
+  Properties properties;
+  properties.Add("FOUNDRY", Quoted("misc"));
+  properties.Add("FAMILY_NAME", Quoted(facts.family));
+  properties.Add("WEIGHT_NAME", Quoted("Medium"));
+  properties.Add("SLANT", Quoted("R"));
+  properties.Add("SETWIDTH_NAME", Quoted("Normal"));
+  properties.Add("ADD_STYLE_NAME", Quoted(geometry.CellText()));
+  properties.Add("PIXEL_SIZE", result.bestSize);
+  properties.Add("POINT_SIZE", 10 * result.bestSize);
+  properties.Add("RESOLUTION_X", kResolution);
+  properties.Add("RESOLUTION_Y", kResolution);
+  properties.Add("SPACING", Quoted(std::string(1, facts.spacing)));
+  properties.Add("AVERAGE_WIDTH", AverageWidth(geometry));
+  properties.Add("CHARSET_REGISTRY", Quoted("ISO10646"));
+  properties.Add("CHARSET_ENCODING", Quoted("1"));
+  properties.Add("FONT_ASCENT", facts.ascent);
+  properties.Add("FONT_DESCENT", facts.descent);
+  properties.Add("DEFAULT_CHAR", DefaultChar(geometry));
+  return properties;
+}
+
 }  // namespace
 
 std::string XlfdField(std::string_view name) {
@@ -147,39 +180,21 @@ std::string XlfdField(std::string_view name) {
 
 std::string BdfText(const FontResult& result, const Geometry& geometry) {
   const std::vector<int> advances = Advances(result, geometry);
-  const char spacing = AllEqual(advances) ? 'C' : 'P';
   const int ascent = Baseline(result, geometry);
-  const int descent = geometry.cellHeight - ascent;
-  const std::string family = FamilyField(result);
-
+  const FontFacts facts{.family = FamilyField(result),
+                        .spacing = AllEqual(advances) ? 'C' : 'P',
+                        .ascent = ascent,
+                        .descent = geometry.cellHeight - ascent};
   FontLines font{result, geometry, {}};
   font.Line("STARTFONT 2.1");
-  font.Line("FONT " + Xlfd(family, geometry, result.bestSize, spacing));
+  font.Line("FONT " + Xlfd(facts.family, geometry, result.bestSize, facts.spacing));
   font.Line("SIZE " + std::to_string(result.bestSize) + " " + std::to_string(kResolution) + " " +
             std::to_string(kResolution));
-  font.Line("FONTBOUNDINGBOX " + CellBox(geometry, descent));
-  Properties properties;
-  properties.Add("FOUNDRY", Quoted("misc"));
-  properties.Add("FAMILY_NAME", Quoted(family));
-  properties.Add("WEIGHT_NAME", Quoted("Medium"));
-  properties.Add("SLANT", Quoted("R"));
-  properties.Add("SETWIDTH_NAME", Quoted("Normal"));
-  properties.Add("ADD_STYLE_NAME", Quoted(geometry.CellText()));
-  properties.Add("PIXEL_SIZE", result.bestSize);
-  properties.Add("POINT_SIZE", 10 * result.bestSize);
-  properties.Add("RESOLUTION_X", kResolution);
-  properties.Add("RESOLUTION_Y", kResolution);
-  properties.Add("SPACING", Quoted(std::string(1, spacing)));
-  properties.Add("AVERAGE_WIDTH", AverageWidth(geometry));
-  properties.Add("CHARSET_REGISTRY", Quoted("ISO10646"));
-  properties.Add("CHARSET_ENCODING", Quoted("1"));
-  properties.Add("FONT_ASCENT", ascent);
-  properties.Add("FONT_DESCENT", descent);
-  properties.Add("DEFAULT_CHAR", DefaultChar(geometry));
-  properties.AppendTo(font);
+  font.Line("FONTBOUNDINGBOX " + CellBox(geometry, facts.descent));
+  FontProperties(result, geometry, facts).AppendTo(font);
   font.Line("CHARS " + std::to_string(geometry.cellCount));
   for (int index = 0; index < geometry.cellCount; ++index) {
-    AppendGlyph(font, index, advances[static_cast<size_t>(index)], descent);
+    AppendGlyph(font, index, advances[static_cast<size_t>(index)], facts.descent);
   }
   font.Line("ENDFONT");
   return font.text;
