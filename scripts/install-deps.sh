@@ -13,6 +13,9 @@ readonly PACKAGES=(
   # Real clients of the results: a game engine and a browser. LÖVE opens OpenGL through
   # SDL at run time: Mesa's software renderer serves it under Xvfb (found by xdpyinfo).
   love chromium libgl1 libgl1-mesa-dri x11-utils
+  # Readers of the BDF and BMFont exports: Debian's font converters (bdftopcf and fonttosfnt
+  # in xfonts-utils, bdf2psf), Pillow, and Node.js for the npm registry's BMFont parsers
+  xfonts-utils bdf2psf python3-pil nodejs
   # Fonts for the demo and the tests
   fonts-dejavu-core fonts-proggy fonts-terminus fonts-misaki
   # More real fonts for the benchmarks
@@ -34,6 +37,9 @@ for package in "${PACKAGES[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
   [[ $status == installed ]] || missing+=("$package")
 done
+# Debian's nodejs comes without npm, which is a package of its own; a Node.js
+# that bundles npm needs none.
+command -v npm >/dev/null || missing+=(npm)
 ((${#missing[@]} == 0)) && exit 0
 
 # sudo drops the environment, so the variable is passed through env.

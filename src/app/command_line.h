@@ -7,6 +7,7 @@
 
 #include "batch/geometry.h"
 #include "batch/run_config.h"
+#include "export/bmfont.h"
 
 namespace cellfont {
 
@@ -22,6 +23,8 @@ struct CommandLine {
   bool verbose = false;
   bool noProgress = false;
   bool fnt = false;
+  BmFontForm fntForm = BmFontForm::kText;
+  bool bdf = false;
   bool preview = false;
   Geometry geometry = Geometry::Default();  // from --cell, --sizes, --chars, ...
 };
@@ -52,7 +55,9 @@ struct ProgramConfig {
   bool verbose = false;   // a line per font on standard error that explains its figures
   bool progress = false;  // a self-updating progress line on standard error
   bool fnt = false;       // a BMFont descriptor beside each atlas
-  bool preview = false;   // index.html to choose from, after the run
+  BmFontForm fntForm = BmFontForm::kText;
+  bool bdf = false;      // a BDF font beside each atlas
+  bool preview = false;  // index.html to choose from, after the run
 };
 
 // The options with their defaults filled in. A window shows one font at a

@@ -144,11 +144,20 @@ TEST(CommandLine, UsageErrorsEndWithStatus2AndWriteNothing) {
   TempDir here;
   CopyFonts(here.path() / "fonts", {{"ProggyTiny.ttf", testing::kProggyTiny}});
   const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},       {"-j", "x"},
-      {"-j", "-1"},      {"--jobs", "1000"},
-      {"stray"},         {"--fonts"},
-      {"--output"},      {"--verbose=maybe"},
-      {"-j", "2", "-q"}, {"--fonts", "fonts", "--output", "new", "--nope"}};
+      {"--bogus"},
+      {"-j", "x"},
+      {"-j", "-1"},
+      {"--jobs", "1000"},
+      {"stray"},
+      {"--fonts"},
+      {"--output"},
+      {"--verbose=maybe"},
+      {"-j", "2", "-q"},
+      {"--fonts", "fonts", "--output", "new", "--nope"},
+      {"--fnt-format", "yaml"},
+      {"--fnt-format"},
+      {"--fnt-format", "XML"},
+      {"--bdf=maybe"}};
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
     const ProgramRun run = RunCellfont(args, here.path());
@@ -205,8 +214,9 @@ TEST(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
   const ProgramRun help = RunCellfont({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* option : {"--fonts", "--output", "--headless", "--jobs", "--verbose",
-                             "--no-progress", "--fnt", "--preview", "--version", "--help"}) {
+  for (const char* option :
+       {"--fonts", "--output", "--headless", "--jobs", "--verbose", "--no-progress", "--fnt",
+        "--fnt-format", "--bdf", "--preview", "--version", "--help"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   // What a user needs besides the options: the name rule, the line ends,
