@@ -15,8 +15,9 @@ readonly PACKAGES=(
   love chromium libgl1 libgl1-mesa-dri x11-utils
   # Fonts for the demo and the tests
   fonts-dejavu-core fonts-proggy fonts-terminus fonts-misaki
-  # More real fonts for the benchmarks
-  fonts-dejavu-extra fonts-liberation
+  # More real fonts for the benchmarks, and pixel fonts for the sizes each cell chooses
+  fonts-dejavu-extra fonts-liberation fonts-unifont fonts-atarismall fonts-glasstty
+  fonts-dotgothic16 fonts-spleen
 )
 
 fail() {
