@@ -7,7 +7,9 @@
 #   - 16 x 16 cells: ProggyTiny and Terminus, ProggyTiny also under a name with
 #     a space (a quoted page name) and one with a double quote (an unquoted one);
 #   - 8 x 8 cells: Misaki Gothic (the one of these fonts with a result there);
-#   - 32 x 32 cells in 16 columns: ProggyTiny, Terminus and Misaki Gothic.
+#   - 32 x 32 cells in 16 columns: ProggyTiny, Terminus and Misaki Gothic;
+#   - 16 x 16 cells in 32 columns for ASCII, Latin-1 and box drawing (--chars),
+#     every one with a cell: Terminus and Misaki Gothic.
 # The checker takes the cells and columns from each descriptor and holds them
 # against the options of its run.
 #
@@ -21,6 +23,7 @@ readonly PROGGY=/usr/share/fonts/truetype/proggy/ProggyTiny.ttf
 readonly TERMINUS=/usr/share/fonts/truetype/terminus/TerminusTTF-4.46.0.ttf
 readonly MISAKI=/usr/share/fonts/truetype/misaki/misaki_gothic.ttf
 readonly CODES=32-175  # the characters with cells when --chars is not given
+readonly CHARS=32-126,160-255,U+2500-U+257F BOX_CODES=32-126,160-255,9472-9599
 readonly HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 readonly PYTHON=/usr/bin/python3
 
@@ -88,13 +91,15 @@ expect_results() {
   [ "$count" -eq $# ] || fail "$count descriptors written in $out, expected $#"
 }
 
-mkdir -p "$work/fonts16" "$work/fonts8" "$work/fonts32" || fail "cannot make the font folders"
+mkdir -p "$work/fonts16" "$work/fonts8" "$work/fonts32" "$work/fonts_box" ||
+  fail "cannot make the font folders"
 cp "$PROGGY" "$work/fonts16/ProggyTiny.ttf" &&
   cp "$TERMINUS" "$work/fonts16/TerminusTTF-4.46.0.ttf" &&
   cp "$PROGGY" "$work/fonts16/Proggy Tiny.ttf" &&
   cp "$PROGGY" "$work/fonts16/Proggy\"Tiny.ttf" &&
   cp "$MISAKI" "$work/fonts8/" &&
-  cp "$PROGGY" "$TERMINUS" "$MISAKI" "$work/fonts32/" ||
+  cp "$PROGGY" "$TERMINUS" "$MISAKI" "$work/fonts32/" &&
+  cp "$TERMINUS" "$MISAKI" "$work/fonts_box/" ||
   fail "cannot copy the fonts"
 
 run_cellfont "$work/fonts16" "$game/out16"
@@ -110,6 +115,9 @@ expect_results "$game/out8" "57_misaki_gothic"
 
 run_cellfont "$work/fonts32" "$game/out32" --cell 32x32 --columns 16
 expect_results "$game/out32" "544_proggytiny" "0_terminusttf-4.46.0" "0_misaki_gothic"
+
+run_cellfont "$work/fonts_box" "$game/out_box" --chars "$CHARS" --columns 32
+expect_results "$game/out_box" "0_terminusttf-4.46.0" "0_misaki_gothic"
 
 # ---------------------------------------------------------------- X server
 start_xvfb() {
@@ -137,10 +145,10 @@ start_xvfb || fail "could not start Xvfb on any display from :91 to :130"
 echo "love_fnt_test: Xvfb on $display"
 
 # ---------------------------------------------------------------- LÖVE
-# draw_and_check <results folder in the game> <cell WxH> <columns>: LÖVE draws
-# every descriptor of the folder into a frame, which must show the result files.
+# draw_and_check <results folder in the game> <cell WxH> <columns> <codes>: LÖVE
+# draws every descriptor of the folder into a frame, which must show the result files.
 draw_and_check() {
-  local folder=$1 cell=$2 columns=$3
+  local folder=$1 cell=$2 columns=$3 codes=$4
   local frame="$work/$folder.pam" layout="$work/$folder.txt"
   # LÖVE keeps a save folder per identity under XDG_DATA_HOME: keep it in the work folder.
   DISPLAY=$display XDG_DATA_HOME="$work/xdg" SDL_AUDIODRIVER=dummy \
@@ -151,11 +159,12 @@ draw_and_check() {
   [ -s "$frame" ] || fail "love saved no frame for $folder"
 
   "$PYTHON" "$HERE/../support/love_fnt_check.py" "$png_pixels" "$game/$folder" "$layout" \
-    "$frame" --cell "$cell" --columns "$columns" --codes "$CODES" ||
+    "$frame" --cell "$cell" --columns "$columns" --codes "$codes" ||
     fail "the frame LÖVE drew from $folder differs from the result files"
 }
 
-draw_and_check out16 16x16 12
-draw_and_check out8 8x8 12
-draw_and_check out32 32x32 16
+draw_and_check out16 16x16 12 "$CODES"
+draw_and_check out8 8x8 12 "$CODES"
+draw_and_check out32 32x32 16 "$CODES"
+draw_and_check out_box 16x16 32 "$BOX_CODES"
 echo "love_fnt_test: LÖVE draws every descriptor as its atlas and width table say"

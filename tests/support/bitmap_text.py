@@ -67,10 +67,14 @@ class Grid:
 
 
 def read_grid_option(cell, columns, codes):
-    """A Grid from a run's options as given: "WxH", "N" and "A-B" (a range of codes)."""
+    """A Grid from a run's options as given: "WxH", "N" and decimal codes and
+    ranges separated by commas ("32-126,160,9472-9599"), ascending."""
     width, height = (int(side) for side in cell.split("x"))
-    first, last = (int(code) for code in codes.split("-"))
-    return Grid(width, height, int(columns), range(first, last + 1))
+    listed = []
+    for item in codes.split(","):
+        first, _, last = item.partition("-")
+        listed += range(int(first), int(last or first) + 1)
+    return Grid(width, height, int(columns), listed)
 
 
 def read_widths(path, grid):

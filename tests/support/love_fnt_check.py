@@ -4,7 +4,7 @@ show, on black, exactly the atlas cells placed at the descriptor's advances and
 line height. The cells are drawn where the descriptor's char lines put them.
 
   love_fnt_check.py <png_pixels> <output folder> <layout.txt> <frame.pam>
-                    --cell WxH --columns N --codes A-B   (the run's geometry)"""
+                    --cell WxH --columns N --codes A-B,C,...  (the run's geometry)"""
 
 import argparse
 import os
