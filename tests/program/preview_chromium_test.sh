@@ -9,7 +9,10 @@
 #   - 8 x 8 cells in 16 columns: Misaki Gothic (ProggyTiny and Terminus give
 #     no result there);
 #   - 32 x 32 cells: ProggyTiny, Terminus and Misaki Gothic (DejaVu Sans gives
-#     no result).
+#     no result);
+#   - 16 x 16 cells in 32 columns for ASCII, Latin-1 and box drawing (--chars),
+#     every one with a cell: Terminus and Misaki Gothic, with a sample of box
+#     drawing and Latin-1.
 # The page must hold only its own elements (the hostile name shows as text and
 # runs nothing: a dialog would also hang Chromium past its time limit), it must
 # write the run's geometry for its script, and each card's sample line and
@@ -26,6 +29,9 @@ readonly NOT_UTF8=$'Bad\xFFName'  # shown with U+FFFD, its atlas still found by 
 # Codes 161 to 163 have cells; 176 has a width but no cell and 191 has neither: both are skipped.
 readonly SAMPLE='Typed: {|}~ ¡¢£ °¿ <b>&amp;'
 readonly CODES=32-175  # the characters with cells when --chars is not given
+readonly CHARS=32-126,160-255,U+2500-U+257F BOX_CODES=32-126,160-255,9472-9599
+# Every character has a cell here, 176 and 191 too; U+2603 has none and is skipped.
+readonly BOX_SAMPLE='┌─┐ Typed: ¡¢£ °¿ ÿ ☃ │└┘'
 readonly HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 readonly PYTHON=/usr/bin/python3
 readonly FONT_DIR=/usr/share/fonts/truetype
@@ -102,14 +108,19 @@ copy_fonts "$work/fonts32" "$PROGGY" "$TERMINUS" "$MISAKI" "$DEJAVU"
 make_page "$work/fonts32" "$work/out32" --cell 32x32
 expect_files "$work/out32" 544_proggytiny 0_terminusttf-4.46.0 0_misaki_gothic
 
+copy_fonts "$work/fonts_box" "$TERMINUS" "$MISAKI"
+make_page "$work/fonts_box" "$work/out_box" --chars "$CHARS" --columns 32
+expect_files "$work/out_box" 0_terminusttf-4.46.0 0_misaki_gothic
+
 # ---------------------------------------------------------------- Chromium
-# show_and_check <results folder> <window WxH> <cell WxH> <columns> <expected
-# lines>...: Chromium dumps the page's DOM and takes a screenshot of a window
-# that holds the whole page, and both must show the result files.
+# show_and_check <results folder> <window WxH> <cell WxH> <columns> <codes>
+# <sample> <expected lines>...: Chromium dumps the page's DOM and takes a
+# screenshot of a window that holds the whole page, opened with the sample
+# text, and both must show the result files.
 show_and_check() {
-  local out=$1 window=$2 cell=$3 columns=$4
-  shift 4
-  printf '%s\n' "$@" "SAMPLE $SAMPLE" "CELL $cell" "COLUMNS $columns" "CODES $CODES" \
+  local out=$1 window=$2 cell=$3 columns=$4 codes=$5 sample=$6
+  shift 6
+  printf '%s\n' "$@" "SAMPLE $sample" "CELL $cell" "COLUMNS $columns" "CODES $codes" \
     >"$out.expected.txt"
   local browser=(chromium --headless --disable-gpu --hide-scrollbars --force-device-scale-factor=1
     --force-color-profile=srgb --window-size="$window" --no-first-run
@@ -117,7 +128,7 @@ show_and_check() {
   ((EUID == 0)) && browser+=(--no-sandbox)  # Chromium refuses to run as root with its sandbox
   local page_url rc
   page_url="file://$out/index.html#sample=$("$PYTHON" -c \
-    'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$SAMPLE")"
+    'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$sample")"
 
   timeout 90 "${browser[@]}" --dump-dom "$page_url" >"$out.dom.html" 2>"$work/chromium.log"
   rc=$?
@@ -141,11 +152,13 @@ show_and_check() {
 
 # Each window holds its whole page: the cards side by side with their enlarged
 # atlases and sample lines, and the list of fonts without results.
-show_and_check "$work/out16" 1800,4000 16x16 12 "RESULT ProggyTiny.ttf" \
+show_and_check "$work/out16" 1800,4000 16x16 12 "$CODES" "$SAMPLE" "RESULT ProggyTiny.ttf" \
   "RESULT TerminusTTF-4.46.0.ttf" "RESULT misaki_gothic.ttf" "RESULT $HOSTILE.ttf" \
   "RESULT Bad�Name.ttf" "NONE DejaVuSans.ttf"
-show_and_check "$work/out8" 1800,1000 8x8 16 "RESULT misaki_gothic.ttf" \
+show_and_check "$work/out8" 1800,1000 8x8 16 "$CODES" "$SAMPLE" "RESULT misaki_gothic.ttf" \
   "NONE ProggyTiny.ttf" "NONE TerminusTTF-4.46.0.ttf"
-show_and_check "$work/out32" 2600,4200 32x32 12 "RESULT ProggyTiny.ttf" \
+show_and_check "$work/out32" 2600,4200 32x32 12 "$CODES" "$SAMPLE" "RESULT ProggyTiny.ttf" \
   "RESULT TerminusTTF-4.46.0.ttf" "RESULT misaki_gothic.ttf" "NONE DejaVuSans.ttf"
+show_and_check "$work/out_box" 2200,1400 16x16 32 "$BOX_CODES" "$BOX_SAMPLE" \
+  "RESULT TerminusTTF-4.46.0.ttf" "RESULT misaki_gothic.ttf"
 echo "preview_chromium_test: every card shows its atlas and its sample as the width table says"

@@ -7,7 +7,7 @@ expected.txt lists the fonts, one a line: "RESULT <file name>" for each font
 that must have a card, "NONE <file name>" for each that must be listed without
 results; "SAMPLE <text>" gives the sample text the page was opened with (the
 dumped DOM holds only the text box's default); "CELL WxH", "COLUMNS N" and
-"CODES A-B" give the run's geometry. The page must hold only its own elements
+"CODES A-B,C,..." (decimal) give the run's geometry. The page must hold only its own elements
 and attributes (every font name shows as text), it must write the run's
 geometry in front of its script, and each card's sample line and atlas on the
 screenshot must be the atlas cells placed by the width table, enlarged by the
