@@ -10,13 +10,17 @@
 //
 //   build/test/bench/batch_bench [--benchmark_filter=8x8] [--benchmark_repetitions=3]
 //
-// With repetitions the ratios are those of the medians. The fonts are those of
+// Each line gives the time that passed and the processor time (of every thread,
+// and of the started program), each per font and as a ratio to FreeType alone
+// ("x FT"); on a busy machine the processor times are the steadier. With
+// repetitions the ratios are those of the medians. The fonts are those of
 // Debian's fonts-dejavu-core, fonts-dejavu-extra, fonts-liberation,
 // fonts-misaki, fonts-proggy and fonts-terminus.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +50,7 @@ using namespace cellfont;
 namespace fs = std::filesystem;
 
 constexpr int kMinimumFonts = 40;
+constexpr const char* kChildCpu = "child_cpu";  // seconds per iteration in started programs
 
 // A geometry under test: its name in the benchmarks' names, its value, and the
 // options that ask the program for it.
@@ -207,9 +212,20 @@ void BatchRun(benchmark::State& state, const BenchGeometry& bench) {
   }
 }
 
+// How a start of the program ended: its exit status (−1 when it did not start
+// or did not exit), and the processor time it used, in seconds.
+struct ProgramRun {
+  int status = -1;
+  double cpuSeconds = 0;
+};
+
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
 // Starts the built program as a shell would (default signal actions, nothing
-// blocked), its output to /dev/null, and waits for it: its exit status, or −1.
-int RunProgram(const std::vector<std::string>& arguments) {
+// blocked), its output to /dev/null, and waits for it.
+ProgramRun RunProgram(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -231,12 +247,18 @@ int RunProgram(const std::vector<std::string>& arguments) {
   const int spawned = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
+  ProgramRun run;
   int status = 0;
-  if (spawned != 0 || waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  rusage usage{};
+  if (spawned != 0 || wait4(child, &status, 0, &usage) != child) return run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  return run;
 }
 
-// The built program over the fonts folder, headless, with state.range(0) jobs.
+// The built program over the fonts folder, headless, with state.range(0)
+// jobs; the processor time it used goes to the counter "child_cpu" (this
+// process's own is nearly none).
 void WholeProcess(benchmark::State& state, const BenchGeometry& bench) {
   if (!EnoughFonts(state)) return;
   const RunFolder folder;
@@ -254,41 +276,41 @@ void WholeProcess(benchmark::State& state, const BenchGeometry& bench) {
                                         "-j",
                                         std::to_string(state.range(0))};
   arguments.insert(arguments.end(), bench.options.begin(), bench.options.end());
+  double cpuSeconds = 0;
   for (auto _ : state) {
-    if (RunProgram(arguments) != 0) {
+    const ProgramRun run = RunProgram(arguments);
+    if (run.status != 0) {
       state.SkipWithError("the program failed");
       return;
     }
+    cpuSeconds += run.cpuSeconds;
   }
+  state.counters[kChildCpu] = benchmark::Counter(cpuSeconds, benchmark::Counter::kAvgIterations);
 }
 
+// Every benchmark counts the processor time of all of its threads, so that the
+// runs with two jobs show the work of both.
 void RegisterAll() {
+  using Run = void (*)(benchmark::State&, const BenchGeometry&);
   for (const BenchGeometry& bench : Geometries()) {
-    const auto name = [&](const char* what) { return std::string(what) + "/" + bench.name; };
-    benchmark::RegisterBenchmark(name("FreeTypeAlone").c_str(), FreeTypeAlone, bench)
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(2.0);
-    benchmark::RegisterBenchmark(name("OneJob").c_str(), OneJob, bench)
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(2.0);
-    benchmark::RegisterBenchmark(name("OneJobEveryGlyph").c_str(), OneJobEveryGlyph, bench)
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(2.0);
-    using Run = void (*)(benchmark::State&, const BenchGeometry&);
-    for (const auto& [what, run] : {std::pair<const char*, Run>{"BatchRun", BatchRun},
-                                    std::pair<const char*, Run>{"WholeProcess", WholeProcess}}) {
-      benchmark::RegisterBenchmark(name(what).c_str(), run, bench)
-          ->Arg(1)
-          ->Arg(2)
+    const auto add = [&](const char* what, Run run) {
+      return benchmark::RegisterBenchmark((std::string(what) + "/" + bench.name).c_str(), run,
+                                          bench)
           ->Unit(benchmark::kMillisecond)
-          ->UseRealTime()
+          ->MeasureProcessCPUTime()
           ->MinTime(2.0);
-    }
+    };
+    add("FreeTypeAlone", FreeTypeAlone);
+    add("OneJob", OneJob);
+    add("OneJobEveryGlyph", OneJobEveryGlyph);
+    add("BatchRun", BatchRun)->Arg(1)->Arg(2)->UseRealTime();
+    add("WholeProcess", WholeProcess)->Arg(1)->Arg(2)->UseRealTime();
   }
 }
 
-// Keeps each benchmark's time per iteration (the median's, with repetitions),
-// to print the ratios.
+// Keeps each benchmark's times per iteration (the median's, with
+// repetitions), to print the ratios: the time that passed, and the processor
+// time used by every thread of the run and by the programs it started.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -297,8 +319,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred) continue;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       const std::string& args = run.run_name.args;
-      seconds_[run.run_name.function_name + (args.empty() ? "" : "/" + args)] =
-          run.GetAdjustedRealTime() / 1e3;
+      const auto child = run.counters.find(kChildCpu);
+      times_[run.run_name.function_name + (args.empty() ? "" : "/" + args)] = {
+          .wall = run.GetAdjustedRealTime() / 1e3,
+          .cpu = run.GetAdjustedCPUTime() / 1e3 +
+                 (child == run.counters.end() ? 0.0 : child->second.value)};
     }
   }
 
@@ -307,21 +332,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  struct Times {
+    double wall = 0;  // seconds
+    double cpu = 0;   // seconds
+  };
+
   void PrintGeometry(const BenchGeometry& bench) const {
     const std::string baselineName = "FreeTypeAlone/" + bench.name;
     if (!Has(baselineName)) return;
-    const double baseline = seconds_.at(baselineName);
+    const Times baseline = times_.at(baselineName);
     const Geometry& geometry = bench.geometry;
     std::printf("\n%s: %s cells, sizes %d-%d, %d fonts, %d glyphs each (%d sizes x %d codes)\n",
                 bench.name.c_str(), geometry.CellText().c_str(), geometry.sizes.front(),
                 geometry.sizes.back(), static_cast<int>(Fonts().size()), bench.glyphsPerFont(),
                 static_cast<int>(geometry.sizes.size()), geometry.codeCount());
+    std::printf("  %-22s %-35s %s\n", "", "time passed", "processor time");
     PrintLine("FreeType alone", baseline, baseline);
     std::printf("\n");
     for (const char* what : {"OneJob", "OneJobEveryGlyph"}) {
       const std::string name = std::string(what) + "/" + bench.name;
       if (!Has(name)) continue;
-      PrintLine(what, seconds_.at(name), baseline);
+      PrintLine(what, times_.at(name), baseline);
       PrintSkipped(name);
       std::printf("\n");
     }
@@ -329,9 +360,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     PrintJobs("whole process", "WholeProcess/" + bench.name, baseline);
   }
 
-  static void PrintLine(const std::string& label, double seconds, double baseline) {
-    std::printf("  %-22s %8.2f ms per font, %5.2f x FreeType alone", (label + ":").c_str(),
-                seconds / static_cast<double>(Fonts().size()) * 1e3, seconds / baseline);
+  static double MsPerFont(double seconds) {
+    return seconds / static_cast<double>(Fonts().size()) * 1e3;
+  }
+
+  static void PrintLine(const std::string& label, const Times& times, const Times& baseline) {
+    std::printf("  %-22s %7.2f ms per font, %5.2f x FT  %7.2f ms per font, %5.2f x FT",
+                (label + ":").c_str(), MsPerFont(times.wall), times.wall / baseline.wall,
+                MsPerFont(times.cpu), times.cpu / baseline.cpu);
   }
 
   static void PrintSkipped(const std::string& name) {
@@ -342,18 +378,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     static_cast<double>(count.possible));
   }
 
-  void PrintJobs(const char* label, const std::string& name, double baseline) const {
+  void PrintJobs(const char* label, const std::string& name, const Times& baseline) const {
     if (!Has(name + "/1") || !Has(name + "/2")) return;
-    const double one = seconds_.at(name + "/1");
-    const double two = seconds_.at(name + "/2");
+    const Times one = times_.at(name + "/1");
+    const Times two = times_.at(name + "/2");
     PrintLine(std::string(label) + ", -j 1", one, baseline);
     std::printf("\n");
     PrintLine(std::string(label) + ", -j 2", two, baseline);
-    std::printf(", %.2f x -j 1\n", two / one);
+    std::printf(", time passed %.2f x -j 1\n", two.wall / one.wall);
   }
 
-  bool Has(const std::string& name) const { return seconds_.count(name) != 0; }
-  std::map<std::string, double> seconds_;
+  bool Has(const std::string& name) const { return times_.count(name) != 0; }
+  std::map<std::string, Times> times_;
 };
 
 }  // namespace
