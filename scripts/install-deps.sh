@@ -18,8 +18,9 @@ readonly PACKAGES=(
   xfonts-utils bdf2psf python3-pil nodejs
   # Fonts for the demo and the tests
   fonts-dejavu-core fonts-proggy fonts-terminus fonts-misaki
-  # More real fonts for the benchmarks
-  fonts-dejavu-extra fonts-liberation
+  # More real fonts for the benchmarks, and pixel fonts for the sizes each cell chooses
+  fonts-dejavu-extra fonts-liberation fonts-unifont fonts-atarismall fonts-glasstty
+  fonts-dotgothic16 fonts-spleen
 )
 
 fail() {
