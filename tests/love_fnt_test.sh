@@ -58,7 +58,9 @@ cp "$PROGGY" "$fonts/ProggyTiny.ttf" &&
   cp "$HERE/love_fnt_game/conf.lua" "$HERE/love_fnt_game/main.lua" "$game/" ||
   fail "cannot copy the fonts and the game"
 
-env -u DISPLAY -u WAYLAND_DISPLAY "$cellfont" --fonts "$fonts" --output "$out" --headless --fnt \
+# Default signal actions, as from a user's shell, whatever this script inherited.
+env --default-signal=INT,TERM,HUP -u DISPLAY -u WAYLAND_DISPLAY "$cellfont" \
+  --fonts "$fonts" --output "$out" --headless --fnt \
   >"$work/run.out" 2>"$work/run.err"
 rc=$?
 sed 's/^/cellfont: /' "$work/run.out" "$work/run.err"

@@ -52,7 +52,9 @@ cp "$FONT_DIR/proggy/ProggyTiny.ttf" "$fonts/$HOSTILE.ttf" &&
   cp "$FONT_DIR/terminus/TerminusTTF-4.46.0.ttf" "$fonts/$NOT_UTF8.ttf" ||
   fail "cannot copy the fonts with hostile names"
 
-env -u DISPLAY -u WAYLAND_DISPLAY "$cellfont" --fonts "$fonts" --output "$out" --headless \
+# Default signal actions, as from a user's shell, whatever this script inherited.
+env --default-signal=INT,TERM,HUP -u DISPLAY -u WAYLAND_DISPLAY "$cellfont" \
+  --fonts "$fonts" --output "$out" --headless \
   --preview >"$work/run.out" 2>"$work/run.err"
 rc=$?
 sed 's/^/cellfont: /' "$work/run.out" "$work/run.err"

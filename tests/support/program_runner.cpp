@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <csignal>
 #include <stdexcept>
 
 #include "support/test_support.h"
@@ -15,6 +15,45 @@ extern char** environ;
 namespace cellfont::testing {
 
 namespace {
+
+// Spawn attributes that start a child as a user's shell does: SIGINT, SIGTERM
+// and SIGHUP at their default actions and no signal blocked, whatever this test
+// program inherited (under nohup SIGHUP is ignored, and an ignored signal stays
+// ignored across exec, where even bash cannot undo it).
+class DefaultSignals {
+ public:
+  DefaultSignals() {
+    posix_spawnattr_init(&attributes_);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  ~DefaultSignals() { posix_spawnattr_destroy(&attributes_); }
+  DefaultSignals(const DefaultSignals&) = delete;
+  DefaultSignals& operator=(const DefaultSignals&) = delete;
+
+  const posix_spawnattr_t* get() const { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
+
+// Starts `bash -c script` with default signal actions.
+pid_t StartShell(const std::string& script) {
+  const char* const argv[] = {"bash", "-c", script.c_str(), nullptr};
+  const DefaultSignals attributes;
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "bash", nullptr, attributes.get(), const_cast<char* const*>(argv),
+                   environ) != 0) {
+    throw std::runtime_error("cannot start bash");
+  }
+  return pid;
+}
 
 int StatusOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -44,10 +83,9 @@ ProgramRun RunShell(const std::string& command, const std::filesystem::path& sta
   const std::string script =
       "cd " + Quoted(startIn.string()) + " && unset DISPLAY WAYLAND_DISPLAY && { " + command +
       "; } >" + Quoted(outPath.string()) + " 2>" + Quoted(errPath.string()) + " </dev/null";
-  const int status = std::system(("bash -c " + Quoted(script)).c_str());
   ProgramRun run;
   // bash reports a command ended by a signal as 128 + the signal.
-  if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  run.exitStatus = WaitForExit(StartShell(script));
   run.out = ReadFile(outPath);
   run.err = ReadFile(errPath);
   return run;
@@ -58,17 +96,12 @@ ProgramRun RunCellfont(const std::vector<std::string>& args, const std::filesyst
 }
 
 pid_t StartCellfont(const std::vector<std::string>& args, const std::filesystem::path& startIn,
-                    const std::filesystem::path& out, const std::filesystem::path& err) {
-  const std::string script = "cd " + Quoted(startIn.string()) +
-                             " && unset DISPLAY WAYLAND_DISPLAY && exec " +
-                             CommandLineOf(ProgramPath(), args) + " >" + Quoted(out.string()) +
-                             " 2>" + Quoted(err.string()) + " </dev/null";
-  const char* const argv[] = {"bash", "-c", script.c_str(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "bash", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
-    throw std::runtime_error("cannot start the program");
-  }
-  return pid;
+                    const std::filesystem::path& out, const std::filesystem::path& err,
+                    const std::string& launcher) {
+  return StartShell("cd " + Quoted(startIn.string()) +
+                    " && unset DISPLAY WAYLAND_DISPLAY && exec " + launcher + " " +
+                    CommandLineOf(ProgramPath(), args) + " >" + Quoted(out.string()) + " 2>" +
+                    Quoted(err.string()) + " </dev/null");
 }
 
 int WaitForExit(pid_t pid) {

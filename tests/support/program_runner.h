@@ -19,7 +19,9 @@ struct ProgramRun {
 std::string Quoted(const std::string& text);
 
 // Runs `command` in bash from `startIn` with no display, standard output and
-// error captured unless the command redirects them itself.
+// error captured unless the command redirects them itself. Like every start of
+// a program here, it begins with the default actions of SIGINT, SIGTERM and
+// SIGHUP, as from a user's shell.
 ProgramRun RunShell(const std::string& command, const std::filesystem::path& startIn = "/");
 
 // The built program with `args`, run headless from `startIn`.
@@ -27,9 +29,11 @@ ProgramRun RunCellfont(const std::vector<std::string>& args,
                        const std::filesystem::path& startIn = "/");
 
 // The built program with `args` started headless in the background from
-// `startIn`, its standard output and error going to the given files.
+// `startIn`, its standard output and error going to the given files. A
+// `launcher` such as "nohup" runs it (and execs it, keeping the process id).
 pid_t StartCellfont(const std::vector<std::string>& args, const std::filesystem::path& startIn,
-                    const std::filesystem::path& out, const std::filesystem::path& err);
+                    const std::filesystem::path& out, const std::filesystem::path& err,
+                    const std::string& launcher = "");
 // Waits for a started program: its exit status, or 128 + the signal that ended it.
 int WaitForExit(pid_t pid);
 
