@@ -14,7 +14,7 @@ readonly PACKAGES=(
   # Checks of pixels, files and memory
   imagemagick python3 python3-fonttools unicode-data time clang-format
   # Tests of the install: the man page rendered, the completion loaded in bash
-  man-db groff-base
+  man-db groff-base bash-completion
   # Real clients of the results: a game engine and a browser. LÖVE opens OpenGL through
   # SDL at run time: Mesa's software renderer serves it under Xvfb (found by xdpyinfo).
   love chromium libgl1 libgl1-mesa-dri
