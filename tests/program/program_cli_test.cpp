@@ -538,6 +538,55 @@ TEST(Signals, StopTheRunCleanlyAtAnyMoment) {
   }
 }
 
+// Waits until the file holds a line: the program is past its start-up.
+bool HasALineWithin(const fs::path& file, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (ReadFile(file).find('\n') == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Under nohup SIGHUP is ignored from the start, and it stays ignored: the run
+// goes on to the end; an interrupt still stops it, a hangup with it changes nothing.
+TEST(Signals, ASignalIgnoredAtStartStaysIgnored) {
+  TempDir here;
+  CopyManyFonts(here.path() / "fonts", 25);
+  const ProgramRun whole =
+      RunCellfont({"--fonts", "fonts", "--output", "whole", "-j", "1"}, here.path());
+  ASSERT_EQ(whole.exitStatus, 0) << whole.err;
+  struct Case {
+    const char* name;
+    std::vector<int> signals;  // sent back to back once the first report line is out
+    int exitStatus;
+  };
+  const Case cases[] = {{"hangups alone", {SIGHUP, SIGHUP}, 0},
+                        {"an interrupt and a hangup", {SIGINT, SIGHUP}, 128 + SIGINT}};
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tag = std::to_string(run++);
+    const fs::path out = here.path() / ("stdout" + tag), err = here.path() / ("stderr" + tag);
+    const pid_t pid =
+        testing::StartCellfont({"--fonts", "fonts", "--output", "out" + tag, "-j", "1"},
+                               here.path(), out, err, "trap '' HUP;");
+    ASSERT_TRUE(HasALineWithin(out, std::chrono::seconds(60))) << ReadFile(err);
+    for (const int signal : c.signals) kill(pid, signal);
+    EXPECT_EQ(testing::WaitForExit(pid), c.exitStatus);
+    EXPECT_EQ(ReadFile(err), "");
+    const std::string printed = ReadFile(out);
+    if (c.exitStatus == 0) {
+      EXPECT_TRUE(printed == whole.out)
+          << Lines(printed).size() << " of " << Lines(whole.out).size() << " report lines";
+      EXPECT_TRUE(FolderEntries(here.path() / ("out" + tag)) ==
+                  FolderEntries(here.path() / "whole"));
+    } else {
+      EXPECT_LT(printed.size(), whole.out.size()) << "the run was not stopped";
+    }
+  }
+}
+
 TEST(Signals, ASecondInterruptEndsAtOnceWithoutPartialFiles) {
   TempDir here;
   CopyManyFonts(here.path() / "fonts", 75);
