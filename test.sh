@@ -9,12 +9,15 @@ cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")"
 
 failed=()
 timings=()
+current_phase=""
+trap 'status=$?; ((status == 0)) || echo "test.sh: stopped with status $status in: $current_phase" >&2' EXIT
 
 # phase <title> <command>...: runs one phase and says how long it took. A failing
 # command ends the script (a build); test phases note their failures in `failed`.
 phase() {
   local title=$1 began=$SECONDS
   shift
+  current_phase=$title
   echo "== $title"
   local TIMEFORMAT="== phase $title took %0R s (CPU: %0U s user, %0S s system)"
   time "$@"

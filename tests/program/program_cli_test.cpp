@@ -2,6 +2,12 @@
 // errors, the trace of --verbose, parallel jobs, signals and a failing
 // standard output.
 
+// GCC with AddressSanitizer takes members inside std::regex for uninitialised
+// (GCC bug 105616); the build without sanitizers keeps the warning.
+#if defined(__SANITIZE_ADDRESS__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
