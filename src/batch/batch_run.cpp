@@ -1,5 +1,6 @@
 #include "batch/batch_run.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -75,19 +76,30 @@ void NoteStop(const StopRequest& stop, RunOutcome& outcome) {
   outcome.signal = stop.signal();
 }
 
+// The run's window, or the headless display when the run is headless or the
+// window cannot be opened (which one line then says).
+std::unique_ptr<Display> OpenDisplay(const RunConfig& config, const WindowModule* window,
+                                     Console& console) {
+  if (config.headless || window == nullptr) return OpenHeadlessDisplay();
+  WindowOpening opening = window->Open(kCanvasSize, kCanvasSize);
+  if (opening.display) return std::move(opening.display);
+  console.ErrorLine(NoWindowLine(opening.whyNot));
+  return OpenHeadlessDisplay();
+}
+
 // One job on this thread, the window's thread: each font measured, then written.
+// A folder without fonts gets neither a canvas nor a window.
 RunOutcome RunOneJob(const RunConfig& config, const std::vector<std::string>& files,
-                     Console& console, StopRequest& stop) {
-  Workbench bench(config.headless ? OpenHeadlessDisplay()
-                                  : OpenWindowOrHeadless(kCanvasSize, kCanvasSize));
-  const TrialOptions options = OptionsFor(config, bench.canvas());
+                     Console& console, StopRequest& stop, const WindowModule* window) {
+  std::optional<Workbench> bench;
+  if (!files.empty()) bench.emplace(OpenDisplay(config, window, console));
   Delivery delivery(config, console);
   RunOutcome outcome;
   const int total = static_cast<int>(files.size());
   for (int index = 0; index < total && !stop.Requested(); ++index) {
     console.Progress(index, total, files[index]);
-    const MeasuredFont measured =
-        MeasureFont(bench, config.fontsFolder, files[index], options, stop);
+    const MeasuredFont measured = MeasureFont(*bench, config.fontsFolder, files[index],
+                                              OptionsFor(config, bench->canvas()), stop);
     if (measured.end == TrialEnd::kEscaped) {
       outcome.end = RunOutcome::End::kEscaped;
       break;
@@ -157,11 +169,12 @@ class FontQueue {
   std::map<size_t, MeasuredFont> done_;
 };
 
-// Several headless jobs, each with a workbench of its own on a thread of its
+// `jobs` headless jobs, each with a workbench of its own on a thread of its
 // own; this thread writes every result in listing order.
-RunOutcome RunParallelJobs(const RunConfig& config, const std::vector<std::string>& files,
-                           Console& console, StopRequest& stop) {
-  FontQueue queue(files.size(), kFontsAheadPerJob * static_cast<size_t>(config.jobs));
+RunOutcome RunParallelJobs(const RunConfig& config, int jobCount,
+                           const std::vector<std::string>& files, Console& console,
+                           StopRequest& stop) {
+  FontQueue queue(files.size(), kFontsAheadPerJob * static_cast<size_t>(jobCount));
   const auto job = [&] {
     Workbench bench(OpenHeadlessDisplay());
     const TrialOptions options = OptionsFor(config, bench.canvas());
@@ -170,7 +183,7 @@ RunOutcome RunParallelJobs(const RunConfig& config, const std::vector<std::strin
     }
   };
   std::vector<std::jthread> jobs;
-  for (int i = 0; i < config.jobs; ++i) jobs.emplace_back(job);
+  for (int i = 0; i < jobCount; ++i) jobs.emplace_back(job);
 
   Delivery delivery(config, console);
   RunOutcome outcome;
@@ -193,10 +206,18 @@ RunOutcome RunParallelJobs(const RunConfig& config, const std::vector<std::strin
 
 }  // namespace
 
-RunOutcome RunBatch(const RunConfig& config, Console& console, StopRequest& stop) {
+std::string NoWindowLine(std::string_view why) {
+  // The reason may name the program's folder, whose name may hold a line break.
+  return "cellfont: no window: " + PrintableName(why) + "; running headless";
+}
+
+RunOutcome RunBatch(const RunConfig& config, Console& console, StopRequest& stop,
+                    const WindowModule* window) {
   const std::vector<std::string> files = ListFontFiles(config.fontsFolder.string());
-  RunOutcome outcome = config.jobs > 1 ? RunParallelJobs(config, files, console, stop)
-                                       : RunOneJob(config, files, console, stop);
+  // A job that would get no font is never started.
+  const int jobs = std::min(config.jobs, static_cast<int>(files.size()));
+  RunOutcome outcome = jobs > 1 ? RunParallelJobs(config, jobs, files, console, stop)
+                                : RunOneJob(config, files, console, stop, window);
   console.EndProgress();
   outcome.reportLinesLost = console.reportLinesLost();
   return outcome;

@@ -1,13 +1,23 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "batch/console.h"
 #include "batch/run_config.h"
 #include "batch/stop_request.h"
+#include "canvas/window_module.h"
 
 namespace cellfont {
 
 // Measures every font of the configured folder and writes the results of each
-// in listing order, with one job or several; returns how the run ended.
-RunOutcome RunBatch(const RunConfig& config, Console& console, StopRequest& stop);
+// in listing order, with one job or several; returns how the run ended. A run
+// that is not headless shows its window from `window`; without it, or when
+// the window cannot be opened, it runs headless and says so in one line.
+RunOutcome RunBatch(const RunConfig& config, Console& console, StopRequest& stop,
+                    const WindowModule* window = nullptr);
+
+// The line that tells a run meant to show a window that it runs headless, and why.
+std::string NoWindowLine(std::string_view why);
 
 }  // namespace cellfont

@@ -6,9 +6,11 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include "batch/batch_run.h"
 #include "batch/command_line.h"
@@ -16,6 +18,7 @@
 #include "batch/startup.h"
 #include "batch/stop_request.h"
 #include "canvas/display.h"
+#include "canvas/window_module.h"
 
 namespace {
 
@@ -51,6 +54,34 @@ void AnchorGivenFolders(CommandLine& commandLine) {
   }
 }
 
+// The run's configuration, with the window module when the run shows a
+// window. A run whose module cannot be loaded becomes one without a display
+// (headless, with the jobs that gives), and a line says why.
+struct RunSetUp {
+  RunConfig config;
+  std::optional<WindowModule> window;
+  std::vector<std::string> notes;  // lines for standard error
+};
+
+RunSetUp SetUpRun(const CommandLine& commandLine, const std::filesystem::path& programFolder) {
+  RunEnvironment environment = FindEnvironment();
+  std::string note;
+  RunSetUp setUp{ResolveRunConfig(commandLine, environment, note), std::nullopt, {}};
+  if (!setUp.config.headless) {
+    auto found = FindWindowModule(programFolder);
+    if (auto* module = std::get_if<WindowModule>(&found)) {
+      setUp.window = std::move(*module);
+    } else {
+      setUp.notes.push_back(NoWindowLine(std::get<std::string>(found)));
+      environment.displayAvailable = false;
+      note.clear();
+      setUp.config = ResolveRunConfig(commandLine, environment, note);
+    }
+  }
+  if (!note.empty()) setUp.notes.push_back(note);
+  return setUp;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,16 +102,16 @@ int main(int argc, char** argv) {
   }
   AnchorGivenFolders(commandLine);
   std::string error;
-  if (!EnterProgramFolder(error)) {
+  std::filesystem::path programFolder;
+  if (!EnterProgramFolder(programFolder, error)) {
     std::fprintf(stderr, "cellfont: %s\n", error.c_str());
     return 1;
   }
 
-  std::string note;
-  const RunConfig config = ResolveRunConfig(commandLine, FindEnvironment(), note);
-  Console console(stdout, stderr, config.progress);
-  if (!note.empty()) console.ErrorLine(note);
+  const RunSetUp setUp = SetUpRun(commandLine, programFolder);
+  Console console(stdout, stderr, setUp.config.progress);
+  for (const std::string& note : setUp.notes) console.ErrorLine(note);
   StopRequest stop;
   StopOnSignals(stop);
-  return ExitStatus(RunBatch(config, console, stop));
+  return ExitStatus(RunBatch(setUp.config, console, stop, setUp.window ? &*setUp.window : nullptr));
 }

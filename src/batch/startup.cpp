@@ -18,7 +18,7 @@ std::string FolderOf(std::string_view programPath) {
   return std::string(programPath.substr(0, slash));
 }
 
-bool EnterProgramFolder(std::string& error) {
+bool EnterProgramFolder(std::filesystem::path& programFolder, std::string& error) {
   std::error_code failure;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failure);
   if (failure) {
@@ -30,6 +30,7 @@ bool EnterProgramFolder(std::string& error) {
     error = "cannot enter " + folder + ": " + std::strerror(errno);
     return false;
   }
+  programFolder = folder;
   return true;
 }
 

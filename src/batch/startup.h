@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -11,8 +12,9 @@ std::string FolderOf(std::string_view programPath);
 
 // Makes the folder holding the running program file the working directory, so
 // that "fonts" and "output" are found beside the program wherever it was
-// started from. Returns false with a reason when that is not possible.
-bool EnterProgramFolder(std::string& error);
+// started from, and gives that folder. Returns false with a reason when that
+// is not possible.
+bool EnterProgramFolder(std::filesystem::path& folder, std::string& error);
 
 // The name of a fault, as reported when the process crashes.
 const char* FaultName(int signal, int code);
