@@ -222,6 +222,13 @@ class SdlWindowDisplay final : public Display {
   WindowHandle window_;
 };
 
+// Whether an SDL video driver draws where nobody sees it. SDL falls back to
+// such a driver when no display server answers.
+bool ShowsNothing(const char* driver) {
+  const std::string name = driver != nullptr ? driver : "";
+  return name.empty() || name == "offscreen" || name == "dummy";
+}
+
 }  // namespace
 
 }  // namespace cellfont
@@ -240,6 +247,12 @@ extern "C" __attribute__((visibility("default"))) void cellfont_open_window_v1(
   const SigpipeHeldBack held;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     opening.whyNot = std::string("SDL cannot start its video: ") + SDL_GetError();
+    SDL_Quit();
+    return;
+  }
+  if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+    opening.whyNot = std::string("SDL reaches no display server, only its ") +
+                     SDL_GetCurrentVideoDriver() + " driver";
     SDL_Quit();
     return;
   }
