@@ -86,6 +86,7 @@ RunSetUp SetUpRun(const CommandLine& commandLine, const std::filesystem::path& p
 
 int main(int argc, char** argv) {
   InstallFaultHandler();
+  KeepFreedMemoryForReuse();
   // A file that outgrows the size limit then fails to write instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
 

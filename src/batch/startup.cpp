@@ -1,5 +1,6 @@
 #include "batch/startup.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -32,6 +33,17 @@ bool EnterProgramFolder(std::filesystem::path& programFolder, std::string& error
   }
   programFolder = folder;
   return true;
+}
+
+void KeepFreedMemoryForReuse() {
+  // Fixed thresholds (which also stop glibc from moving them as it sees
+  // blocks come and go): blocks up to 32 MB, a font file's bytes among them,
+  // come from the heap, and the heap is never trimmed below 256 MB of free
+  // memory at its top. Peak memory stays what the largest font needs.
+  constexpr int kLargestHeapBlock = 32 << 20;
+  constexpr int kFreeMemoryKept = 256 << 20;
+  mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+  mallopt(M_TRIM_THRESHOLD, kFreeMemoryKept);
 }
 
 const char* FaultName(int signal, int code) {

@@ -16,6 +16,12 @@ std::string FolderOf(std::string_view programPath);
 // is not possible.
 bool EnterProgramFolder(std::filesystem::path& folder, std::string& error);
 
+// Makes the C library keep the memory that a font's measuring frees for the
+// next font instead of giving it back to the system, which would then fault
+// it in again: the run's page faults grow with its largest font, not with the
+// number of its fonts.
+void KeepFreedMemoryForReuse();
+
 // The name of a fault, as reported when the process crashes.
 const char* FaultName(int signal, int code);
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace cellfont {
@@ -34,6 +37,33 @@ inline PixelBox Intersect(const PixelBox& box, int64_t left, int64_t top, int64_
                         cut(right, box.left, box.right), cut(bottom, box.top, box.bottom)};
   return result.empty() ? PixelBox{} : result;
 }
+
+// Storage that comes zeroed from the system (calloc) and is not written again
+// when elements are made: the pages of a canvas that nothing is ever drawn on
+// are never touched, so they cost neither a page fault nor memory.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}  // NOLINT: rebinding, as allocators do
+
+  T* allocate(size_t count) {
+    void* const memory = std::calloc(count, sizeof(T));
+    if (memory == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(memory);
+  }
+  void deallocate(T* memory, size_t) { std::free(memory); }
+  // An element made without a value keeps the zero calloc created it with.
+  template <class U>
+  void construct(U*) {}
+  template <class U, class... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+  bool operator==(const ZeroedAllocator&) const = default;
+};
 
 // The canvas's pixels: 8-bit red, green and blue, packed 0x00RRGGBB, top row first.
 //
@@ -70,7 +100,7 @@ class Raster {
 
   int width_;
   int height_;
-  std::vector<uint32_t> pixels_;
+  std::vector<uint32_t, ZeroedAllocator<uint32_t>> pixels_;
   uint32_t fill_ = 0;  // every pixel outside written_ holds it
   PixelBox written_;   // empty when nothing was written since the fill
 };
