@@ -98,6 +98,8 @@ def main():
         for name in chosen:
             fonts = os.path.join(work, name)
             fill(fonts, sets[name])
+            if name == "empty":  # what starting any process costs on this machine
+                cases.append((name, "true", lambda out: ["/bin/true"]))
             cases.append((name, "freetype", lambda out, f=fonts: [freetype, f]))
             for jobs in (1, 2):
                 cases.append((name, "-j %d" % jobs, lambda out, f=fonts, j=jobs: [
@@ -126,7 +128,9 @@ def report(chosen, sets, runs, rounds):
     print("%-6s %-9s %9s %8s %8s %8s %8s" %
           ("folder", "program", "wall ms", "user ms", "sys ms", "faults", "peak MB"))
     for name in chosen:
-        for label in ("freetype", "-j 1", "-j 2"):
+        for label in ("true", "freetype", "-j 1", "-j 2"):
+            if (name, label) not in runs:
+                continue
             r = runs[(name, label)]
             print("%-6s %-9s %9.1f %8.1f %8.1f %8d %8.1f" %
                   (name, label, 1e3 * median(r, "wall"), 1e3 * median(r, "user"),
@@ -143,9 +147,11 @@ def report(chosen, sets, runs, rounds):
         print("  -j 2 wall %.2f x -j 1, %.2f x FreeType alone" %
               (median(two, "wall") / median(one, "wall"), median(two, "wall") / median(ft, "wall")))
     if "empty" in chosen:
-        print("empty folder, -j 1: %.1f ms wall (FreeType alone's start-up: %.1f ms)" %
-              (1e3 * median(runs[("empty", "-j 1")], "wall"),
-               1e3 * median(runs[("empty", "freetype")], "wall")))
+        start = 1e3 * median(runs[("empty", "-j 1")], "wall")
+        floor = 1e3 * median(runs[("empty", "true")], "wall")
+        print("empty folder, -j 1: %.1f ms wall; /bin/true %.1f ms, FreeType alone %.1f ms: "
+              "%.1f ms beyond starting a process" %
+              (start, floor, 1e3 * median(runs[("empty", "freetype")], "wall"), start - floor))
 
 
 if __name__ == "__main__":

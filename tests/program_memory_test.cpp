@@ -43,25 +43,33 @@ void FillFolder(const fs::path& folder, int copies) {
   }
 }
 
+struct GrowthCase {
+  const char* jobs;
+  long allowedGrowth;  // further faults allowed for five times the fonts
+};
+
+const GrowthCase kGrowthCases[] = {
+    // A few faults for the result files of 120 further fonts.
+    {"-j 1", 120},
+    // Besides, up to 16 fonts are measured ahead of the writer, each holding
+    // its atlas (36 pages): how many are ahead at the run's peak is timing.
+    {"-j 2", 120 + 16 * 36},
+};
+
 TEST(Memory, PageFaultsGrowWithTheLargestFontNotWithTheNumberOfFonts) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: faults grow by design";
 #endif
-  // Enough copies that the fonts measured ahead of the writer are as many as
-  // they ever get, then five times as many.
-  constexpr int kFewCopies = 8, kManyCopies = 40;
-  // Faults a run may add for each further font: a few for its result files.
-  constexpr long kFaultsPerFurtherFont = 2;
+  constexpr int kFewCopies = 20, kManyCopies = 100;
   TempDir here;
   FillFolder(here.path() / "few", kFewCopies);
   FillFolder(here.path() / "many", kManyCopies);
-  for (const char* jobs : {"-j 1", "-j 2"}) {
-    SCOPED_TRACE(jobs);
-    const long few = PageFaults(here.path(), "--fonts few " + std::string(jobs));
-    const long many = PageFaults(here.path(), "--fonts many " + std::string(jobs));
-    EXPECT_LT(many - few, kFaultsPerFurtherFont * 2 * (kManyCopies - kFewCopies))
-        << kFewCopies << " copies of each font: " << few << " faults, " << kManyCopies
-        << " copies: " << many;
+  for (const GrowthCase& c : kGrowthCases) {
+    SCOPED_TRACE(c.jobs);
+    const long few = PageFaults(here.path(), "--fonts few " + std::string(c.jobs));
+    const long many = PageFaults(here.path(), "--fonts many " + std::string(c.jobs));
+    EXPECT_LT(many - few, c.allowedGrowth) << kFewCopies << " copies of each font: " << few
+                                           << " faults, " << kManyCopies << " copies: " << many;
   }
 }
 

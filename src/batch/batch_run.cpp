@@ -18,9 +18,11 @@
 namespace cellfont {
 namespace {
 
-// How many fonts the jobs may measure ahead of the writer: enough to keep
-// every job busy, few enough that memory stays flat however long the folder.
-constexpr size_t kFontsAheadPerJob = 2;
+// How many fonts the jobs may measure ahead of the font the writer waits for:
+// enough that a font that takes long (a large face) holds back only its own
+// job while the others go on, few enough that memory stays flat however long
+// the folder (a font measured ahead holds at most its 147 kB atlas).
+constexpr size_t kFontsAheadPerJob = 8;
 
 // Everything the user sees of a font, in listing order: its failure, its
 // trace, its report line and its files.

@@ -89,7 +89,7 @@ void Canvas::FillRect(float x, float y, float w, float h) {
     const PixelBox box = Intersect(ClipBox(), left, top, right, bottom);
     for (int py = box.top; py < box.bottom; ++py) {
       uint32_t* const row = raster_.RowToWrite(py, box.left, box.right);
-      std::fill(row + box.left, row + box.right, rgb);
+      FillPixels(row + box.left, static_cast<size_t>(box.right - box.left), rgb);
     }
     return;
   }

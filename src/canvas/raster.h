@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -36,6 +37,16 @@ inline PixelBox Intersect(const PixelBox& box, int64_t left, int64_t top, int64_
   const PixelBox result{cut(left, box.left, box.right), cut(top, box.top, box.bottom),
                         cut(right, box.left, box.right), cut(bottom, box.top, box.bottom)};
   return result.empty() ? PixelBox{} : result;
+}
+
+// Sets `count` pixels from `first` on to `rgb`. Black, what the measurement
+// clears with, goes through memset, which the C library does many bytes at a time.
+inline void FillPixels(uint32_t* first, size_t count, uint32_t rgb) {
+  if (rgb == 0) {
+    std::memset(first, 0, count * sizeof *first);
+  } else {
+    std::fill_n(first, count, rgb);
+  }
 }
 
 // Storage that comes zeroed from the system (calloc) and is not written again
