@@ -138,14 +138,16 @@ def report(chosen, sets, runs, rounds):
     print()
     for name in chosen:
         ft, one, two = (runs[(name, label)] for label in ("freetype", "-j 1", "-j 2"))
+        cpu = lambda r: median(r, "user") + median(r, "system")
         print("%s (%d fonts):" % (name, len(sets[name])))
-        print("  -j 1 wall %.2f x FreeType alone; system time %.2f x user time; "
+        print("  -j 1 wall %.2f x FreeType alone (CPU %.2f x); system time %.2f x user time; "
               "page faults %.2f x FreeType's" %
-              (median(one, "wall") / median(ft, "wall"),
+              (median(one, "wall") / median(ft, "wall"), cpu(one) / max(cpu(ft), 1e-9),
                median(one, "system") / max(median(one, "user"), 1e-9),
                median(one, "faults") / median(ft, "faults")))
-        print("  -j 2 wall %.2f x -j 1, %.2f x FreeType alone" %
-              (median(two, "wall") / median(one, "wall"), median(two, "wall") / median(ft, "wall")))
+        print("  -j 2 wall %.2f x -j 1, %.2f x FreeType alone; CPU %.2f x -j 1's" %
+              (median(two, "wall") / median(one, "wall"), median(two, "wall") / median(ft, "wall"),
+               cpu(two) / max(cpu(one), 1e-9)))
     if "empty" in chosen:
         start = 1e3 * median(runs[("empty", "-j 1")], "wall")
         floor = 1e3 * median(runs[("empty", "true")], "wall")
