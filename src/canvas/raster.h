@@ -100,6 +100,16 @@ class Raster {
     MarkWritten(y, left, right);
     return pixels_.data() + static_cast<size_t>(y) * width_;
   }
+  // Sets every pixel of the box, which lies on the raster, to `rgb`.
+  void FillBox(const PixelBox& box, uint32_t rgb) {
+    if (box.empty()) return;
+    MarkWritten(box.top, box.left, box.right);
+    MarkWritten(box.bottom - 1, box.left, box.right);
+    for (int y = box.top; y < box.bottom; ++y) {
+      FillPixels(pixels_.data() + static_cast<size_t>(y) * width_ + box.left,
+                 static_cast<size_t>(box.width()), rgb);
+    }
+  }
 
  private:
   void MarkWritten(int y, int left, int right) {

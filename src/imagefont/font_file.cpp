@@ -35,8 +35,9 @@ bool MeansNoRegularFile(int error) {
   return error == ENOENT || error == ELOOP || error == ENOTDIR || error == ENXIO || error == ENODEV;
 }
 
-// Makes `bytes` hold `size` bytes. A buffer too small is replaced rather than
-// grown, since its old contents need no copy.
+// Makes `bytes` hold `size` bytes, to be read over. A buffer too small is
+// replaced rather than grown, since its old contents need no copy; one large
+// enough keeps its bytes, so that only what it gains is zeroed first.
 void SizeBuffer(std::vector<uint8_t>& bytes, size_t size) {
   if (size > bytes.capacity()) std::vector<uint8_t>().swap(bytes);
   bytes.resize(size);
@@ -74,13 +75,16 @@ FontFileRead ReadOpenFile(int fd, std::vector<uint8_t>& bytes) {
 }  // namespace
 
 FontFileRead ReadFontFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  bytes.clear();
   // The path's own bytes; a NUL inside would open another file.
-  if (path.empty() || path.find('\0') != std::string::npos) return FontFileRead::NotAFontFile();
+  if (path.empty() || path.find('\0') != std::string::npos) {
+    bytes.clear();
+    return FontFileRead::NotAFontFile();
+  }
   // Non-blocking: opening a FIFO for reading would otherwise wait for a writer.
   const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) {
     const int error = errno;
+    bytes.clear();
     return MeansNoRegularFile(error) ? FontFileRead::NotAFontFile()
                                      : FontFileRead::SystemError(error);
   }
@@ -90,10 +94,11 @@ FontFileRead ReadFontFile(const std::string& path, std::vector<uint8_t>& bytes) 
 }
 
 FontFileRead ReadFontStream(const std::string& source, std::vector<uint8_t>& bytes) {
-  bytes.clear();
   const size_t separator = source.find("::");
-  if (separator == std::string::npos || separator == 0) return FontFileRead::NotAFontFile();
-  if (std::string_view(source).substr(0, separator) != kFileProtocol) {
+  const bool isFileStream = separator != std::string::npos && separator > 0 &&
+                            std::string_view(source).substr(0, separator) == kFileProtocol;
+  if (!isFileStream) {
+    bytes.clear();
     return FontFileRead::NotAFontFile();
   }
   return ReadFontFile(source.substr(separator + 2), bytes);
