@@ -30,9 +30,12 @@ for folder in "$DEMO" "$DEMO/fonts" "$DEMO/output"; do
 done
 mkdir -p "$DEMO/fonts" "$DEMO/output"
 
-# Copied beside and renamed, so a refresh never leaves a half-written program.
-cp build/release/cellfont "$DEMO/.cellfont.new"
-mv -f "$DEMO/.cellfont.new" "$DEMO/cellfont"
+# Copied beside and renamed, so a refresh never leaves a half-written program. The
+# window module goes beside the program, where it looks for it.
+for file in cellfont cellfont-window.so; do
+  cp "build/release/$file" "$DEMO/.$file.new"
+  mv -f "$DEMO/.$file.new" "$DEMO/$file"
+done
 
 # Fonts are added only to an empty folder: anything already there is the user's.
 if [[ -z $(ls -A "$DEMO/fonts") ]]; then

@@ -32,6 +32,9 @@ add_custom_command(
 add_custom_target(cellfont_docs ALL DEPENDS ${CELLFONT_MAN_PAGE} ${CELLFONT_COMPLETION})
 
 install(TARGETS cellfont RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window module beside it, where the program looks from its bin folder:
+# the literal lib, not the multiarch CMAKE_INSTALL_LIBDIR.
+install(TARGETS cellfont_window LIBRARY DESTINATION lib/cellfont)
 install(FILES ${CELLFONT_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # bash-completion loads a command's completion from a file named after it.
 install(FILES ${CELLFONT_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions

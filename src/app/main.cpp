@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <variant>
@@ -19,6 +20,7 @@
 #include "app/startup.h"
 #include "batch/batch_run.h"
 #include "canvas/display.h"
+#include "canvas/window_module.h"
 #include "text/names.h"
 
 namespace {
@@ -59,11 +61,40 @@ void SayWhenNoFontsFolder() {
                    .c_str());
 }
 
+// The run's configuration, with the window module when the run shows a
+// window. A run whose module cannot be loaded becomes one without a display
+// (headless, with the jobs that gives), and a line says why.
+struct RunSetUp {
+  ProgramConfig program;
+  std::optional<WindowModule> window;
+  std::vector<std::string> notes;  // lines for standard error
+};
+
+RunSetUp SetUpRun(const CommandLine& commandLine, const std::filesystem::path& programFolder) {
+  RunEnvironment environment = FindEnvironment();
+  std::string note;
+  RunSetUp setUp{ResolveProgramConfig(commandLine, environment, note), std::nullopt, {}};
+  if (!setUp.program.run.headless) {
+    auto found = FindWindowModule(programFolder);
+    if (auto* module = std::get_if<WindowModule>(&found)) {
+      setUp.window = std::move(*module);
+    } else {
+      setUp.notes.push_back(NoWindowLine(std::get<std::string>(found)));
+      environment.displayAvailable = false;
+      note.clear();
+      setUp.program = ResolveProgramConfig(commandLine, environment, note);
+    }
+  }
+  if (!note.empty()) setUp.notes.push_back(note);
+  return setUp;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   InstallFaultHandler();
   FitMallocToAddressLimit();
+  KeepFreedMemoryForReuse();
   // A file that outgrows the size limit then fails to write instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
 
@@ -78,24 +109,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return kUsageError;
   }
-  if (commandLine.inProgramFolder) {
-    std::string error;
-    if (!EnterProgramFolder(error)) {
-      std::fprintf(stderr, "%s\n", Message(error).c_str());
-      return 1;
-    }
-    SayWhenNoFontsFolder();
+  std::string error;
+  std::filesystem::path programFolder;
+  const bool found = commandLine.inProgramFolder ? EnterProgramFolder(programFolder, error)
+                                                 : FindProgramFolder(programFolder, error);
+  if (!found) {
+    std::fprintf(stderr, "%s\n", Message(error).c_str());
+    return 1;
   }
+  if (commandLine.inProgramFolder) SayWhenNoFontsFolder();
 
-  std::string note;
-  const ProgramConfig program = ResolveProgramConfig(commandLine, FindEnvironment(), note);
+  const RunSetUp setUp = SetUpRun(commandLine, programFolder);
+  const ProgramConfig& program = setUp.program;
   Console console(stdout, stderr, {.progress = program.progress, .trace = program.verbose},
                   program.geometry);
-  if (!note.empty()) console.ErrorLine(note);
+  for (const std::string& note : setUp.notes) console.ErrorLine(note);
   const std::vector<std::unique_ptr<ResultSink>> sinks = SinksFor(program, console);
   StopRequest stop;
   StopOnSignals(stop);
-  const RunOutcome outcome = RunBatch(program.run, program.geometry, console, sinks, stop);
+  const RunOutcome outcome = RunBatch(program.run, program.geometry, console, sinks, stop,
+                                      setUp.window ? &*setUp.window : nullptr);
   console.EndProgress();
   return ExitStatus(outcome, console.reportLinesLost());
 }

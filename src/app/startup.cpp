@@ -22,19 +22,35 @@ void FitMallocToAddressLimit() {
   }
 }
 
-bool EnterProgramFolder(std::string& error) {
+bool FindProgramFolder(std::filesystem::path& programFolder, std::string& error) {
   std::error_code failure;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failure);
   if (failure) {
     error = "cannot find the program file: " + failure.message();
     return false;
   }
-  const std::string folder = FolderOf(program.string());
-  if (chdir(folder.c_str()) != 0) {
-    error = "cannot enter " + folder + ": " + std::strerror(errno);
+  programFolder = FolderOf(program.string());
+  return true;
+}
+
+bool EnterProgramFolder(std::filesystem::path& programFolder, std::string& error) {
+  if (!FindProgramFolder(programFolder, error)) return false;
+  if (chdir(programFolder.c_str()) != 0) {
+    error = "cannot enter " + PrintableName(programFolder.string()) + ": " + std::strerror(errno);
     return false;
   }
   return true;
+}
+
+void KeepFreedMemoryForReuse() {
+  // Fixed thresholds (which also stop glibc from moving them as it sees
+  // blocks come and go): blocks up to 32 MB, a font file's bytes among them,
+  // come from the heap, and the heap is never trimmed below 256 MB of free
+  // memory at its top. Peak memory stays what the largest font needs.
+  constexpr int kLargestHeapBlock = 32 << 20;
+  constexpr int kFreeMemoryKept = 256 << 20;
+  mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+  mallopt(M_TRIM_THRESHOLD, kFreeMemoryKept);
 }
 
 const char* FaultName(int signal, int code) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -7,8 +8,18 @@ namespace cellfont {
 
 // Makes the folder holding the running program file the working directory, so
 // that "fonts" and "output" are found beside the program wherever it was
-// started from. Returns false with a reason when that is not possible.
-bool EnterProgramFolder(std::string& error);
+// started from, and gives that folder. Returns false with a reason when that
+// is not possible.
+bool EnterProgramFolder(std::filesystem::path& folder, std::string& error);
+
+// The folder holding the running program file, where its window module lies.
+bool FindProgramFolder(std::filesystem::path& folder, std::string& error);
+
+// Makes the C library keep the memory that a font's measuring frees for the
+// next font instead of giving it back to the system, which would then fault
+// it in again: the run's page faults grow with its largest font, not with the
+// number of its fonts.
+void KeepFreedMemoryForReuse();
 
 // The name of a fault, as reported when the process crashes.
 const char* FaultName(int signal, int code);

@@ -1,5 +1,6 @@
 #include "batch/batch_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -20,9 +21,11 @@
 namespace cellfont {
 namespace {
 
-// How many fonts the jobs may measure ahead of the writer: enough to keep
-// every job busy, few enough that memory stays flat however long the folder.
-constexpr size_t kFontsAheadPerJob = 2;
+// How many fonts the jobs may measure ahead of the font the writer waits for:
+// enough that a font that takes long (a large face) holds back only its own
+// job while the others go on, few enough that memory stays flat however long
+// the folder (a font measured ahead holds at most its 147 kB atlas).
+constexpr size_t kFontsAheadPerJob = 8;
 
 void SayQuietly(RunEvents& events, const std::string& text) noexcept;
 
@@ -110,20 +113,30 @@ void NoteStop(const StopRequest& stop, RunOutcome& outcome) {
   outcome.signal = stop.signal();
 }
 
+// The run's window, or the headless display when the run is headless or the
+// window cannot be opened (which one line then says).
+std::unique_ptr<Display> OpenDisplay(const RunConfig& config, const Geometry& geometry,
+                                     const WindowModule* window, RunEvents& events) {
+  if (config.headless || window == nullptr) return OpenHeadlessDisplay();
+  WindowOpening opening = window->Open(geometry.canvasWidth(), geometry.canvasHeight());
+  if (opening.display) return std::move(opening.display);
+  events.ErrorLine(NoWindowLine(opening.whyNot));
+  return OpenHeadlessDisplay();
+}
+
 // One job on this thread, the window's thread: each font measured, then written.
+// A folder without fonts gets neither a canvas nor a window.
 RunOutcome RunOneJob(const RunConfig& config, const std::vector<std::string>& files,
                      Delivery& delivery, RunEvents& events, const Geometry& geometry,
-                     StopRequest& stop) {
-  Workbench bench(geometry, config.headless ? OpenHeadlessDisplay()
-                                            : OpenWindowOrHeadless(geometry.canvasWidth(),
-                                                                   geometry.canvasHeight()));
-  const TrialOptions options = OptionsFor(config, bench.canvas());
+                     StopRequest& stop, const WindowModule* window) {
+  std::optional<Workbench> bench;
+  if (!files.empty()) bench.emplace(geometry, OpenDisplay(config, geometry, window, events));
   RunOutcome outcome;
   const int total = static_cast<int>(files.size());
   for (int index = 0; index < total && !stop.Requested(); ++index) {
     events.Progress(index, total, files[index]);
-    const MeasuredFont measured =
-        MeasureFont(bench, config.fontsFolder, files[index], options, stop);
+    const MeasuredFont measured = MeasureFont(*bench, config.fontsFolder, files[index],
+                                              OptionsFor(config, bench->canvas()), stop);
     if (measured.end == TrialEnd::kEscaped) {
       outcome.end = RunOutcome::End::kEscaped;
       break;
@@ -281,20 +294,28 @@ std::optional<RunOutcome> RunParallelJobs(const RunConfig& config,
 
 }  // namespace
 
+std::string NoWindowLine(std::string_view why) {
+  // The reason may name the program's folder, whose name may hold a line break.
+  return Message("no window: " + PrintableName(why) + "; running headless");
+}
+
 RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents& events,
-                    std::span<const std::unique_ptr<ResultSink>> sinks, StopRequest& stop) {
+                    std::span<const std::unique_ptr<ResultSink>> sinks, StopRequest& stop,
+                    const WindowModule* window) {
   // What a run killed while replacing a result left under a temporary name
   // goes before this run writes anything there.
   RemoveStaleTemporaries(config.outputFolder.string(), std::chrono::system_clock::now());
   const std::vector<std::string> files = ListFontFiles(config.fontsFolder.string());
   Delivery delivery(config, geometry, events, sinks);
+  // A job that would get no font is never started.
+  RunConfig jobs = config;
+  jobs.jobs = std::min(config.jobs, static_cast<int>(files.size()));
   std::optional<RunOutcome> outcome;
-  if (config.jobs > 1) outcome = RunParallelJobs(config, files, delivery, events, geometry, stop);
+  if (jobs.jobs > 1) outcome = RunParallelJobs(jobs, files, delivery, events, geometry, stop);
   // One job, or no thread could start: the fonts are measured on this thread.
   if (!outcome) {
-    RunConfig oneJob = config;
-    if (config.jobs > 1) oneJob.headless = true;
-    outcome = RunOneJob(oneJob, files, delivery, events, geometry, stop);
+    if (config.jobs > 1) jobs.headless = true;
+    outcome = RunOneJob(jobs, files, delivery, events, geometry, stop, window);
   }
   delivery.Finish(*outcome);
   return *outcome;

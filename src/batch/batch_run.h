@@ -2,19 +2,28 @@
 
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "batch/geometry.h"
 #include "batch/result_sink.h"
 #include "batch/run_config.h"
 #include "batch/run_events.h"
 #include "batch/stop_request.h"
+#include "canvas/window_module.h"
 
 namespace cellfont {
 
 // Measures every font of the configured folder with the geometry and writes
 // the results of each in listing order, with one job or several: its result
-// files, then whatever the sinks make of it. Returns how the run ended.
+// files, then whatever the sinks make of it. Returns how the run ended. A run
+// that is not headless shows its window from `window`; without it, or when
+// the window cannot be opened, it runs headless and says so in one line.
 RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents& events,
-                    std::span<const std::unique_ptr<ResultSink>> sinks, StopRequest& stop);
+                    std::span<const std::unique_ptr<ResultSink>> sinks, StopRequest& stop,
+                    const WindowModule* window = nullptr);
+
+// The line that tells a run meant to show a window that it runs headless, and why.
+std::string NoWindowLine(std::string_view why);
 
 }  // namespace cellfont

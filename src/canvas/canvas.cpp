@@ -86,11 +86,7 @@ void Canvas::FillRect(float x, float y, float w, float h) {
       static_cast<int>(std::lround(std::clamp(state_.color_alpha, 0.0f, 1.0f) * 255.0f));
   if (paths_ == DrawPaths::kFast && PlotsOpaque(alpha)) {
     // Every covered pixel simply takes the colour: fill the clipped rows.
-    const PixelBox box = Intersect(ClipBox(), left, top, right, bottom);
-    for (int py = box.top; py < box.bottom; ++py) {
-      uint32_t* const row = raster_.RowToWrite(py, box.left, box.right);
-      std::fill(row + box.left, row + box.right, rgb);
-    }
+    raster_.FillBox(Intersect(ClipBox(), left, top, right, bottom), rgb);
     return;
   }
   for (int py = top; py < bottom; ++py) {

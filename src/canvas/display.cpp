@@ -1,5 +1,7 @@
 #include "canvas/display.h"
 
+#include <cstdlib>
+
 namespace cellfont {
 
 namespace {
@@ -13,8 +15,17 @@ class HeadlessDisplay final : public Display {
   void PumpEvents(KeyboardState&) override {}
 };
 
+bool IsSetInEnvironment(const char* name) {
+  const char* const value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
 }  // namespace
 
 std::unique_ptr<Display> OpenHeadlessDisplay() { return std::make_unique<HeadlessDisplay>(); }
+
+bool DisplayServerAvailable() {
+  return IsSetInEnvironment("DISPLAY") || IsSetInEnvironment("WAYLAND_DISPLAY");
+}
 
 }  // namespace cellfont

@@ -24,11 +24,8 @@ class Display {
 // A headless display: shows nothing, delivers no events.
 std::unique_ptr<Display> OpenHeadlessDisplay();
 
-// Whether a display server may be reached (DISPLAY or WAYLAND_DISPLAY is set).
+// Whether a display server may be reached: DISPLAY or WAYLAND_DISPLAY is set
+// and not empty. Only the window module (see window_module.h) talks to one.
 bool DisplayServerAvailable();
-
-// A width × height window centred on the primary desktop, or the headless
-// display when no display server can be reached or SDL cannot make the window.
-std::unique_ptr<Display> OpenWindowOrHeadless(int width, int height);
 
 }  // namespace cellfont

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace cellfont {
@@ -35,6 +39,43 @@ inline PixelBox Intersect(const PixelBox& box, int64_t left, int64_t top, int64_
   return result.empty() ? PixelBox{} : result;
 }
 
+// Sets `count` pixels from `first` on to `rgb`. Black, what the measurement
+// clears with, goes through memset, which the C library does many bytes at a time.
+inline void FillPixels(uint32_t* first, size_t count, uint32_t rgb) {
+  if (rgb == 0) {
+    std::memset(first, 0, count * sizeof *first);
+  } else {
+    std::fill_n(first, count, rgb);
+  }
+}
+
+// Storage that comes zeroed from the system (calloc) and is not written again
+// when elements are made: the pages of a canvas that nothing is ever drawn on
+// are never touched, so they cost neither a page fault nor memory.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}  // NOLINT: rebinding, as allocators do
+
+  T* allocate(size_t count) {
+    void* const memory = std::calloc(count, sizeof(T));
+    if (memory == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(memory);
+  }
+  void deallocate(T* memory, size_t) { std::free(memory); }
+  // An element made without a value keeps the zero calloc created it with.
+  template <class U>
+  void construct(U*) {}
+  template <class U, class... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+  bool operator==(const ZeroedAllocator&) const = default;
+};
+
 // The canvas's pixels: 8-bit red, green and blue, packed 0x00RRGGBB, top row first.
 //
 // It remembers the box of pixels written since the last fill, so that filling
@@ -59,6 +100,16 @@ class Raster {
     MarkWritten(y, left, right);
     return pixels_.data() + static_cast<size_t>(y) * width_;
   }
+  // Sets every pixel of the box, which lies on the raster, to `rgb`.
+  void FillBox(const PixelBox& box, uint32_t rgb) {
+    if (box.empty()) return;
+    MarkWritten(box.top, box.left, box.right);
+    MarkWritten(box.bottom - 1, box.left, box.right);
+    for (int y = box.top; y < box.bottom; ++y) {
+      FillPixels(pixels_.data() + static_cast<size_t>(y) * width_ + box.left,
+                 static_cast<size_t>(box.width()), rgb);
+    }
+  }
 
  private:
   void MarkWritten(int y, int left, int right) {
@@ -70,7 +121,7 @@ class Raster {
 
   int width_;
   int height_;
-  std::vector<uint32_t> pixels_;
+  std::vector<uint32_t, ZeroedAllocator<uint32_t>> pixels_;
   uint32_t fill_ = 0;  // every pixel outside written_ holds it
   PixelBox written_;   // empty when nothing was written since the fill
 };

@@ -238,16 +238,26 @@ std::shared_ptr<TFreeTypeLibrary> TFreeTypeLibrary::Create() {
 
 TFreeTypeLibrary::~TFreeTypeLibrary() { FT_Done_FreeType(library_); }
 
+FontFileRead ReadFontSource(const FontSource& src, std::vector<uint8_t>& bytes) {
+  return src.IsStream() ? ReadFontStream(src.text(), bytes) : ReadFontFile(src.text(), bytes);
+}
+
 std::shared_ptr<TFreeTypeFace> TFreeTypeFace::Open(const FreeTypeLibraryRef& library,
                                                    const FontSource& src) {
-  if (!library) return nullptr;
+  auto bytes = std::make_shared<std::vector<FT_Byte>>();
+  if (!ReadFontSource(src, *bytes).IsRead()) return nullptr;
+  return FromBytes(library, std::move(bytes));
+}
+
+std::shared_ptr<TFreeTypeFace> TFreeTypeFace::FromBytes(
+    const FreeTypeLibraryRef& library, std::shared_ptr<const std::vector<FT_Byte>> bytes) {
+  if (!library || !bytes || bytes->empty()) return nullptr;
   std::shared_ptr<TFreeTypeFace> face(new TFreeTypeFace());
   face->library_ = library;
-  face->_buf = src.IsStream() ? ReadStream(src.text()) : ReadFontFile(src.text());
-  if (face->_buf.empty()) return nullptr;
+  face->_buf = std::move(bytes);
   FT_Face raw = nullptr;
-  if (FT_New_Memory_Face(library->get(), face->_buf.data(), static_cast<FT_Long>(face->_buf.size()),
-                         0, &raw) != 0) {
+  if (FT_New_Memory_Face(library->get(), face->_buf->data(),
+                         static_cast<FT_Long>(face->_buf->size()), 0, &raw) != 0) {
     return nullptr;
   }
   face->face_.reset(raw);
@@ -395,10 +405,19 @@ void TFreeTypeFontLoader::ForgetFace() {
   keptIsStream_ = false;
 }
 
+const std::shared_ptr<std::vector<FT_Byte>>& TFreeTypeFontLoader::FreeBytes() {
+  // Faces live on the loader's thread, so the count is exact.
+  if (!bytes_ || bytes_.use_count() > 1) bytes_ = std::make_shared<std::vector<FT_Byte>>();
+  return bytes_;
+}
+
 FreeTypeFaceRef TFreeTypeFontLoader::FaceFor(const FontSource& src) {
   if (keptFace_ && keptText_ == src.text() && keptIsStream_ == src.IsStream()) return keptFace_;
   ForgetFace();
-  FreeTypeFaceRef face = TFreeTypeFace::Open(library(), src);
+  const std::shared_ptr<std::vector<FT_Byte>>& bytes = FreeBytes();
+  lastRead_ = ReadFontSource(src, *bytes);
+  if (!lastRead_.IsRead()) return nullptr;
+  FreeTypeFaceRef face = TFreeTypeFace::FromBytes(library(), bytes);
   if (face) {
     keptFace_ = face;
     keptText_ = src.text();

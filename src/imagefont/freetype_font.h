@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "imagefont/font.h"
+#include "imagefont/font_file.h"
+#include "imagefont/glyph_slots.h"
 
 namespace cellfont {
 
@@ -45,26 +47,29 @@ using SizeHandle = std::unique_ptr<std::remove_pointer_t<FT_Size>, SizeDeleter>;
 // The glyph load flags: rendered 8-bit coverage, outlines auto-hinted.
 constexpr FT_Int32 kGlyphLoadFlags = FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT;
 
-// The largest font file or stream read, in bytes; a larger one is unreadable.
-constexpr int64_t kMaxFontBytes = int64_t{256} << 20;
+// Reads a source (a plain file or a "proto::rest" stream) whole into `bytes`.
+FontFileRead ReadFontSource(const FontSource& src, std::vector<uint8_t>& bytes);
 
-// A face with the bytes it reads, keeping its library alive.
+// A face with the bytes it reads, keeping both its library and its bytes alive.
 class TFreeTypeFace {
  public:
-  // The face of a source (a plain file or a "proto::rest" stream), read whole
-  // into memory; null when it cannot be read without blocking or is no font.
+  // The face of a source read whole into memory of its own; null when it
+  // cannot be read without blocking or is no font.
   static std::shared_ptr<TFreeTypeFace> Open(const FreeTypeLibraryRef& library,
                                              const FontSource& src);
+  // The face of bytes read before, which it keeps; null when they are no font.
+  static std::shared_ptr<TFreeTypeFace> FromBytes(
+      const FreeTypeLibraryRef& library, std::shared_ptr<const std::vector<FT_Byte>> bytes);
 
   FT_Face get() const { return face_.get(); }
   FT_Library library() const { return library_->get(); }
-  const std::vector<FT_Byte>& bytes() const { return _buf; }
+  const std::vector<FT_Byte>& bytes() const { return *_buf; }
 
  private:
   TFreeTypeFace() = default;
   // In order of need: the library outlives the bytes, the bytes outlive the face.
   FreeTypeLibraryRef library_;
-  std::vector<FT_Byte> _buf;
+  std::shared_ptr<const std::vector<FT_Byte>> _buf;
   FaceHandle face_;
 };
 
@@ -122,7 +127,7 @@ class TFreeTypeFont : public TFont {
   int _height = 0;
   int _ascend = 0;
   int _descend = 0;
-  std::vector<std::shared_ptr<TFreeTypeGlyph>> _glyphs;
+  GlyphSlots<TFreeTypeGlyph> _glyphs;
 
  private:
   TFreeTypeFont(FreeTypeFaceRef face, SizeHandle size, const PenBox& window)
@@ -140,7 +145,9 @@ class TFreeTypeFont : public TFont {
 // Makes FreeType fonts. It keeps the face it opened last and makes the next
 // font of the same source from it, so the sizes of one font file share one
 // face; ForgetFace() lets it go. Each loader has a FreeType library of its own,
-// which the fonts it made keep alive.
+// which the fonts it made keep alive, and one buffer for a file's bytes, which
+// it reads the next file into once no face reads it any more: font after font,
+// reading allocates only when a file is larger than any before.
 class TFreeTypeFontLoader : public TFontLoader {
  public:
   explicit TFreeTypeFontLoader(const PenBox& window = kDefaultGlyphWindow);
@@ -151,14 +158,22 @@ class TFreeTypeFontLoader : public TFontLoader {
 
   // The face kept for the next font, or null.
   const FreeTypeFaceRef& keptFace() const { return keptFace_; }
+  // What the last source read gave: after a load that gave no font, kRead
+  // means FreeType took the bytes for no font, kNotAFontFile that there was no
+  // font file to read, and kSystemError that the system failed to read it.
+  const FontFileRead& lastRead() const { return lastRead_; }
   // Null while FreeType cannot be initialised (the next load tries again).
   const FreeTypeLibraryRef& library();
 
  private:
   FreeTypeFaceRef FaceFor(const FontSource& src);
+  // The byte buffer when no face reads it any more, else a new one.
+  const std::shared_ptr<std::vector<FT_Byte>>& FreeBytes();
 
   FreeTypeLibraryRef library_;
   PenBox window_;
+  std::shared_ptr<std::vector<FT_Byte>> bytes_;
+  FontFileRead lastRead_;
   FreeTypeFaceRef keptFace_;
   std::string keptText_;
   bool keptIsStream_ = false;
@@ -171,13 +186,5 @@ TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border);
 // The same for the part of the bitmap inside `part` (bitmap pixels, top row 0),
 // which must lie within the bitmap; null when the part is empty.
 TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border, const PenBox& part);
-
-// Reads the whole stream named by "proto::rest"; empty when it cannot be read.
-// Known protocol: "file::path".
-std::vector<FT_Byte> ReadStream(const std::string& source);
-// The bytes of a regular file of at most kMaxFontBytes, read without blocking;
-// empty for anything else (a FIFO, socket, device or folder; a missing file).
-// A file that shrinks while read gives what was read.
-std::vector<FT_Byte> ReadFontFile(const std::string& path);
 
 }  // namespace cellfont

@@ -74,10 +74,11 @@ int TImageFont::CharToGlyph(int ch) const {
 
 TImageGlyphRef TImageFont::LoadGlyph(int index) {
   if (index < 0 || index >= CountGlyphs()) return nullptr;
-  if (_glyphs[index]) return _glyphs[index];
+  TImageGlyphRef& slot = _glyphs[static_cast<size_t>(index)];
+  if (slot) return slot;
   // Cached before the source is asked, so a glyph that fails stays empty.
   auto glyph = std::make_shared<TImageGlyph>();
-  _glyphs[index] = glyph;
+  slot = glyph;
   if (!_src_font) return glyph;
 
   const std::shared_ptr<TGlyph> source = _src_font->LoadGlyph(index);

@@ -7,6 +7,7 @@
 #include "canvas/canvas.h"
 #include "canvas/image.h"
 #include "imagefont/font.h"
+#include "imagefont/glyph_slots.h"
 
 namespace cellfont {
 
@@ -50,7 +51,7 @@ class TImageFont {
             float jx, float jy);
 
   std::shared_ptr<TFont> _src_font;
-  std::vector<TImageGlyphRef> _glyphs;
+  GlyphSlots<TImageGlyph> _glyphs;
   int _imageFlags = 0;
 };
 

@@ -11,10 +11,13 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "canvas/canvas.h"
+#include "canvas/window_module.h"
 
 namespace {
 
@@ -106,6 +109,24 @@ int WaitForEscape(Canvas& canvas) {
   return 1;
 }
 
+// The window as the program opens it, from the window module of this build;
+// the headless display when no display server is set or the window cannot be
+// opened (which is then said on standard error).
+std::unique_ptr<cellfont::Display> OpenWindowOrHeadless(int width, int height) {
+  if (!cellfont::DisplayServerAvailable()) return cellfont::OpenHeadlessDisplay();
+  auto module = cellfont::WindowModule::Load(CELLFONT_WINDOW_MODULE);
+  if (const auto* why = std::get_if<std::string>(&module)) {
+    std::fprintf(stderr, "window_probe: %s\n", why->c_str());
+    return cellfont::OpenHeadlessDisplay();
+  }
+  cellfont::WindowOpening opening = std::get<cellfont::WindowModule>(module).Open(width, height);
+  if (!opening.display) {
+    std::fprintf(stderr, "window_probe: %s\n", opening.whyNot.c_str());
+    return cellfont::OpenHeadlessDisplay();
+  }
+  return std::move(opening.display);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,7 +137,7 @@ int main(int argc, char** argv) {
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // the script reads lines as they come
 
-  Canvas canvas(kSize, kSize, 60, cellfont::OpenWindowOrHeadless(kSize, kSize));
+  Canvas canvas(kSize, kSize, 60, OpenWindowOrHeadless(kSize, kSize));
   std::printf("%s\n", canvas.IsShown() ? "WINDOW" : "HEADLESS");
   if (canvas.IsShown() != (mode == "window")) {
     std::printf("expected %s\n", mode.c_str());

@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -428,13 +430,15 @@ TEST(SourceFontStreams, UnreadableStreamsGiveNothing) {
   std::ofstream(text) << "not a font";
   const fs::path empty = dir.path() / "empty.ttf";
   std::ofstream{empty};
-  EXPECT_EQ(ReadStream("file::" + text.string()),
-            (std::vector<FT_Byte>{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'}));
+  std::vector<FT_Byte> bytes;
+  EXPECT_TRUE(ReadFontStream("file::" + text.string(), bytes).IsRead());
+  EXPECT_EQ(bytes, (std::vector<FT_Byte>{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'}));
   for (const std::string& source :
        {"file::" + (dir.path() / "missing.ttf").string(), "file::" + dir.path().string(),
         "file::" + empty.string(), "http::" + std::string(kDejaVuSans),
         "::" + std::string(kDejaVuSans)}) {
-    EXPECT_TRUE(ReadStream(source).empty()) << source;
+    EXPECT_EQ(ReadFontStream(source, bytes).status, FontFileRead::Status::kNotAFontFile) << source;
+    EXPECT_TRUE(bytes.empty()) << source;
     EXPECT_EQ(LoadFont(source, 16, 0), nullptr) << source;
   }
   // Bytes that are there but no font.
@@ -460,6 +464,13 @@ auto WithoutBlockingOn(const fs::path& fifo, Load load) {
   }
   thread.join();
   return result.get();
+}
+
+// What reading the file at `path` gives: its status and its bytes.
+std::pair<FontFileRead::Status, std::vector<FT_Byte>> ReadWhole(const fs::path& path) {
+  std::vector<FT_Byte> bytes;
+  const FontFileRead read = ReadFontFile(path.string(), bytes);
+  return {read.status, bytes};
 }
 
 // A listening Unix socket at `path`, closed when the object goes.
@@ -489,7 +500,9 @@ TEST(SourceFontReading, AnythingButARegularFileIsUnreadableWithoutBlocking) {
     for (const FontSource& src :
          {FontSource::File(path.string()), FontSource("file::" + path.string())}) {
       SCOPED_TRACE(src.text());
-      EXPECT_TRUE(WithoutBlockingOn(fifo, [&] { return ReadFontFile(path.string()); }).empty());
+      const auto [status, bytes] = WithoutBlockingOn(fifo, [&] { return ReadWhole(path); });
+      EXPECT_EQ(status, FontFileRead::Status::kNotAFontFile);
+      EXPECT_TRUE(bytes.empty());
       EXPECT_EQ(WithoutBlockingOn(fifo, [&] { return LoadFont(src, 16); }), nullptr);
       TFreeTypeFontLoader loader;
       EXPECT_EQ(WithoutBlockingOn(fifo, [&] { return loader.LoadFont(src, 16, 0); }), nullptr);
@@ -516,8 +529,11 @@ TEST(SourceFontReading, FilesOverTheSizeLimitAreUnreadableUnread) {
   for (const uintmax_t size : {uintmax_t{kMaxFontBytes} + 1, uintmax_t{5} << 30}) {
     SCOPED_TRACE(size);
     const std::string over = paddedFont("over.ttf", size);
-    EXPECT_TRUE(ReadFontFile(over).empty());
-    EXPECT_TRUE(ReadStream("file::" + over).empty());
+    std::vector<FT_Byte> bytes;
+    EXPECT_EQ(ReadFontFile(over, bytes).status, FontFileRead::Status::kNotAFontFile);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(ReadFontStream("file::" + over, bytes).status, FontFileRead::Status::kNotAFontFile);
+    EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(LoadFont(over, 16), nullptr);
     EXPECT_EQ(LoadFont("file::" + over, 16), nullptr);
   }
@@ -588,6 +604,72 @@ TEST(FreeTypeFontLoader, DeclinesEmptyTextAndOtherwiseLoads) {
   EXPECT_NE(std::dynamic_pointer_cast<TFreeTypeFont>(font), nullptr);
   EXPECT_EQ(font->Style(), SMOOTHFONT);
   EXPECT_EQ(font->Height(), ReferenceFace(kDejaVuSans, 17).metrics().height >> 6);
+}
+
+// What the loader read last tells a file FreeType rejects from one there was
+// no font file to read in and from a failure of the system.
+TEST(FreeTypeFontLoader, SaysWhatTheLastReadGave) {
+  const TempDir dir;
+  const fs::path text = dir.path() / "notes.ttf";
+  std::ofstream(text) << "not a font";
+  TFreeTypeFontLoader loader;
+  const auto load = [&](const fs::path& path) {
+    return loader.LoadFont(FontSource::File(path.string()), 16, 0);
+  };
+  EXPECT_EQ(load(dir.path() / "missing.ttf"), nullptr);
+  EXPECT_EQ(loader.lastRead().status, FontFileRead::Status::kNotAFontFile);
+  EXPECT_EQ(load(text), nullptr);
+  EXPECT_EQ(loader.lastRead().status, FontFileRead::Status::kRead);
+  {
+    // No file descriptor left: the open fails with EMFILE.
+    rlimit previous{};
+    getrlimit(RLIMIT_NOFILE, &previous);
+    rlimit lowered = previous;
+    lowered.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = dup(STDERR_FILENO)) >= 0;) taken.push_back(fd);
+    const auto font = load(kDejaVuSans);
+    for (const int fd : taken) close(fd);
+    setrlimit(RLIMIT_NOFILE, &previous);
+    EXPECT_EQ(font, nullptr);
+    EXPECT_EQ(loader.lastRead().status, FontFileRead::Status::kSystemError);
+    EXPECT_EQ(loader.lastRead().error, EMFILE);
+  }
+  EXPECT_NE(load(kDejaVuSans), nullptr);
+  EXPECT_TRUE(loader.lastRead().IsRead());
+}
+
+// Font after font, the loader reads into the same bytes, but never into bytes
+// that a face still reads.
+TEST(FreeTypeFontLoader, ReadsTheNextFileIntoBytesNoFaceReadsAnyMore) {
+  TFreeTypeFontLoader loader;
+  const auto load = [&](const char* path) {
+    return std::dynamic_pointer_cast<TFreeTypeFont>(
+        loader.LoadFont(FontSource::File(path), 16, SMOOTHFONT));
+  };
+  auto first = load(kDejaVuSans);
+  ASSERT_NE(first, nullptr);
+  const FT_Byte* const memory = first->bytes().data();
+  first.reset();
+  loader.ForgetFace();
+
+  const auto second = load(kProggyTiny);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->bytes().data(), memory);
+  EXPECT_EQ(second->bytes(), BytesOf(kProggyTiny));
+
+  // The second font's face is alive: the third file goes elsewhere.
+  loader.ForgetFace();
+  const auto third = load(kTerminus);
+  ASSERT_NE(third, nullptr);
+  EXPECT_NE(third->bytes().data(), second->bytes().data());
+  EXPECT_EQ(second->bytes(), BytesOf(kProggyTiny));
+  EXPECT_EQ(third->bytes(), BytesOf(kTerminus));
+  const ReferenceFace ref(kProggyTiny, 16);
+  const int index = second->CharToGlyph('A');
+  ExpectGlyphAsFreeType(*second->LoadGlyph(index), ref.Load(static_cast<FT_UInt>(index + 1)),
+                        ref.ascend(), true);
 }
 
 // ---- One face for every size ----

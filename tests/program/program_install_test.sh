@@ -79,7 +79,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
 files_under() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort); }
 expected_files() {
   {
-    printf '%s\n' bin/cellfont share/man/man1/cellfont.1 \
+    printf '%s\n' bin/cellfont lib/cellfont/cellfont-window.so share/man/man1/cellfont.1 \
       share/bash-completion/completions/cellfont share/doc/cellfont/README.md
     (cd "$source_dir/docs" && ls -- *.png) | sed 's|^|share/doc/cellfont/docs/|'
   } | sort

@@ -10,10 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
-#include "canvas/display.h"
 #include "canvas/keyboard.h"
 #include "canvas/raster.h"
+#include "canvas/window_entry.h"
 
 namespace cellfont {
 
@@ -221,18 +222,22 @@ class SdlWindowDisplay final : public Display {
   WindowHandle window_;
 };
 
-}  // namespace
-
-bool DisplayServerAvailable() {
-  const auto isSet = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-  };
-  return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+// Whether an SDL video driver draws where nobody sees it. SDL falls back to
+// such a driver when no display server answers.
+bool ShowsNothing(const char* driver) {
+  const std::string name = driver != nullptr ? driver : "";
+  return name.empty() || name == "offscreen" || name == "dummy";
 }
 
-std::unique_ptr<Display> OpenWindowOrHeadless(int width, int height) {
-  if (!DisplayServerAvailable()) return OpenHeadlessDisplay();
+}  // namespace
+
+}  // namespace cellfont
+
+// The window module's entry point (see canvas/window_entry.h); the only symbol
+// the module exports.
+extern "C" __attribute__((visibility("default"))) void cellfont_open_window_v1(
+    int width, int height, cellfont::WindowOpening& opening) {
+  using namespace cellfont;
   // Leave SIGINT and SIGTERM alone (SDL would turn them into an ignored quit
   // event), and draw through the window system's own framebuffer.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -241,21 +246,23 @@ std::unique_ptr<Display> OpenWindowOrHeadless(int width, int height) {
   auto lostDisplay = std::make_unique<LostDisplayHandler>();
   const SigpipeHeldBack held;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    opening.whyNot = std::string("SDL cannot start its video: ") + SDL_GetError();
     SDL_Quit();
-    return OpenHeadlessDisplay();
+    return;
+  }
+  if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+    opening.whyNot = std::string("SDL reaches no display server, only its ") +
+                     SDL_GetCurrentVideoDriver() + " driver";
+    SDL_Quit();
+    return;
   }
   WindowHandle window(SDL_CreateWindow(kDefaultTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                                        SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height,
                                        SDL_WINDOW_SHOWN));
   if (window == nullptr) {
+    opening.whyNot = std::string("SDL cannot make the window: ") + SDL_GetError();
     SDL_Quit();
-    return OpenHeadlessDisplay();
+    return;
   }
-  return std::make_unique<SdlWindowDisplay>(std::move(lostDisplay), std::move(window));
+  opening.display = std::make_unique<SdlWindowDisplay>(std::move(lostDisplay), std::move(window));
 }
-
-}  // namespace cellfont
-
-// Under LeakSanitizer: the session bus library that SDL loads keeps a buffer
-// for the life of the process, which is not a leak of this program's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""What a user waits for: whole runs of the built program against FreeType alone.
+
+Each case runs as a process of its own, started as a shell starts it, and is
+timed from before the start to after the exit: wall time, user and system time,
+minor page faults and peak resident memory. The cases of a round alternate
+(FreeType alone, then cellfont with one job, then with two, for each folder),
+the first round warms the caches and is not counted, and each figure is the
+median over the rounds. The baseline is bench/freetype_alone, which renders the
+same glyphs (codes 32 to 176, sizes 12 to 18) of the same fonts.
+
+  bench/process_bench.py build/test/cellfont build/test/bench [--rounds 7] [--only speed]
+
+where build/test/bench holds freetype_alone and run_measured.
+
+Folders:
+  empty  no font: the program's start-up
+  speed  the fonts of fonts-dejavu-core, fonts-dejavu-extra, fonts-liberation,
+         fonts-misaki, fonts-proggy and fonts-terminus (those of bench/batch_bench)
+  many   every .ttf under /usr/share/fonts, at least 1,500: add fonts-noto-core,
+         fonts-noto-extra and fonts-noto-ui-core to the packages above
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+SPEED_FOLDERS = ["dejavu", "liberation", "misaki", "proggy", "terminus"]
+FONT_ROOT = "/usr/share/fonts"
+MINIMUM_SPEED_FONTS = 40
+MINIMUM_MANY_FONTS = 1500
+
+
+def font_files(root):
+    found = []
+    for folder, _, names in os.walk(root):
+        found += [os.path.join(folder, n) for n in names if n.lower().endswith(".ttf")]
+    return sorted(found)
+
+
+def fill(folder, fonts):
+    """The folder gets every font under a name of its own, linked where it can be."""
+    os.makedirs(folder)
+    for i, font in enumerate(fonts):
+        target = os.path.join(folder, "%04d-%s" % (i, os.path.basename(font)))
+        try:
+            os.link(font, target)
+        except OSError:
+            shutil.copyfile(font, target)
+
+
+class Run:
+    def __init__(self, fields):
+        self.wall, self.user, self.system = (float(x) for x in fields[:3])
+        self.faults = int(fields[3])
+        self.peak_mb = int(fields[4]) / 1024
+
+
+def run_timed(launcher, argv):
+    """One whole process, timed by the small launcher (see bench/run_measured.cpp)."""
+    fields = subprocess.run([launcher] + argv, check=True, capture_output=True,
+                            text=True).stdout.split()
+    if fields[5] != "0":
+        sys.exit("process_bench: %s exited with %s" % (" ".join(argv), fields[5]))
+    return Run(fields)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("cellfont")
+    parser.add_argument("bench_folder", help="the folder of freetype_alone and run_measured")
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--only", choices=["empty", "speed", "many"], action="append",
+                        help="run only these folders (repeatable)")
+    args = parser.parse_args()
+    cellfont = os.path.realpath(args.cellfont)
+    freetype = os.path.realpath(os.path.join(args.bench_folder, "freetype_alone"))
+    launcher = os.path.realpath(os.path.join(args.bench_folder, "run_measured"))
+
+    speed = font_files(FONT_ROOT + "/truetype")
+    speed = [f for f in speed if f.split("/")[-2] in SPEED_FOLDERS]
+    many = font_files(FONT_ROOT)
+    if len(speed) < MINIMUM_SPEED_FONTS or len(many) < MINIMUM_MANY_FONTS:
+        sys.exit("process_bench: %d speed fonts and %d in all; run scripts/install-deps.sh and "
+                 "install fonts-noto-core fonts-noto-extra fonts-noto-ui-core" %
+                 (len(speed), len(many)))
+    sets = {"empty": [], "speed": speed, "many": many}
+    chosen = args.only or list(sets)
+
+    work = tempfile.mkdtemp(prefix="process-bench-")
+    try:
+        cases = []  # (folder set, label, argv maker)
+        for name in chosen:
+            fonts = os.path.join(work, name)
+            fill(fonts, sets[name])
+            if name == "empty":  # what starting any process costs on this machine
+                cases.append((name, "true", lambda out: ["/bin/true"]))
+            cases.append((name, "freetype", lambda out, f=fonts: [freetype, f]))
+            for jobs in (1, 2):
+                cases.append((name, "-j %d" % jobs, lambda out, f=fonts, j=jobs: [
+                    cellfont, "--fonts", f, "--output", out, "--headless", "-j", str(j)]))
+        runs = {(name, label): [] for name, label, _ in cases}
+        for round_number in range(args.rounds + 1):
+            for name, label, argv in cases:
+                out = os.path.join(work, "out")
+                os.mkdir(out)
+                run = run_timed(launcher, argv(out))
+                shutil.rmtree(out)
+                if round_number > 0:  # the first round only warms the caches
+                    runs[(name, label)].append(run)
+        report(chosen, sets, runs, args.rounds)
+    finally:
+        shutil.rmtree(work)
+
+
+def median(runs, field):
+    return statistics.median(getattr(run, field) for run in runs)
+
+
+def report(chosen, sets, runs, rounds):
+    print("medians of %d alternating rounds; load average before the last: %s" %
+          (rounds, " ".join("%.2f" % x for x in os.getloadavg())))
+    print("%-6s %-9s %9s %8s %8s %8s %8s" %
+          ("folder", "program", "wall ms", "user ms", "sys ms", "faults", "peak MB"))
+    for name in chosen:
+        for label in ("true", "freetype", "-j 1", "-j 2"):
+            if (name, label) not in runs:
+                continue
+            r = runs[(name, label)]
+            print("%-6s %-9s %9.1f %8.1f %8.1f %8d %8.1f" %
+                  (name, label, 1e3 * median(r, "wall"), 1e3 * median(r, "user"),
+                   1e3 * median(r, "system"), median(r, "faults"), median(r, "peak_mb")))
+    print()
+    for name in chosen:
+        ft, one, two = (runs[(name, label)] for label in ("freetype", "-j 1", "-j 2"))
+        cpu = lambda r: median(r, "user") + median(r, "system")
+        print("%s (%d fonts):" % (name, len(sets[name])))
+        print("  -j 1 wall %.2f x FreeType alone (CPU %.2f x); system time %.2f x user time; "
+              "page faults %.2f x FreeType's" %
+              (median(one, "wall") / median(ft, "wall"), cpu(one) / max(cpu(ft), 1e-9),
+               median(one, "system") / max(median(one, "user"), 1e-9),
+               median(one, "faults") / median(ft, "faults")))
+        print("  -j 2 wall %.2f x -j 1, %.2f x FreeType alone; CPU %.2f x -j 1's" %
+              (median(two, "wall") / median(one, "wall"), median(two, "wall") / median(ft, "wall"),
+               cpu(two) / max(cpu(one), 1e-9)))
+    if "empty" in chosen:
+        start = 1e3 * median(runs[("empty", "-j 1")], "wall")
+        floor = 1e3 * median(runs[("empty", "true")], "wall")
+        print("empty folder, -j 1: %.1f ms wall; /bin/true %.1f ms, FreeType alone %.1f ms: "
+              "%.1f ms beyond starting a process" %
+              (start, floor, 1e3 * median(runs[("empty", "freetype")], "wall"), start - floor))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,116 @@
+// The atlas writer picks each row's filter itself, as libpng would: its files
+// must hold exactly the bytes that libpng writes when it picks every filter.
+
+#include "batch/png_writer.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "canvas/pixmap.h"
+#include "support/test_support.h"
+
+namespace cellfont {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::TempDir;
+
+void AppendToString(png_structp png, png_bytep data, size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
+}
+
+// Runs libpng's encoder over the rows; false when libpng failed. Its errors
+// return here by longjmp, so this frame holds nothing that needs destroying.
+bool RunLibpng(png_structp png, png_infop info, png_bytepp rows, const TPixmap& pixmap, int level) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_compression_level(png, level);
+  png_set_IHDR(png, info, pixmap.width(), pixmap.height(), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_rows(png, info, rows);
+  png_write_png(png, info,
+                pixmap.format() == PF_BGRA8888 ? PNG_TRANSFORM_BGR : PNG_TRANSFORM_IDENTITY,
+                nullptr);
+  return true;
+}
+
+// libpng on its own: every filter tried on every row, the pixmap's channel
+// order turned to RGBA by libpng's transform. Empty when libpng fails.
+std::string LibpngAlone(const TPixmap& pixmap, int level) {
+  std::string bytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_bytep> rows(static_cast<size_t>(pixmap.height()));
+  for (int y = 0; y < pixmap.height(); ++y) rows[y] = const_cast<png_bytep>(pixmap.Row(y));
+  png_set_write_fn(png, &bytes, AppendToString, nullptr);
+  const bool written = RunLibpng(png, info, rows.data(), pixmap, level);
+  png_destroy_write_struct(&png, &info);
+  return written ? bytes : std::string();
+}
+
+using PixelSource = std::function<uint32_t(int x, int y, std::mt19937& random)>;
+
+TPixmap MakePixmap(int width, int height, int format, const PixelSource& pixel) {
+  TPixmap pixmap(width, height, format);
+  std::mt19937 random(static_cast<unsigned>(width * 1000 + height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) pixmap.WritePixel(x, y, pixel(x, y, random));
+  }
+  return pixmap;
+}
+
+struct ImageCase {
+  const char* what;
+  int width, height;
+  PixelSource pixel;
+};
+
+const ImageCase kImages[] = {
+    // Every filter wins somewhere on noise.
+    {"noise", 192, 192, [](int, int, std::mt19937& r) { return static_cast<uint32_t>(r()); }},
+    {"an atlas of ink and nothing", 192, 192,
+     [](int, int, std::mt19937& r) { return r() % 3 == 0 ? 0xFFFFFFFFu : 0u; }},
+    {"glyphs in cells", 192, 192,
+     [](int x, int y, std::mt19937&) {
+       return (x % 16 > 3 && x % 16 < 9 && y % 16 > 2 && (x + y) % 5 != 0) ? 0xFFFFFFFFu : 0u;
+     }},
+    {"gradients", 192, 192,
+     [](int x, int y, std::mt19937&) {
+       return static_cast<uint32_t>((x * 7) << 24 | (y * 3) << 16 | (x * y) << 8 | (x + y));
+     }},
+    {"few levels", 64, 48, [](int, int, std::mt19937& r) { return (r() % 5) * 0x01010101u; }},
+    {"one pixel", 1, 1, [](int, int, std::mt19937&) { return 0x80FF4020u; }},
+    {"one row", 37, 1, [](int, int, std::mt19937& r) { return static_cast<uint32_t>(r()); }},
+    {"one column", 1, 29, [](int, int, std::mt19937& r) { return static_cast<uint32_t>(r()); }},
+    {"two by two", 2, 2, [](int, int, std::mt19937& r) { return static_cast<uint32_t>(r()); }},
+    {"odd sizes", 17, 9, [](int, int, std::mt19937& r) { return static_cast<uint32_t>(r()); }},
+};
+
+TEST(PngWriter, WritesTheBytesLibpngWritesWhenItPicksTheFilters) {
+  const TempDir dir;
+  const fs::path path = dir.path() / "atlas.png";
+  for (const ImageCase& image : kImages) {
+    for (const int format : {PF_BGRA8888, PF_RGBA8888}) {
+      for (const int level : {1, 5, 9}) {
+        SCOPED_TRACE(std::string(image.what) + (format == PF_BGRA8888 ? ", BGRA" : ", RGBA") +
+                     ", level " + std::to_string(level));
+        const TPixmap pixmap = MakePixmap(image.width, image.height, format, image.pixel);
+        std::string error;
+        ASSERT_EQ(SavePixmapPNG(pixmap, path.string(), level, error), PngSave::kSaved) << error;
+        const std::string expected = LibpngAlone(pixmap, level);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(ReadFile(path) == expected) << "the files differ";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cellfont
