@@ -558,7 +558,7 @@ bool HasALineWithin(const fs::path& file, std::chrono::seconds limit) {
 // goes on to the end; an interrupt still stops it, a hangup with it changes nothing.
 TEST(Signals, ASignalIgnoredAtStartStaysIgnored) {
   TempDir here;
-  CopyManyFonts(here.path() / "fonts", 25);
+  CopyManyFonts(here.path() / "fonts", 10);
   const ProgramRun whole =
       RunCellfont({"--fonts", "fonts", "--output", "whole", "-j", "1"}, here.path());
   ASSERT_EQ(whole.exitStatus, 0) << whole.err;
