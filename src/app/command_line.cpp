@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "text/char_list.h"
+#include "text/file_pattern.h"
 #include "text/names.h"
 
 namespace cellfont {
@@ -14,6 +16,17 @@ constexpr const char* kDescription =
     "Turns every TrueType font (*.ttf) of a folder into a bitmap font: the best pixel size\n"
     "from 12 to 18 whose glyphs fit a 16x16 cell, written as a 192x192 PNG atlas and a width\n"
     "table. Without options the folders \"fonts\" and \"output\" beside the program are used.";
+
+constexpr const char* kCollectionExample =
+    "A collection of fonts, such as the system's:\n"
+    "  cellfont -r --fonts /usr/share/fonts/truetype --include '*.ttf' --include '*.otf' \\\n"
+    "    --require-chars 32-126 --preview --output out\n"
+    "walks every sub-folder, takes TrueType and OpenType files (of a collection, *.ttc, the\n"
+    "first font), gives results only for fonts that map printable ASCII, and writes\n"
+    "out/index.html to choose among them. Report lines name each font by its path below the\n"
+    "fonts folder. With --verbose each font's line ends with how many of the measured\n"
+    "characters it maps (\"; maps 95/145\"). A file FreeType cannot read is measured with the\n"
+    "built-in font, and a line on standard error says so.\n";
 
 std::string OneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
@@ -70,6 +83,21 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   app.add_flag("--fnt", commandLine.fnt, "Also write a BMFont descriptor (.fnt) beside each atlas");
   app.add_flag("--preview", commandLine.preview,
                "After the run, write index.html in the output folder to compare the results");
+  // A collection of fonts: sub-folders, other file names, characters a font must have.
+  std::string requiredChars;
+  app.footer(kCollectionExample);
+  app.add_flag("-r,--recursive", commandLine.recursive,
+               "Walk the sub-folders of the fonts folder too; results go to the same "
+               "sub-folders of the output folder");
+  app.add_option("--include", commandLine.includePatterns,
+                 "Take the files whose names match this shell pattern, letter case aside; "
+                 "repeatable (default: *.ttf)")
+      ->type_name("PATTERN")
+      ->allow_extra_args(false);
+  app.add_option("--require-chars", requiredChars,
+                 "Give results only for fonts that map every one of these characters: codes "
+                 "and ranges, decimal or U+hex (e.g. 32-126)")
+      ->type_name("LIST");
   app.add_flag("--version", version, "Print the version and exit");
 
   try {
@@ -95,6 +123,16 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
                         std::to_string(kMaxJobs));
     }
   }
+  for (const std::string& pattern : commandLine.includePatterns) {
+    if (const std::string problem = FilePatternProblem(pattern); !problem.empty()) {
+      return UsageError("--include " + pattern + ": " + problem);
+    }
+  }
+  if (app.count("--require-chars") > 0) {
+    std::string error;
+    commandLine.requiredCodes = ParseCharList(requiredChars, error);
+    if (!error.empty()) return UsageError("--require-chars " + requiredChars + ": " + error);
+  }
   return commandLine;
 }
 
@@ -107,6 +145,11 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
   program.verbose = commandLine.verbose;
   program.fnt = commandLine.fnt;
   program.preview = commandLine.preview;
+  config.selection.recursive = commandLine.recursive;
+  if (!commandLine.includePatterns.empty()) {
+    config.selection.patterns = commandLine.includePatterns;
+  }
+  config.requiredCodes = commandLine.requiredCodes;
   program.progress =
       environment.stderrIsTerminal && !commandLine.verbose && !commandLine.noProgress;
   // The trace gives every figure of every size, so nothing may stop early.

@@ -11,6 +11,7 @@
 #include "batch/font_folder.h"
 #include "batch/result_files.h"
 #include "batch/size_trial.h"
+#include "batch/verdict.h"
 #include "canvas/display.h"
 #include "text/names.h"
 
@@ -46,6 +47,9 @@ class Delivery {
           Message("cannot measure " + PrintableName(result.file) + ": " + result.failure));
       outcome.fontFailed = true;
     }
+    if (result.status == FontStatus::kUnreadable) {
+      events_.ErrorLine(Message(PrintableName(result.file) + ": " + std::string(kUnreadableNote)));
+    }
     events_.Measured(result);
     WrittenResult written;
     switch (files_.Write(result, written)) {
@@ -73,7 +77,8 @@ class Delivery {
 // The trials of one job: the early stop only where nobody watches the cells
 // and no trace needs every figure.
 TrialOptions OptionsFor(const RunConfig& config, const Canvas& canvas) {
-  return TrialOptions{.stopEarly = !config.everyFigure && !canvas.IsShown()};
+  return TrialOptions{.stopEarly = !config.everyFigure && !canvas.IsShown(),
+                      .requiredCodes = config.requiredCodes};
 }
 
 void NoteStop(const StopRequest& stop, RunOutcome& outcome) {
@@ -201,7 +206,9 @@ RunOutcome RunParallelJobs(const RunConfig& config, const std::vector<std::strin
 
 RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents& events,
                     std::span<const std::unique_ptr<ResultSink>> sinks, StopRequest& stop) {
-  const std::vector<std::string> files = ListFontFiles(config.fontsFolder.string());
+  const FontListing listing = ListFonts(config.fontsFolder.string(), config.selection);
+  for (const std::string& problem : listing.problems) events.ErrorLine(Message(problem));
+  const std::vector<std::string>& files = listing.files;
   Delivery delivery(config, geometry, events, sinks);
   RunOutcome outcome = config.jobs > 1
                            ? RunParallelJobs(config, files, delivery, events, geometry, stop)

@@ -169,6 +169,7 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
   FontResult& best = measured.result;
   best.file = file;
   std::vector<int> widths(geometry.codes.size(), 0);
+  bool coverageNoted = false;
   for (const int pixelSize : geometry.sizes) {
     // A font whose measuring failed midway may have left the clip on a cell.
     canvas.SetClipRect(0, 0, canvas.width(), canvas.height());
@@ -178,6 +179,12 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
         OpenImageFont(bench.loaders(), FontSource::File(path.string()), pixelSize, SMOOTHFONT);
     if (!currentFont) best.status = FontStatus::kUnreadable;
     if (currentFont && best.familyName.empty()) best.familyName = currentFont->FamilyName();
+    if (!coverageNoted) {
+      // What a font maps does not change with its size.
+      NoteCoverage(currentFont.get(), geometry, options.requiredCodes, best);
+      coverageNoted = true;
+      if (options.stopEarly && !best.missingRequired.empty()) break;
+    }
     UseImageFont(canvas, std::move(currentFont));
 
     SizeMeasure size = MeasureSize(bench, pixelSize, best, options, widths);
@@ -280,6 +287,19 @@ void BinariseAtlas(TPixmap& atlas) {
       const bool ink = IsInk(Brightness(atlas.ReadPixel(x, y)));
       atlas.WritePixel(x, y, ink ? 0xFFFFFFFFu : 0x00000000u);
     }
+  }
+}
+
+void NoteCoverage(const TImageFont* font, const Geometry& geometry,
+                  const std::vector<int>& requiredCodes, FontResult& result) {
+  const auto maps = [&](int code) { return font != nullptr && font->CharToGlyph(code) >= 0; };
+  result.maps.clear();
+  for (const int code : geometry.codes) result.maps.push_back(maps(code));
+  result.missingRequired.clear();
+  for (const int code : requiredCodes) {
+    const int measured = geometry.IndexOf(code);
+    const bool mapped = measured >= 0 ? result.maps[static_cast<size_t>(measured)] : maps(code);
+    if (!mapped) result.missingRequired.push_back(code);
   }
 }
 

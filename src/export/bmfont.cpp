@@ -1,6 +1,7 @@
 #include "export/bmfont.h"
 
 #include "batch/atomic_file.h"
+#include "batch/result_names.h"
 #include "text/names.h"
 #include "text/utf8.h"
 
@@ -87,7 +88,7 @@ std::optional<std::string> BmFontText(const FontResult& result, const Geometry& 
   if (!pageFile) return std::nullopt;
 
   std::string text;
-  AppendLine(text, "info face=\"" + FaceName(result.file) +
+  AppendLine(text, "info face=\"" + FaceName(SplitListedPath(result.file).name) +
                        "\" size=" + std::to_string(result.bestSize) +
                        " bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=0 aa=1 "
                        "padding=0,0,0,0 spacing=0,0");

@@ -8,7 +8,8 @@ that must have a card, "NONE <file name>" for each that must be listed without
 results; "SAMPLE <text>" gives the sample text the page was opened with (the
 dumped DOM holds only the text box's default). The page must hold only its own elements and attributes (every font
 name shows as text), and each card's sample line and atlas on the screenshot
-must be the atlas cells placed by the width table, enlarged by the page's zoom."""
+must be the atlas cells placed by the width table, the sample enlarged by the
+page's zoom, the atlas by the zoom its element's size gives."""
 
 import html.parser
 import os
@@ -23,7 +24,7 @@ WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 PEN = 2  # the sample's pen starts this many pixels in from the canvas's top-left corner
 OWN_TAGS = {"html", "head", "meta", "title", "style", "body", "header", "h1", "p", "label",
             "input", "main", "section", "img", "div", "h2", "b", "canvas", "a", "ul", "li",
-            "span", "script"}
+            "span", "script", "select", "option"}
 
 
 class PageReader(html.parser.HTMLParser):
@@ -142,8 +143,11 @@ def card_problems(page, sample, card, output, png_pixels, scratch, shot):
             wrong = block_problems(shot, left, top, zoom, x, y, (x, y) in ink)
             problems += [f"{name!r}: sample pixel {x},{y}: {w}" for w in wrong[:1]]
 
+    # The atlas is shown at the size its element asks for, a whole number of
+    # screen pixels per atlas pixel.
     left, top, width, height = box(card["atlas"])
-    if (width, height) != (192 * zoom, 192 * zoom):
+    atlas_zoom = int(card["atlas"]["width"]) // 192
+    if atlas_zoom < 1 or (width, height) != (192 * atlas_zoom, 192 * atlas_zoom):
         problems.append(f"{name!r}: atlas shown {width} x {height}")
         return problems
     if left + width > shot.width or top + height > shot.height:
@@ -151,7 +155,7 @@ def card_problems(page, sample, card, output, png_pixels, scratch, shot):
         return problems
     for y in range(192):
         for x in range(192):
-            wrong = block_problems(shot, left, top, zoom, x, y, atlas.alpha(x, y) == 255)
+            wrong = block_problems(shot, left, top, atlas_zoom, x, y, atlas.alpha(x, y) == 255)
             problems += [f"{name!r}: atlas pixel {x},{y}: {w}" for w in wrong[:1]]
     return problems
 
