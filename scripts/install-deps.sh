@@ -17,6 +17,8 @@ readonly PACKAGES=(
   fonts-dejavu-core fonts-proggy fonts-terminus fonts-misaki
   # More real fonts for the benchmarks
   fonts-dejavu-extra fonts-liberation
+  # An OpenType font for the tests of font collections
+  fonts-cantarell
 )
 
 fail() {

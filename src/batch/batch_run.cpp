@@ -47,7 +47,7 @@ class Delivery {
           Message("cannot measure " + PrintableName(result.file) + ": " + result.failure));
       outcome.fontFailed = true;
     }
-    if (result.status == FontStatus::kUnreadable) {
+    if (result.status == FontStatus::kUnreadable && !result.openedByFreeType) {
       events_.ErrorLine(Message(PrintableName(result.file) + ": " + std::string(kUnreadableNote)));
     }
     events_.Measured(result);

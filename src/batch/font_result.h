@@ -48,8 +48,12 @@ struct FontResult {
   std::vector<int> widths;
   // The geometry's atlas, every pixel 0xFFFFFFFF or 0; null without a best size.
   TPixmapRef atlas;
+  // Whether FreeType opened the file at one size at least (when not at every
+  // size, those it could not open were measured with the built-in font).
+  bool openedByFreeType = false;
   // One per measured character in the geometry's order: whether the font maps
-  // it to a glyph. A file FreeType cannot read maps none.
+  // it to a glyph, as the first size it was opened at says. A file FreeType
+  // cannot open at any size maps none.
   std::vector<bool> maps;
   // The characters the run requires that the font does not map, ascending.
   std::vector<int> missingRequired;

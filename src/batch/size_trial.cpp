@@ -169,7 +169,6 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
   FontResult& best = measured.result;
   best.file = file;
   std::vector<int> widths(geometry.codes.size(), 0);
-  bool coverageNoted = false;
   for (const int pixelSize : geometry.sizes) {
     // A font whose measuring failed midway may have left the clip on a cell.
     canvas.SetClipRect(0, 0, canvas.width(), canvas.height());
@@ -179,10 +178,10 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
         OpenImageFont(bench.loaders(), FontSource::File(path.string()), pixelSize, SMOOTHFONT);
     if (!currentFont) best.status = FontStatus::kUnreadable;
     if (currentFont && best.familyName.empty()) best.familyName = currentFont->FamilyName();
-    if (!coverageNoted) {
-      // What a font maps does not change with its size.
+    if (currentFont && !best.openedByFreeType) {
+      // What a font maps does not change with its size: the first size it opens at tells.
+      best.openedByFreeType = true;
       NoteCoverage(currentFont.get(), geometry, options.requiredCodes, best);
-      coverageNoted = true;
       if (options.stopEarly && !best.missingRequired.empty()) break;
     }
     UseImageFont(canvas, std::move(currentFont));
@@ -207,6 +206,8 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
       canvas.Pause(kPauseAfterFrameMs);
     }
   }
+  // A file no size could be opened at maps nothing.
+  if (!best.openedByFreeType) NoteCoverage(nullptr, geometry, options.requiredCodes, best);
   // The canvas lets go of the last size's font, and the loader of its face.
   UseImageFont(canvas, nullptr);
   bench.loaders().freeType().ForgetFace();

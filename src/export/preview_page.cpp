@@ -245,9 +245,9 @@ std::string CardClasses(const PreviewEntry& entry) {
 
 // "maps 112/145 characters", and what sets the font apart.
 std::string CoverageLine(const PreviewEntry& entry, const Geometry& geometry) {
-  std::string line = Figure("maps", std::to_string(entry.mapped) + "/" +
-                                        std::to_string(geometry.codeCount())) +
-                     " characters";
+  std::string line =
+      Figure("maps", std::to_string(entry.mapped) + "/" + std::to_string(geometry.codeCount())) +
+      " characters";
   switch (HiddenAs(entry)) {
     case Hidden::kBuiltIn:
       return line + " · not a font FreeType can read: measured with the built-in font";

@@ -21,8 +21,8 @@ struct PreviewEntry {
   int maxInkX = 0;
   int maxInkY = 0;
   int grayCount = 0;
-  std::vector<int> widths;  // one per measured character, in the geometry's order
-  int mapped = 0;           // how many of the measured characters the font maps
+  std::vector<int> widths;    // one per measured character, in the geometry's order
+  int mapped = 0;             // how many of the measured characters the font maps
   bool fullCoverage = false;  // it maps every measured character that is no control character
   bool lacksAscii = false;    // it lacks a measured character of printable ASCII
   bool builtIn = false;       // a file FreeType cannot read, measured with the built-in font

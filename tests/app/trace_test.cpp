@@ -13,9 +13,9 @@ TEST(TraceLine, EndsWithTheVerdictAndHowManyMeasuredCharactersTheFontMaps) {
   const Geometry geometry = Geometry::Default();
   FontResult result;
   result.file = "sub dir/Foo.ttf";
-  result.sizes = {SizeMeasure{.size = 12, .maxInkX = 4, .maxInkY = 7, .grayCount = 1493,
-                              .accepted = true},
-                  SizeMeasure{.size = 13, .maxInkX = 4, .maxInkY = 8, .grayCount = 1624}};
+  result.sizes = {
+      SizeMeasure{.size = 12, .maxInkX = 4, .maxInkY = 7, .grayCount = 1493, .accepted = true},
+      SizeMeasure{.size = 13, .maxInkX = 4, .maxInkY = 8, .grayCount = 1624}};
   result.bestSize = 12;
   result.bestGrayCount = 1493;
   result.maps.assign(geometry.codes.size(), false);

@@ -58,8 +58,8 @@ TEST(ListFonts, AMissingFolderOrAFileInItsPlaceListsNothing) {
 namespace fs = std::filesystem;
 
 FontListing WalkAll(const fs::path& folder, std::vector<std::string> patterns = {"*.ttf"}) {
-  return ListFonts(folder.string(), FontSelection{.patterns = std::move(patterns),
-                                                  .recursive = true});
+  return ListFonts(folder.string(),
+                   FontSelection{.patterns = std::move(patterns), .recursive = true});
 }
 
 // The names in a folder in the order the system enumerates them.
@@ -151,8 +151,9 @@ TEST_F(RecursiveWalkTest, TakesTheNamesThePatternsMatch) {
       {{"*.OTF", "c.*"}, {sub + "deeper/c.TTF", sub + "deeper/e.otf"}},
       {{"*.txt", "?.ttf"},
        {"notes.txt", "a.ttf", sub + "b.ttf", sub + "deeper/c.TTF", "folder.ttf/d.ttf"}},
-      {{"*"}, {"a.ttf", "notes.txt", "broken.ttf", "folder.ttf/d.ttf", sub + "b.ttf",
-               sub + "deeper/c.TTF", sub + "deeper/e.otf"}},
+      {{"*"},
+       {"a.ttf", "notes.txt", "broken.ttf", "folder.ttf/d.ttf", sub + "b.ttf", sub + "deeper/c.TTF",
+        sub + "deeper/e.otf"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.patterns));
@@ -199,7 +200,8 @@ class DeepFolders {
     int fd = openat(topFd, kName.c_str(), O_RDONLY | O_DIRECTORY);
     for (int level = 1; level < depth_ && fd >= 0; ++level) {
       const int next = openat(fd, kName.c_str(), O_RDONLY | O_DIRECTORY);
-      if (level % 8 == 0) renameat(fd, kName.c_str(), topFd, ("piece" + std::to_string(level)).c_str());
+      if (level % 8 == 0)
+        renameat(fd, kName.c_str(), topFd, ("piece" + std::to_string(level)).c_str());
       close(fd);
       fd = next;
     }
@@ -230,8 +232,8 @@ TEST(ListFonts, AFolderThatCannotBeListedIsNamedAndTheWalkGoesOn) {
   EXPECT_TRUE(listing.problems[0].starts_with(DeepFolders::kName + "/" + DeepFolders::kName));
   // Every font that can be reached is found: the two at the top and one in
   // each folder above the one that could not be listed.
-  const size_t foldersAbove = static_cast<size_t>(
-      std::count(listing.problems[0].begin(), listing.problems[0].end(), '/'));
+  const size_t foldersAbove =
+      static_cast<size_t>(std::count(listing.problems[0].begin(), listing.problems[0].end(), '/'));
   EXPECT_GT(foldersAbove, 10u);
   EXPECT_EQ(listing.files.size(), 2 + foldersAbove);
   EXPECT_NE(std::find(listing.files.begin(), listing.files.end(), "top.ttf"), listing.files.end());

@@ -300,6 +300,21 @@ TEST_F(SizeTrialTest, AFileFreeTypeCannotReadMapsNothing) {
   EXPECT_FALSE(outcome.HasResults(geometry_));
 }
 
+// A bitmap font with a strike of 16 pixels alone opens at no smaller size:
+// those are measured with the built-in font, but what it maps is its own.
+TEST_F(SizeTrialTest, AFontThatOpensOnlyAtLargerSizesMapsWhatItHolds) {
+  std::filesystem::copy_file(testing::FixturePath("strike16.otb"), FontPath("strike16.ttf"));
+  const FontResult outcome = Measure("strike16.ttf", {.stopEarly = true, .requiredCodes = {'A'}});
+  EXPECT_EQ(outcome.status, FontStatus::kUnreadable);
+  EXPECT_TRUE(outcome.openedByFreeType);
+  EXPECT_EQ(outcome.MappedCount(), 2);  // 'A' and 'B'
+  EXPECT_TRUE(outcome.missingRequired.empty());
+  EXPECT_EQ(log_.size(), 7u);
+
+  std::ofstream(FontPath("broken.ttf")) << "not a font";
+  EXPECT_FALSE(Measure("broken.ttf").openedByFreeType);
+}
+
 TEST_F(SizeTrialTest, ARealFontMapsWhatItsCharacterMapHolds) {
   std::filesystem::copy_file(testing::kTerminus, FontPath("terminus.ttf"));
   std::vector<int> printableAscii;

@@ -127,15 +127,24 @@ TEST(CommandLine, UsageErrorsEndWithStatus2AndWriteNothing) {
   TempDir here;
   CopyFonts(here.path() / "fonts", {{"ProggyTiny.ttf", testing::kProggyTiny}});
   const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},       {"-j", "x"},
-      {"-j", "-1"},      {"--jobs", "1000"},
-      {"stray"},         {"--fonts"},
-      {"--output"},      {"--verbose=maybe"},
-      {"-j", "2", "-q"}, {"--fonts", "fonts", "--output", "new", "--nope"},
-      {"--include"},     {"--include", ""},
-      {"--include", "sub/*.ttf"}, {"--include", "*.otf", "*.ttc"},
-      {"--require-chars"}, {"--require-chars", "10"},
-      {"--require-chars", "32-x"}, {"--require-chars", "126-32"},
+      {"--bogus"},
+      {"-j", "x"},
+      {"-j", "-1"},
+      {"--jobs", "1000"},
+      {"stray"},
+      {"--fonts"},
+      {"--output"},
+      {"--verbose=maybe"},
+      {"-j", "2", "-q"},
+      {"--fonts", "fonts", "--output", "new", "--nope"},
+      {"--include"},
+      {"--include", ""},
+      {"--include", "sub/*.ttf"},
+      {"--include", "*.otf", "*.ttc"},
+      {"--require-chars"},
+      {"--require-chars", "10"},
+      {"--require-chars", "32-x"},
+      {"--require-chars", "126-32"},
       {"-r", "--require-chars", ""}};
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
@@ -153,14 +162,15 @@ TEST(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
   const ProgramRun help = RunCellfont({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* option : {"--fonts", "--output", "--headless", "--jobs", "--verbose",
-                             "--no-progress", "--fnt", "--preview", "--version", "--help",
-                             "--recursive", "--include", "--require-chars"}) {
+  for (const char* option :
+       {"--fonts", "--output", "--headless", "--jobs", "--verbose", "--no-progress", "--fnt",
+        "--preview", "--version", "--help", "--recursive", "--include", "--require-chars"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
-  EXPECT_NE(help.out.find("cellfont -r --fonts /usr/share/fonts/truetype --include '*.ttf' "
-                          "--include '*.otf' \\\n    --require-chars 32-126 --preview --output out"),
-            std::string::npos)
+  EXPECT_NE(
+      help.out.find("cellfont -r --fonts /usr/share/fonts/truetype --include '*.ttf' "
+                    "--include '*.otf' \\\n    --require-chars 32-126 --preview --output out"),
+      std::string::npos)
       << help.out;
   const ProgramRun version = RunCellfont({"--version"});
   EXPECT_EQ(version.exitStatus, 0);
@@ -248,9 +258,9 @@ TEST(RequireChars, FontsThatLackARequiredCharacterGiveNoResults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);
     const std::string tag = std::to_string(run++);
-    const ProgramRun traced = RunCellfont(
-        {"--fonts", "fonts", "--output", "traced" + tag, "--require-chars", c.list, "-v", "-j", "1"},
-        here.path());
+    const ProgramRun traced = RunCellfont({"--fonts", "fonts", "--output", "traced" + tag,
+                                           "--require-chars", c.list, "-v", "-j", "1"},
+                                          here.path());
     ASSERT_EQ(traced.exitStatus, 0) << traced.err;
     const std::vector<std::string> lines = Lines(traced.out);
     EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), c.results);
@@ -389,6 +399,20 @@ TEST(OddFiles, AFifoAndASocketAmongFontsDoNotHoldTheRunUp) {
       EXPECT_NE(line.find("-> not a font FreeType can read"), std::string::npos) << line;
     }
   }
+}
+
+// Only a file FreeType cannot open at any size is called no font on standard
+// error; a bitmap font whose one strike is larger than the smallest sizes is
+// not, though those sizes are measured with the built-in font.
+TEST(OddFiles, OnlyAFileNoSizeOpensIsCalledNoFont) {
+  TempDir here;
+  CopyFonts(here.path() / "fonts", {{"strike16.ttf", testing::FixturePath("strike16.otb")},
+                                    {"text.ttf", testing::FixturePath("make_strike_fonts.py")}});
+  const ProgramRun run = RunCellfont({"--fonts", "fonts", "--output", "out"}, here.path());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(
+      run.err,
+      "cellfont: text.ttf: not a font FreeType can read; measured with the built-in font\r\n");
 }
 
 // Any one font, however large its glyphs, is measured within a bounded amount

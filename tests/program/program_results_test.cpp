@@ -103,9 +103,9 @@ TEST(ProgramResultsTest, DemoFontsGiveTheGoldenResults) {
 TEST(ProgramResultsTest, AFileThatIsNoFontIsNamedOnStandardError) {
   TempDir text;
   std::ofstream(text.path() / "notes.ttf") << "not a font\n";
-  ProgramFolder folder({{"ProggyTiny.ttf", testing::kProggyTiny},
-                        {"Notes \x1b.ttf", text.path() / "notes.ttf"}},
-                       true);
+  ProgramFolder folder(
+      {{"ProggyTiny.ttf", testing::kProggyTiny}, {"Notes \x1b.ttf", text.path() / "notes.ttf"}},
+      true);
   const ProgramRun run = folder.Run();
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(SortedLines(run.out),

@@ -25,23 +25,21 @@ TEST_P(FilePatternTest, MatchesNamesAsTheShellDoesLetterCaseAside) {
 
 INSTANTIATE_TEST_SUITE_P(
     Patterns, FilePatternTest,
-    ::testing::Values(PatternCase{"*.otf", "Cantarell-Regular.otf", true},
-                      PatternCase{"*.otf", "CANTARELL.OTF", true},
-                      PatternCase{"*.otf", "a.otf.bak", false},
-                      PatternCase{"*.ttc", "NotoSansCJK-Regular.ttc", true},
-                      PatternCase{"*.ttc", "x.ttf", false},
-                      PatternCase{"*.[ot]tf", "a.OTF", true}, PatternCase{"*.[ot]tf", "a.ttf", true},
-                      PatternCase{"*.[ot]tf", "a.xtf", false},
-                      PatternCase{"Noto*Mono*", "notosansmono-bold.ttf", true},
-                      PatternCase{"Noto*Mono*", "NotoSans-Bold.ttf", false},
-                      PatternCase{"font?.ttf", "font1.ttf", true},
-                      PatternCase{"font?.ttf", "font12.ttf", false},
-                      // A leading dot is matched like any other character.
-                      PatternCase{"*", ".hidden.ttf", true}, PatternCase{"?ttf", ".ttf", true},
-                      PatternCase{"\\*.ttf", "*.ttf", true}, PatternCase{"\\*.ttf", "a.ttf", false},
-                      // Bytes that are not UTF-8 stand for themselves.
-                      PatternCase{"*\xFF*", "bad\xFFname.ttf", true},
-                      PatternCase{"\xC3\x84*", "\xC3\xA4rger.ttf", false}));
+    ::testing::Values(
+        PatternCase{"*.otf", "Cantarell-Regular.otf", true},
+        PatternCase{"*.otf", "CANTARELL.OTF", true}, PatternCase{"*.otf", "a.otf.bak", false},
+        PatternCase{"*.ttc", "NotoSansCJK-Regular.ttc", true}, PatternCase{"*.ttc", "x.ttf", false},
+        PatternCase{"*.[ot]tf", "a.OTF", true}, PatternCase{"*.[ot]tf", "a.ttf", true},
+        PatternCase{"*.[ot]tf", "a.xtf", false},
+        PatternCase{"Noto*Mono*", "notosansmono-bold.ttf", true},
+        PatternCase{"Noto*Mono*", "NotoSans-Bold.ttf", false},
+        PatternCase{"font?.ttf", "font1.ttf", true}, PatternCase{"font?.ttf", "font12.ttf", false},
+        // A leading dot is matched like any other character.
+        PatternCase{"*", ".hidden.ttf", true}, PatternCase{"?ttf", ".ttf", true},
+        PatternCase{"\\*.ttf", "*.ttf", true}, PatternCase{"\\*.ttf", "a.ttf", false},
+        // Bytes that are not UTF-8 stand for themselves.
+        PatternCase{"*\xFF*", "bad\xFFname.ttf", true},
+        PatternCase{"\xC3\x84*", "\xC3\xA4rger.ttf", false}));
 
 // The default pattern takes exactly the names that end in ".ttf" in any
 // letter case: every name of up to five characters from an alphabet of the
@@ -78,7 +76,8 @@ TEST(MatchesAnyFilePattern, TakesANameThatAnyPatternMatches) {
 
 TEST(FilePatternProblem, RefusesEmptyPatternsAndPaths) {
   EXPECT_EQ(FilePatternProblem("*.otf"), "");
-  EXPECT_EQ(FilePatternProblem("[a/]"), "a pattern is matched against file names, which hold no slash");
+  EXPECT_EQ(FilePatternProblem("[a/]"),
+            "a pattern is matched against file names, which hold no slash");
   EXPECT_EQ(FilePatternProblem("sub/*.ttf"),
             "a pattern is matched against file names, which hold no slash");
   EXPECT_EQ(FilePatternProblem(""), "an empty pattern takes no file");
