@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/geometry_options.h"
 #include "text/char_list.h"
 #include "text/file_pattern.h"
 #include "text/names.h"
@@ -13,9 +14,28 @@ namespace cellfont {
 namespace {
 
 constexpr const char* kDescription =
-    "Turns every TrueType font (*.ttf) of a folder into a bitmap font: the best pixel size\n"
-    "from 12 to 18 whose glyphs fit a 16x16 cell, written as a 192x192 PNG atlas and a width\n"
-    "table. Without options the folders \"fonts\" and \"output\" beside the program are used.";
+    "Turns every TrueType font of a folder into a bitmap font: the best pixel size (12 to 18\n"
+    "by default) whose glyphs fit a cell (16x16 by default), written as a PNG atlas and a width\n"
+    "table, with a report line per font on standard output.\n"
+    "\n"
+    "Fonts are the entries of the fonts folder whose names end in .ttf, in any letter case,\n"
+    "in listing order (with -r and --include, those of its sub-folders and other names too).\n"
+    "Without any argument the folders \"fonts\" and \"output\" beside the\n"
+    "program are used, as by a program without a command line; with any argument, those of\n"
+    "the current directory (\"output\" made when missing).";
+
+constexpr const char* kFooter =
+    "Report lines (\"<file> Best <x>,<y>: <fringe>\") and every line the program writes end in\n"
+    "CR LF. Result files: output/<fringe>_<name>.txt (widths) and .png (atlas).\n"
+    "\n"
+    "Exit status: 0 the folder was walked (or Escape ended the run); 1 a result file or a\n"
+    "report line could not be written, or a font could not be measured; 2 a usage error;\n"
+    "128+n stopped by signal n (130 SIGINT, 143 SIGTERM, 129 SIGHUP); 255 the atlas bytes\n"
+    "could not be written (\"Error writing to stream\").\n"
+    "\n"
+    "Example: measure ~/fonts for 8x16 console cells with both cores, list the fonts with\n"
+    "fewer than 100 fringe pixels:\n"
+    "  cellfont --fonts ~/fonts --output out --cell 8x16 -j 2 | tr -d '\\r' | awk '$NF < 100'";
 
 constexpr const char* kCollectionExample =
     "A collection of fonts, such as the system's:\n"
@@ -26,7 +46,7 @@ constexpr const char* kCollectionExample =
     "out/index.html to choose among them. Report lines name each font by its path below the\n"
     "fonts folder. With --verbose each font's line ends with how many of the measured\n"
     "characters it maps (\"; maps 95/145\"). A file FreeType cannot read is measured with the\n"
-    "built-in font, and a line on standard error says so.\n";
+    "built-in font, and a line on standard error says so.";
 
 std::string OneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
@@ -45,6 +65,36 @@ std::optional<int> ParseJobs(const std::string& text) {
   return jobs <= kMaxJobs ? std::optional<int>(jobs) : std::nullopt;
 }
 
+// The option a CLI11 message starts with ("--fonts: ..."), or "".
+std::string OptionOf(const std::string& message) {
+  const size_t colon = message.find(':');
+  return message.starts_with('-') && colon != std::string::npos ? message.substr(0, colon) : "";
+}
+
+// A usage error in our own words, naming the option or argument.
+std::string UsageSentence(const CLI::ParseError& error, const CLI::App& app) {
+  const std::string message = error.what();
+  const std::string option = OptionOf(message);
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    const std::vector<std::string> extras = app.remaining();
+    const std::string first = extras.empty() ? message : extras.front();
+    return first + ": not an option of cellfont (the fonts folder is given as --fonts DIR)";
+  }
+  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
+    // "Could not convert: --verbose = maybe": a flag given a value.
+    const size_t start = message.find("--");
+    const size_t end = message.find(" =", start);
+    if (start != std::string::npos && end != std::string::npos) {
+      return message.substr(start, end - start) + " takes no value";
+    }
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && !option.empty()) {
+    if (message.find("At Most") != std::string::npos) return option + " is given more than once";
+    return option + " needs a value";
+  }
+  return message;
+}
+
 EarlyExit UsageError(const std::string& what) {
   return EarlyExit{.status = 2, .out = {}, .err = Message(OneLine(what) + "; try --help")};
 }
@@ -59,6 +109,7 @@ std::string FolderError(const std::string& option, const std::filesystem::path& 
 std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* const* argv) {
   CommandLine commandLine;
   CLI::App app(kDescription, "cellfont");
+  app.footer(std::string(kFooter) + "\n\n" + kCollectionExample);
   app.option_defaults()->always_capture_default(false);
   std::string fonts, output;
   std::string jobs;
@@ -83,9 +134,29 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   app.add_flag("--fnt", commandLine.fnt, "Also write a BMFont descriptor (.fnt) beside each atlas");
   app.add_flag("--preview", commandLine.preview,
                "After the run, write index.html in the output folder to compare the results");
+  GeometryOptions geometry;
+  const auto addGeometryOption = [&](const char* name, std::optional<std::string>& value,
+                                     const char* type, const std::string& help) {
+    app.add_option_function<std::string>(
+           name, [&value](const std::string& text) { value = text; }, help)
+        ->type_name(type);
+  };
+  addGeometryOption("--cell", geometry.cell, "WxH",
+                    "Cell width and height in pixels, each 4 to 64 (default: 16x16)");
+  addGeometryOption("--sizes", geometry.sizes, "A-B",
+                    "Pixel sizes tried, a range A-B or one size N, 1 to 255 (default: 12-18; for "
+                    "another cell, 3H/4 to 9H/8 of its height H)");
+  addGeometryOption("--chars", geometry.chars, "LIST",
+                    "Characters to measure, each with a cell: codes and ranges, decimal or U+hex "
+                    "(32-126,U+B0,U+2500-U+257F), or @FILE for every character of a UTF-8 text "
+                    "file (default: codes 32 to 176, of which 32 to 175 have cells)");
+  addGeometryOption("--columns", geometry.columns, "N",
+                    "Cells per atlas row, 1 to 256 (default: 12)");
+  addGeometryOption("--max-fringe", geometry.maxFringe, "N",
+                    "A best size yields results with fewer than N fringe pixels (default: 500, "
+                    "scaled to the pixels measured for another cell or character set)");
   // A collection of fonts: sub-folders, other file names, characters a font must have.
   std::string requiredChars;
-  app.footer(kCollectionExample);
   app.add_flag("-r,--recursive", commandLine.recursive,
                "Walk the sub-folders of the fonts folder too; results go to the same "
                "sub-folders of the output folder");
@@ -105,7 +176,7 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   } catch (const CLI::CallForHelp&) {
     return EarlyExit{.status = 0, .out = app.help(), .err = {}};
   } catch (const CLI::ParseError& error) {
-    return UsageError(error.what());
+    return UsageError(UsageSentence(error, app));
   }
   if (version) return EarlyExit{.status = 0, .out = "cellfont " CELLFONT_VERSION "\n", .err = {}};
   if (app.count("--fonts") > 0) {
@@ -116,6 +187,13 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
     if (output.empty()) return UsageError("--output needs a folder");
     commandLine.outputFolder = output;
   }
+  // Any argument makes the program a command-line tool: the folders not given
+  // are those of the current directory.
+  if (argc > 1) {
+    commandLine.inProgramFolder = false;
+    if (!commandLine.fontsFolder) commandLine.fontsFolder = "fonts";
+    if (!commandLine.outputFolder) commandLine.outputFolder = "output";
+  }
   if (app.count("--jobs") > 0) {
     commandLine.jobs = ParseJobs(jobs);
     if (!commandLine.jobs) {
@@ -123,6 +201,9 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
                         std::to_string(kMaxJobs));
     }
   }
+  auto madeGeometry = GeometryFromOptions(geometry);
+  if (const auto* error = std::get_if<std::string>(&madeGeometry)) return UsageError(*error);
+  commandLine.geometry = std::move(std::get<Geometry>(madeGeometry));
   for (const std::string& pattern : commandLine.includePatterns) {
     if (const std::string problem = FilePatternProblem(pattern); !problem.empty()) {
       return UsageError("--include " + pattern + ": " + problem);
@@ -145,6 +226,7 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
   program.verbose = commandLine.verbose;
   program.fnt = commandLine.fnt;
   program.preview = commandLine.preview;
+  program.geometry = commandLine.geometry;
   config.selection.recursive = commandLine.recursive;
   if (!commandLine.includePatterns.empty()) {
     config.selection.patterns = commandLine.includePatterns;
@@ -183,8 +265,12 @@ std::string PrepareGivenFolders(const CommandLine& commandLine) {
     if (fs::exists(*output, error)) {
       if (!fs::is_directory(*output, error))
         return FolderError("--output", *output, "not a folder");
-    } else if (!fs::create_directory(*output, error)) {
-      return FolderError("--output", *output, "cannot make it: " + error.message());
+    } else if (!fs::create_directory(*output, error) && !fs::is_directory(*output)) {
+      // Another run may have made it meanwhile: only a folder that is still
+      // missing, or something else in its place, is an error.
+      return FolderError(
+          "--output", *output,
+          "cannot make it: " + (error ? error.message() : "something else is there"));
     }
   }
   return {};

@@ -13,6 +13,9 @@ namespace cellfont {
 
 // The options as given on the command line, before any default is chosen.
 struct CommandLine {
+  // With no argument at all the program works in its own folder, as a program
+  // without a command line; with any, in the current directory.
+  bool inProgramFolder = true;
   std::optional<std::filesystem::path> fontsFolder;
   std::optional<std::filesystem::path> outputFolder;
   std::optional<int> jobs;  // 0: one job per processor
@@ -21,6 +24,7 @@ struct CommandLine {
   bool noProgress = false;
   bool fnt = false;
   bool preview = false;
+  Geometry geometry = Geometry::Default();  // from --cell, --sizes, --chars, ...
   // Which fonts of a collection are taken, and which give results.
   bool recursive = false;
   std::vector<std::string> includePatterns{};  // none given: the default pattern
@@ -34,7 +38,8 @@ struct EarlyExit {
   std::string err;  // for standard error, one line
 };
 
-// Reads the arguments. Nothing is read or written here.
+// Reads the arguments. Nothing is read or written here, but for the file
+// that --chars @FILE names.
 std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* const* argv);
 
 // What the run's defaults depend on, found out by main.

@@ -14,12 +14,11 @@
 
 #include "app/command_line.h"
 #include "app/console.h"
+#include "app/result_sinks.h"
 #include "app/signals.h"
 #include "app/startup.h"
 #include "batch/batch_run.h"
 #include "canvas/display.h"
-#include "export/bmfont.h"
-#include "export/preview_page.h"
 #include "text/names.h"
 
 namespace {
@@ -42,36 +41,29 @@ int ExitStatus(const RunOutcome& outcome, bool reportLinesLost) {
   return outcome.resultFileFailed || outcome.fontFailed || reportLinesLost ? 1 : 0;
 }
 
-// The writers of what the options ask for beyond the result files, in the
-// order they write each font.
-std::vector<std::unique_ptr<ResultSink>> SinksFor(const ProgramConfig& program, RunEvents& events) {
-  std::vector<std::unique_ptr<ResultSink>> sinks;
-  if (program.fnt) sinks.push_back(std::make_unique<BmFontSink>(program.geometry, events));
-  if (program.preview) {
-    sinks.push_back(
-        std::make_unique<PreviewSink>(program.run.outputFolder, program.geometry, events));
-  }
-  return sinks;
-}
-
 RunEnvironment FindEnvironment() {
   return RunEnvironment{.displayAvailable = DisplayServerAvailable(),
                         .stderrIsTerminal = isatty(STDERR_FILENO) == 1,
                         .processors = static_cast<int>(std::thread::hardware_concurrency())};
 }
 
-// Folders given on the command line are taken from the current directory;
-// the program then works in its own folder, where the default ones are.
-void AnchorGivenFolders(CommandLine& commandLine) {
-  for (auto* folder : {&commandLine.fontsFolder, &commandLine.outputFolder}) {
-    if (*folder) **folder = std::filesystem::absolute(**folder);
-  }
+// Without arguments the run is quiet about a missing fonts folder but for
+// this one line, so that a first try does not end in silence.
+void SayWhenNoFontsFolder() {
+  std::error_code error;
+  if (std::filesystem::is_directory("fonts", error)) return;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  std::fprintf(stderr, "%s\r\n",
+               Message("no fonts folder in " + PrintableName(here.string()) +
+                       "; nothing to do (see cellfont --help)")
+                   .c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   InstallFaultHandler();
+  FitMallocToAddressLimit();
   // A file that outgrows the size limit then fails to write instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
 
@@ -86,11 +78,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return kUsageError;
   }
-  AnchorGivenFolders(commandLine);
-  std::string error;
-  if (!EnterProgramFolder(error)) {
-    std::fprintf(stderr, "%s\n", Message(error).c_str());
-    return 1;
+  if (commandLine.inProgramFolder) {
+    std::string error;
+    if (!EnterProgramFolder(error)) {
+      std::fprintf(stderr, "%s\n", Message(error).c_str());
+      return 1;
+    }
+    SayWhenNoFontsFolder();
   }
 
   std::string note;

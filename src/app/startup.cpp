@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
+#include <malloc.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,6 +14,13 @@
 #include "text/names.h"
 
 namespace cellfont {
+
+void FitMallocToAddressLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    mallopt(M_ARENA_MAX, 1);
+  }
+}
 
 bool EnterProgramFolder(std::string& error) {
   std::error_code failure;

@@ -13,6 +13,12 @@ bool EnterProgramFolder(std::string& error);
 // The name of a fault, as reported when the process crashes.
 const char* FaultName(int signal, int code);
 
+// Under a limit on the address space (ulimit -v), keeps every thread's
+// allocations in one malloc arena: glibc reserves 64 MB of address space for
+// each thread's own, which such a limit cannot hold, and a job without one
+// fails every font for want of memory.
+void FitMallocToAddressLimit();
+
 // Reports processor faults (bad memory access, illegal instruction, arithmetic
 // fault, trap) with one line on standard error, then lets the signal end the
 // process as it would have, so that the exit status tells of the crash.

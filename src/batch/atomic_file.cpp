@@ -1,12 +1,17 @@
 #include "batch/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <random>
 #include <utility>
 
@@ -15,7 +20,12 @@
 namespace cellfont {
 namespace {
 
-constexpr const char* kTempPrefix = "/.cellfont-partial-";
+constexpr std::string_view kTempPrefix = ".cellfont-partial-";
+constexpr std::string_view kTempLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kTempSuffixLength = 6;  // as mkstemp makes it
+// Earlier versions numbered their temporary files up to 999999999.
+constexpr size_t kLongestTempSuffix = 9;
 constexpr int kNameAttempts = 100;
 
 mode_t CurrentUmask() {
@@ -24,16 +34,74 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// A name beside the target for linking or renaming through; "" when none is free.
-std::string FreshTempName(const std::string& folder) {
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string name = folder + kTempPrefix + std::to_string(random() % 1000000000);
-    struct stat existing {};
-    if (lstat(name.c_str(), &existing) != 0 && errno == ENOENT) return name;
+// Seeded without std::random_device, which throws where no descriptor is left;
+// a name taken meanwhile only costs another attempt.
+std::mt19937_64 NameRandom() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  return std::mt19937_64(static_cast<uint64_t>(now) ^ (static_cast<uint64_t>(getpid()) << 40));
+}
+
+std::string TempNameIn(const std::string& folder, std::mt19937_64& random) {
+  std::string name = folder + "/" + std::string(kTempPrefix);
+  for (size_t i = 0; i < kTempSuffixLength; ++i)
+    name += kTempLetters[random() % kTempLetters.size()];
+  return name;
+}
+
+bool IsAsciiLetterOrDigit(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd() {
+    if (fd_ >= 0) close(fd_);
   }
-  return {};
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+struct FolderCloser {
+  void operator()(DIR* folder) const { closedir(folder); }
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The status change time: a link, a rename or a write sets it, and unlike the
+// modification time no user tool sets it back.
+bool ChangedBefore(const struct stat& status, std::chrono::system_clock::time_point moment) {
+  using namespace std::chrono;
+  const auto changed = seconds(status.st_ctim.tv_sec) + nanoseconds(status.st_ctim.tv_nsec);
+  return changed < moment.time_since_epoch();
+}
+
+// Whether the entry `name` of `folder` is a regular file changed before `runStart`.
+bool IsOldRegularFile(int folder, const char* name, std::chrono::system_clock::time_point runStart,
+                      struct stat& status) {
+  return fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+         ChangedBefore(status, runStart);
+}
+
+void RemoveIfStale(int folder, const char* name, std::chrono::system_clock::time_point runStart) {
+  struct stat listed {};
+  if (!IsOldRegularFile(folder, name, runStart, listed)) return;
+  // Opened only to try its lock; non-blocking in case a FIFO took its place meanwhile.
+  const OwnedFd file(
+      openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat opened {};
+  if (file.get() < 0 || fstat(file.get(), &opened) != 0 || !SameFile(listed, opened)) return;
+  if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;  // its writer is alive
+  // Its writer may have renamed it over the result just before dying.
+  struct stat now {};
+  if (fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, opened)) return;
+  unlinkat(folder, name, 0);
 }
 
 }  // namespace
@@ -42,12 +110,30 @@ std::string CannotWrite(const std::string& path, const std::string& reason) {
   return "cannot write " + path + ": " + reason;
 }
 
+bool IsTemporaryName(std::string_view name) {
+  if (!name.starts_with(kTempPrefix)) return false;
+  const std::string_view suffix = name.substr(kTempPrefix.size());
+  return !suffix.empty() && suffix.size() <= kLongestTempSuffix &&
+         std::all_of(suffix.begin(), suffix.end(), IsAsciiLetterOrDigit);
+}
+
+void RemoveStaleTemporaries(const std::string& folder,
+                            std::chrono::system_clock::time_point runStart) {
+  const std::unique_ptr<DIR, FolderCloser> listing(opendir(folder.c_str()));
+  if (!listing) return;  // the run's own writes will say what is wrong with the folder
+  while (const dirent* entry = readdir(listing.get())) {
+    if (IsTemporaryName(entry->d_name))
+      RemoveIfStale(dirfd(listing.get()), entry->d_name, runStart);
+  }
+}
+
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {}
 
 AtomicFile::~AtomicFile() {
   if (stream_ != nullptr) std::fclose(stream_);
+  // Unlinked before the descriptor closes, so the name never outlives the lock.
+  if (!tempPath_.empty()) unlink(tempPath_.c_str());
   if (fd_ >= 0) close(fd_);
-  if (named_) unlink(tempPath_.c_str());
 }
 
 std::string AtomicFile::Failure(int reason) const {
@@ -62,21 +148,33 @@ bool AtomicFile::Fail(int reason, std::string& error) const {
 bool AtomicFile::Open(std::string& error) {
   const std::string folder = FolderOf(path_);
   // The unnamed file gets 0666 less the umask, as a plainly created file does.
-  const int unnamed = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  int fd = unnamed;
-  if (unnamed < 0) {
+  fd_ = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  unnamed_ = fd_ >= 0;
+  if (!unnamed_) {
     const int reason = errno;
     // Only a file system without unnamed files falls back to a named one.
     if (reason != EOPNOTSUPP && reason != EISDIR && reason != EINVAL) return Fail(reason, error);
-    tempPath_ = folder + kTempPrefix + "XXXXXX";
-    fd = mkstemp(tempPath_.data());
-    if (fd < 0) return Fail(errno, error);
-    named_ = true;
-    if (fchmod(fd, 0666 & ~CurrentUmask()) != 0) return Fail(errno, error);
+    if (!OpenNamed(folder, error)) return false;
   }
-  // The stream gets its own descriptor: the unnamed file's stays open to link it.
-  const int streamFd = named_ ? fd : dup(fd);
-  if (!named_) fd_ = fd;
+  // Marks the file as in use for RemoveStaleTemporaries. A file system without
+  // locks only loses that mark; the file is written all the same.
+  (void)flock(fd_, LOCK_EX | LOCK_NB);
+  return OpenStream(error);
+}
+
+bool AtomicFile::OpenNamed(const std::string& folder, std::string& error) {
+  std::string pattern = folder + "/" + std::string(kTempPrefix) + "XXXXXX";
+  fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd_ < 0) return Fail(errno, error);
+  tempPath_ = std::move(pattern);
+  if (fchmod(fd_, 0666 & ~CurrentUmask()) != 0) return Fail(errno, error);
+  return true;
+}
+
+// The stream gets a descriptor of its own: the file's own stays open, and
+// locked, until the file is in place.
+bool AtomicFile::OpenStream(std::string& error) {
+  const int streamFd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   if (streamFd < 0) return Fail(errno, error);
   stream_ = fdopen(streamFd, "wb");
   if (stream_ == nullptr) {
@@ -106,27 +204,43 @@ bool AtomicFile::Close(std::string& error) {
 }
 
 bool AtomicFile::Commit(std::string& error) {
-  if (!named_) return LinkUnnamed(error);
+  if (unnamed_) return LinkUnnamed(error);
   if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) return Fail(errno, error);
-  named_ = false;
+  tempPath_.clear();
   return true;
 }
 
-// Links the unnamed file at the target. An existing target is replaced by
-// linking beside it and renaming over it, so it is never missing meanwhile.
+// Links the unnamed file at the target: a new target gets no other name at all.
 bool AtomicFile::LinkUnnamed(std::string& error) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  if (errno != EEXIST) return Fail(errno, error);
-  tempPath_ = FreshTempName(FolderOf(path_));
-  if (tempPath_.empty()) return Fail(EEXIST, error);
-  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    return Fail(errno, error);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    unnamed_ = false;
+    return true;
   }
-  named_ = true;
-  if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) return Fail(errno, error);
-  named_ = false;
-  return true;
+  if (errno != EEXIST) return Fail(errno, error);
+  return LinkBesideAndRename(self, error);
+}
+
+// Linux cannot link a file over an existing name, and renaming over it keeps
+// the target whole throughout, so the complete file gets a temporary name for
+// the instant between these two calls. A run killed right there leaves it,
+// locked by nobody, to the next run's RemoveStaleTemporaries.
+bool AtomicFile::LinkBesideAndRename(const std::string& self, std::string& error) {
+  const std::string folder = FolderOf(path_);
+  std::mt19937_64 random = NameRandom();
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string temp = TempNameIn(folder, random);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      return Fail(errno, error);
+    }
+    tempPath_ = std::move(temp);
+    unnamed_ = false;
+    if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) return Fail(errno, error);
+    tempPath_.clear();
+    return true;
+  }
+  return Fail(EEXIST, error);
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {

@@ -1,13 +1,16 @@
 #include "batch/batch_run.h"
 
+#include <chrono>
 #include <condition_variable>
-#include <map>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "batch/atomic_file.h"
 #include "batch/font_folder.h"
 #include "batch/result_files.h"
 #include "batch/size_trial.h"
@@ -21,6 +24,8 @@ namespace {
 // How many fonts the jobs may measure ahead of the writer: enough to keep
 // every job busy, few enough that memory stays flat however long the folder.
 constexpr size_t kFontsAheadPerJob = 2;
+
+void SayQuietly(RunEvents& events, const std::string& text) noexcept;
 
 // Everything the user sees of a font, in listing order: its failure, its
 // trace, its report line, its files and what the sinks make of it.
@@ -40,15 +45,31 @@ class Delivery {
     }
   }
 
-  // False when the run must end at once.
-  bool Deliver(const FontResult& result, RunOutcome& outcome) {
+  // False when the run must end at once. `name` is the font's name as
+  // listed, which a font that failed for want of memory may lack.
+  bool Deliver(const std::string& name, const FontResult& result, RunOutcome& outcome) {
+    try {
+      return DeliverOrThrow(name, result, outcome);
+    } catch (const std::exception& error) {
+      // Memory ran out while the font's lines or files were made: the font
+      // gets no more, the run goes on.
+      outcome.resultFileFailed = true;
+      SayQuietly(events_,
+                 "cannot write the results of " + PrintableName(name) + ": " +
+                     (dynamic_cast<const std::bad_alloc*>(&error) != nullptr ? "out of memory"
+                                                                             : error.what()));
+      return true;
+    }
+  }
+
+ private:
+  bool DeliverOrThrow(const std::string& name, const FontResult& result, RunOutcome& outcome) {
     if (result.status == FontStatus::kFailed) {
-      events_.ErrorLine(
-          Message("cannot measure " + PrintableName(result.file) + ": " + result.failure));
       outcome.fontFailed = true;
+      SayQuietly(events_, "cannot measure " + PrintableName(name) + ": " + result.failure);
     }
     if (result.status == FontStatus::kUnreadable && !result.openedByFreeType) {
-      events_.ErrorLine(Message(PrintableName(result.file) + ": " + std::string(kUnreadableNote)));
+      events_.ErrorLine(Message(PrintableName(name) + ": " + std::string(kUnreadableNote)));
     }
     events_.Measured(result);
     WrittenResult written;
@@ -68,11 +89,18 @@ class Delivery {
     return true;
   }
 
- private:
   RunEvents& events_;
   ResultFiles files_;
   std::span<const std::unique_ptr<ResultSink>> sinks_;
 };
+
+// Says a line on standard error, unless even that fails for want of memory.
+void SayQuietly(RunEvents& events, const std::string& text) noexcept {
+  try {
+    events.ErrorLine(Message(text));
+  } catch (...) {
+  }
+}
 
 // The trials of one job: the early stop only where nobody watches the cells
 // and no trace needs every figure.
@@ -106,7 +134,7 @@ RunOutcome RunOneJob(const RunConfig& config, const std::vector<std::string>& fi
       break;
     }
     if (measured.end == TrialEnd::kInterrupted) break;
-    if (!delivery.Deliver(measured.result, outcome)) break;
+    if (!delivery.Deliver(files[index], measured.result, outcome)) break;
   }
   NoteStop(stop, outcome);
   return outcome;
@@ -114,10 +142,23 @@ RunOutcome RunOneJob(const RunConfig& config, const std::vector<std::string>& fi
 
 // Hands the fonts out to the jobs in listing order and gives their results
 // back to the writer in the same order, never more than `ahead` fonts beyond
-// the one the writer waits for.
+// the one the writer waits for. Its slots are made up front, so that a job
+// can hand in a font that failed for want of memory without allocating.
 class FontQueue {
  public:
-  FontQueue(size_t count, size_t ahead) : count_(count), ahead_(ahead) {}
+  FontQueue(size_t count, size_t ahead) : count_(count), ahead_(ahead), slots_(ahead) {}
+
+  // A job starts taking fonts; JobEnded() when it stops.
+  void JobStarted() {
+    std::lock_guard lock(mutex_);
+    ++jobs_;
+  }
+  void JobEnded() {
+    std::lock_guard lock(mutex_);
+    // With no job left, nobody will take the fonts not taken yet.
+    if (--jobs_ == 0) closed_ = true;
+    changed_.notify_all();
+  }
 
   // The next font for a job; none when all are taken or the run stops.
   std::optional<size_t> Take(const StopRequest& stop) {
@@ -132,9 +173,10 @@ class FontQueue {
     return next_++;
   }
 
-  void Put(size_t index, MeasuredFont measured) {
+  void Put(size_t index, MeasuredFont&& measured) noexcept {
     std::lock_guard lock(mutex_);
-    done_.emplace(index, std::move(measured));
+    // The fonts under way lie within `ahead` of the awaited one: one slot each.
+    slots_[index % ahead_] = std::move(measured);
     changed_.notify_all();
   }
 
@@ -144,11 +186,10 @@ class FontQueue {
     std::unique_lock lock(mutex_);
     awaited_ = index;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return done_.count(index) != 0 || (closed_ && index >= next_); });
-    const auto found = done_.find(index);
-    if (found == done_.end()) return std::nullopt;
-    MeasuredFont measured = std::move(found->second);
-    done_.erase(found);
+    std::optional<MeasuredFont>& slot = slots_[index % ahead_];
+    changed_.wait(lock, [&] { return slot.has_value() || (closed_ && index >= next_); });
+    std::optional<MeasuredFont> measured = std::move(slot);
+    slot.reset();
     return measured;
   }
 
@@ -165,33 +206,74 @@ class FontQueue {
   std::condition_variable changed_;
   size_t next_ = 0;
   size_t awaited_ = 0;
+  int jobs_ = 0;
   bool closed_ = false;
-  std::map<size_t, MeasuredFont> done_;
+  std::vector<std::optional<MeasuredFont>> slots_;
 };
 
-// Several headless jobs, each with a workbench of its own on a thread of its
-// own; this thread writes every result in listing order.
-RunOutcome RunParallelJobs(const RunConfig& config, const std::vector<std::string>& files,
-                           Delivery& delivery, RunEvents& events, const Geometry& geometry,
-                           StopRequest& stop) {
-  FontQueue queue(files.size(), kFontsAheadPerJob * static_cast<size_t>(config.jobs));
-  const auto job = [&] {
+// One headless job on a thread of its own: a workbench, then fonts from the
+// queue until none is left. Nothing leaves it by an exception: a job that
+// cannot make its workbench leaves the fonts to the others.
+void RunQueuedJob(const RunConfig& config, const Geometry& geometry,
+                  const std::vector<std::string>& files, FontQueue& queue,
+                  const StopRequest& stop) noexcept {
+  try {
     Workbench bench(geometry, OpenHeadlessDisplay());
     const TrialOptions options = OptionsFor(config, bench.canvas());
     while (const std::optional<size_t> index = queue.Take(stop)) {
       queue.Put(*index, MeasureFont(bench, config.fontsFolder, files[*index], options, stop));
     }
-  };
+  } catch (...) {
+  }
+  queue.JobEnded();
+}
+
+// Starts up to `wanted` job threads; fewer when the system refuses more
+// (a thread or memory limit), which one line then says.
+std::vector<std::jthread> StartJobs(int wanted, const std::function<void()>& job, FontQueue& queue,
+                                    RunEvents& events) {
   std::vector<std::jthread> jobs;
-  for (int i = 0; i < config.jobs; ++i) jobs.emplace_back(job);
+  jobs.reserve(static_cast<size_t>(wanted));
+  for (int i = 0; i < wanted; ++i) {
+    queue.JobStarted();
+    try {
+      jobs.emplace_back(job);
+    } catch (const std::system_error& error) {
+      queue.JobEnded();
+      SayQuietly(events, "started " + std::to_string(jobs.size()) + " of " +
+                             std::to_string(wanted) + " jobs: " + error.what());
+      break;
+    }
+  }
+  return jobs;
+}
+
+// Several headless jobs, each with a workbench of its own on a thread of its
+// own; this thread writes every result in listing order. Returns nothing
+// when no job could start at all.
+std::optional<RunOutcome> RunParallelJobs(const RunConfig& config,
+                                          const std::vector<std::string>& files, Delivery& delivery,
+                                          RunEvents& events, const Geometry& geometry,
+                                          StopRequest& stop) {
+  FontQueue queue(files.size(), kFontsAheadPerJob * static_cast<size_t>(config.jobs));
+  std::vector<std::jthread> jobs = StartJobs(
+      config.jobs, [&] { RunQueuedJob(config, geometry, files, queue, stop); }, queue, events);
+  if (jobs.empty()) return std::nullopt;
 
   RunOutcome outcome;
   const int total = static_cast<int>(files.size());
   for (int index = 0; index < total; ++index) {
     events.Progress(index, total, files[index]);
     const std::optional<MeasuredFont> measured = queue.Await(static_cast<size_t>(index));
+    if (!measured && !stop.Requested()) {
+      // Every job ended without taking this font: none could make its workbench.
+      outcome.fontFailed = true;
+      SayQuietly(events, "cannot measure " + PrintableName(files[index]) +
+                             " and the fonts after it: no job could start measuring");
+      break;
+    }
     if (!measured || measured->end != TrialEnd::kFinished) break;
-    if (!delivery.Deliver(measured->result, outcome)) {
+    if (!delivery.Deliver(files[index], measured->result, outcome)) {
       stop.Abandon();  // the run ends at once: no job starts another font
       break;
     }
@@ -206,15 +288,23 @@ RunOutcome RunParallelJobs(const RunConfig& config, const std::vector<std::strin
 
 RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents& events,
                     std::span<const std::unique_ptr<ResultSink>> sinks, StopRequest& stop) {
+  // What a run killed while replacing a result left under a temporary name
+  // goes before this run writes anything there.
+  RemoveStaleTemporaries(config.outputFolder.string(), std::chrono::system_clock::now());
   const FontListing listing = ListFonts(config.fontsFolder.string(), config.selection);
   for (const std::string& problem : listing.problems) events.ErrorLine(Message(problem));
   const std::vector<std::string>& files = listing.files;
   Delivery delivery(config, geometry, events, sinks);
-  RunOutcome outcome = config.jobs > 1
-                           ? RunParallelJobs(config, files, delivery, events, geometry, stop)
-                           : RunOneJob(config, files, delivery, events, geometry, stop);
-  delivery.Finish(outcome);
-  return outcome;
+  std::optional<RunOutcome> outcome;
+  if (config.jobs > 1) outcome = RunParallelJobs(config, files, delivery, events, geometry, stop);
+  // One job, or no thread could start: the fonts are measured on this thread.
+  if (!outcome) {
+    RunConfig oneJob = config;
+    if (config.jobs > 1) oneJob.headless = true;
+    outcome = RunOneJob(oneJob, files, delivery, events, geometry, stop);
+  }
+  delivery.Finish(*outcome);
+  return *outcome;
 }
 
 }  // namespace cellfont

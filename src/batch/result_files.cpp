@@ -28,6 +28,14 @@ bool WriteWidthFile(const std::string& path, const std::string& line, std::strin
 ResultFiles::ResultFiles(std::filesystem::path folder, const Geometry& geometry, RunEvents& events)
     : folder_(std::move(folder)), geometry_(geometry), events_(events) {}
 
+bool ResultFiles::PrepareSubFolder(const std::filesystem::path& folder, std::string& error) {
+  if (preparedFolders_.contains(folder)) return true;
+  if (!MakeFolder(folder, error)) return false;
+  RemoveStaleTemporaries(folder.string(), runStart_);
+  preparedFolders_.insert(folder);
+  return true;
+}
+
 ResultFiles::Written ResultFiles::Write(const FontResult& result, WrittenResult& written) {
   written = {};
   if (!result.HasResults(geometry_)) return Written::kDone;
@@ -46,7 +54,7 @@ ResultFiles::Written ResultFiles::Write(const FontResult& result, WrittenResult&
   };
 
   std::string error;
-  if (!listed.folder.empty() && !MakeFolder(folder, error)) {
+  if (!listed.folder.empty() && !PrepareSubFolder(folder, error)) {
     fail(error);
     return status;
   }

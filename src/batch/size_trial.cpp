@@ -306,23 +306,27 @@ void NoteCoverage(const TImageFont* font, const Geometry& geometry,
 
 MeasuredFont MeasureFont(Workbench& bench, const std::filesystem::path& folder,
                          const std::string& file, const TrialOptions& options,
-                         const StopRequest& stop) {
-  const auto failed = [&](const std::string& why) {
-    UseImageFont(bench.canvas(), nullptr);
-    bench.loaders().freeType().ForgetFace();
-    MeasuredFont measured;
-    measured.result.file = file;
-    measured.result.status = FontStatus::kFailed;
-    measured.result.failure = why;
-    return measured;
-  };
+                         const StopRequest& stop) noexcept {
+  // Made before anything is measured: reporting a failure then needs no memory.
+  MeasuredFont failed;
+  failed.result.status = FontStatus::kFailed;
   try {
+    failed.result.file = file;
     return TrySizes(bench, folder / file, file, options, stop);
   } catch (const std::bad_alloc&) {
-    return failed("out of memory");
+    failed.result.failure = "out of memory";  // short enough to need no allocation
   } catch (const std::exception& error) {
-    return failed(error.what());
+    try {
+      failed.result.failure = error.what();
+    } catch (...) {
+      failed.result.failure = "out of memory";
+    }
   }
+  // The workbench stays fit for the next font: the canvas lets go of the
+  // font and its clip, the loader of its face.
+  UseImageFont(bench.canvas(), nullptr);
+  bench.loaders().freeType().ForgetFace();
+  return failed;
 }
 
 }  // namespace cellfont

@@ -92,8 +92,10 @@ void NoteCoverage(const TImageFont* font, const Geometry& geometry,
 // and the stop request. A font that cannot be measured at all (memory
 // exhausted, an error the font reader raised) comes back as kFailed with the
 // reason, and the workbench stays fit for the next font.
+// Nothing leaves it by an exception, and a failure for want of memory is
+// handed back without allocating (its name may then be empty).
 MeasuredFont MeasureFont(Workbench& bench, const std::filesystem::path& folder,
                          const std::string& file, const TrialOptions& options,
-                         const StopRequest& stop);
+                         const StopRequest& stop) noexcept;
 
 }  // namespace cellfont

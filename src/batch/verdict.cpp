@@ -34,7 +34,7 @@ std::string WhyNoResult(const FontResult& result, const Geometry& geometry) {
 
 std::string Verdict(const FontResult& result, const Geometry& geometry) {
   if (result.status == FontStatus::kFailed) return "failed: " + result.failure;
-  std::string verdict = result.HasResults(geometry) ? "Best " + std::to_string(result.bestSize)
+  std::string verdict = result.HasResults(geometry) ? "best size " + std::to_string(result.bestSize)
                                                     : "no result: " + WhyNoResult(result, geometry);
   if (result.status == FontStatus::kUnreadable) {
     verdict = std::string(kUnreadableNote) + "; " + verdict;

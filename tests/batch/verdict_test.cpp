@@ -44,7 +44,7 @@ TEST_P(VerdictTest, SaysWhyTheFontGaveWhatItGave) {
 INSTANTIATE_TEST_SUITE_P(
     Fonts, VerdictTest,
     ::testing::Values(
-        VerdictCase{"results", Measured(312), "Best 14"},
+        VerdictCase{"results", Measured(312), "best size 14"},
         VerdictCase{"too much fringe", Measured(2031),
                     "no result: best size 14 has 2031 fringe pixels (499 allowed)"},
         VerdictCase{"one character missing", Measured(0, {'A'}),
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"missing comes before the fringe", Measured(2031, {0x4E00}),
                     "no result: does not map U+4E00 '\xE4\xB8\x80'"},
         VerdictCase{"unreadable", Measured(0, {}, FontStatus::kUnreadable),
-                    "not a font FreeType can read; measured with the built-in font; Best 14"},
+                    "not a font FreeType can read; measured with the built-in font; best size 14"},
         VerdictCase{"unreadable and missing", Measured(0, Codes(32, 126), FontStatus::kUnreadable),
                     "not a font FreeType can read; measured with the built-in font; no result: "
                     "does not map U+0020 (and 94 more)"}),

@@ -1,72 +1,125 @@
 // libFuzzer target: bytes taken as a font file go the whole way a listed font
-// goes: the size trials and their measurements on a headless workbench, then
-// the result files, written into a temporary folder.
+// goes in a headless run: the listing, the size trials and their measurements,
+// the trace, the report line and the result files, the BMFont descriptor and
+// the preview page, written into a temporary folder.
 //
 // Built by CMake with -DCELLFONT_FUZZ=ON and clang; run by tests/fuzz/run_fuzz.sh.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "app/console.h"
-#include "batch/result_files.h"
-#include "batch/run_config.h"
-#include "batch/size_trial.h"
-#include "canvas/display.h"
+#include "app/result_sinks.h"
+#include "batch/batch_run.h"
+#include "batch/stop_request.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace cellfont;
 
-// One job's workbench and folders for the whole fuzzing run, as one real run
-// keeps them for every font of its folder.
+// What one input asks of the run besides its font.
+struct RunChoice {
+  bool fnt = false;
+  bool preview = false;
+  bool verbose = false;  // also every glyph measured: no early stop
+  std::string fileName;  // a name the listing takes as a font
+};
+
+// The longest name stem an input chooses; names of any length were probed by hand.
+constexpr size_t kLongestStem = 15;
+
+// A byte as it may stand in a file name: '/' and NUL cannot.
+char NameByte(uint8_t byte) { return byte == '/' || byte == '\0' ? '_' : static_cast<char>(byte); }
+
+// The choice is read from the input's last bytes, which every input has and
+// which leave a seed font whole. The last byte: bit 0 --fnt, bit 1 --preview,
+// bit 2 --verbose, bit 3 an upper-case ".TTF", bits 4-7 how many of the bytes
+// before it make the name's stem (control characters, markup and broken UTF-8
+// included).
+RunChoice ChooseRun(std::span<const uint8_t> input) {
+  RunChoice choice;
+  if (input.empty()) {
+    choice.fileName = "empty.ttf";
+    return choice;
+  }
+  const uint8_t flags = input.back();
+  choice.fnt = (flags & 0x01) != 0;
+  choice.preview = (flags & 0x02) != 0;
+  choice.verbose = (flags & 0x04) != 0;
+  const std::span<const uint8_t> before = input.first(input.size() - 1);
+  const size_t stemLength = std::min<size_t>({size_t{flags} >> 4, kLongestStem, before.size()});
+  for (const uint8_t byte : before.last(stemLength)) choice.fileName += NameByte(byte);
+  choice.fileName += (flags & 0x08) != 0 ? ".TTF" : ".ttf";
+  return choice;
+}
+
+fs::path FreshFolder() {
+  std::string pattern = (fs::temp_directory_path() / "cellfont-fuzz-XXXXXX").string();
+  return mkdtemp(pattern.data());
+}
+
+// The folders for the whole fuzzing run, as one real run keeps them for every
+// font of its folder.
 struct FuzzRun {
-  FuzzRun() : bench(geometry, OpenHeadlessDisplay()) {
-    std::string pattern = (fs::temp_directory_path() / "cellfont-fuzz-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-    fs::create_directory(folder / "fonts");
-    fs::create_directory(folder / "output");
-    config.fontsFolder = folder / "fonts";
-    config.outputFolder = folder / "output";
-    config.headless = true;
+  FuzzRun() {
+    fs::create_directory(fonts);
+    fs::create_directory(output);
   }
   ~FuzzRun() {
     std::error_code ignored;
     fs::remove_all(folder, ignored);
   }
 
-  const Geometry geometry = Geometry::Default();
-  Workbench bench;
-  fs::path folder;
-  RunConfig config;
+  ProgramConfig ConfigFor(const RunChoice& choice) const {
+    ProgramConfig program;
+    program.run.fontsFolder = fonts;
+    program.run.outputFolder = output;
+    program.run.headless = true;
+    program.run.jobs = 1;
+    program.run.everyFigure = choice.verbose;
+    program.fnt = choice.fnt;
+    program.preview = choice.preview;
+    program.verbose = choice.verbose;
+    return program;
+  }
+
+  // Empties both folders for the next input.
+  void Clear() const {
+    for (const fs::path& each : {fonts, output}) {
+      for (const auto& entry : fs::directory_iterator(each)) fs::remove_all(entry);
+    }
+  }
+
+  fs::path folder = FreshFolder();
+  fs::path fonts = folder / "fonts";
+  fs::path output = folder / "output";
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> sink{std::fopen("/dev/null", "w"), &std::fclose};
-  StopRequest stop;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzRun run;
-  const std::string name = "fuzz.ttf";
+  static const FuzzRun run;
+  const RunChoice choice = ChooseRun(std::span(data, size));
   {
-    std::ofstream font(run.config.fontsFolder / name, std::ios::binary | std::ios::trunc);
+    std::ofstream font(run.fonts / choice.fileName, std::ios::binary | std::ios::trunc);
     font.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  // Both ways a run measures, taking turns: every glyph (a window or a trace),
-  // and with the early stop.
-  const bool stopEarly = size % 2 == 0;
-  const MeasuredFont measured = MeasureFont(run.bench, run.config.fontsFolder, name,
-                                            TrialOptions{.stopEarly = stopEarly}, run.stop);
-  Console console(run.sink.get(), run.sink.get(), {}, run.geometry);
-  WrittenResult written;
-  ResultFiles(run.config.outputFolder, run.geometry, console).Write(measured.result, written);
-  for (const auto& entry : fs::directory_iterator(run.config.outputFolder)) fs::remove(entry);
+  const ProgramConfig program = run.ConfigFor(choice);
+  Console console(run.sink.get(), run.sink.get(), {.trace = program.verbose}, program.geometry);
+  const std::vector<std::unique_ptr<ResultSink>> sinks = SinksFor(program, console);
+  StopRequest stop;
+  RunBatch(program.run, program.geometry, console, sinks, stop);
+  run.Clear();
   return 0;
 }

@@ -123,6 +123,23 @@ TEST(CommandLineFolders, UnfitFoldersEndWithStatus2AndOneLine) {
   EXPECT_EQ(FolderEntries(here.path()), (std::set<std::string>{"file", "fonts"}));
 }
 
+// Two runs that make the same new output folder at once both find it made.
+TEST(CommandLineFolders, TwoRunsMakingOneOutputFolderBothGoOn) {
+  TempDir here;
+  fs::create_directory(here.path() / "fonts");
+  for (int round = 0; round < 100; ++round) {
+    const std::string output = "out" + std::to_string(round);
+    const std::vector<std::string> args = {"--fonts", "fonts", "--output", output, "--headless"};
+    const pid_t first = testing::StartCellfont(args, here.path(), here.path() / "first.out",
+                                               here.path() / "first.err");
+    const pid_t second = testing::StartCellfont(args, here.path(), here.path() / "second.out",
+                                                here.path() / "second.err");
+    ASSERT_EQ(testing::WaitForExit(first), 0) << ReadFile(here.path() / "first.err");
+    ASSERT_EQ(testing::WaitForExit(second), 0) << ReadFile(here.path() / "second.err");
+    ASSERT_TRUE(fs::is_directory(here.path() / output));
+  }
+}
+
 TEST(CommandLine, UsageErrorsEndWithStatus2AndWriteNothing) {
   TempDir here;
   CopyFonts(here.path() / "fonts", {{"ProggyTiny.ttf", testing::kProggyTiny}});
@@ -158,6 +175,46 @@ TEST(CommandLine, UsageErrorsEndWithStatus2AndWriteNothing) {
   EXPECT_EQ(FolderEntries(here.path()), std::set<std::string>{"fonts"});
 }
 
+// Each usage error is a sentence of our own that names the option or argument.
+TEST(CommandLine, UsageErrorsNameTheOptionInOurOwnWords) {
+  TempDir here;
+  fs::create_directory(here.path() / "fonts");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--fonts"}, "cellfont: --fonts needs a value; try --help\n"},
+      {{"--fonts", "a", "--fonts", "b"}, "cellfont: --fonts is given more than once; try --help\n"},
+      {{"-j", "1", "--jobs", "2"}, "cellfont: --jobs is given more than once; try --help\n"},
+      {{"--verbose=maybe"}, "cellfont: --verbose takes no value; try --help\n"},
+      {{"stray"},
+       "cellfont: stray: not an option of cellfont (the fonts folder is given as --fonts DIR); "
+       "try --help\n"},
+      {{"--nope"},
+       "cellfont: --nope: not an option of cellfont (the fonts folder is given as --fonts DIR); "
+       "try --help\n"},
+  };
+  for (const auto& [args, err] : cases) {
+    const ProgramRun run = RunCellfont(args, here.path());
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, err);
+  }
+}
+
+// With any argument the program is a command-line tool: the folders not
+// given are those of the current directory, "output" made when missing.
+TEST(CommandLineFolders, WithAnyArgumentTheDefaultsAreInTheCurrentDirectory) {
+  TempDir here;
+  const ProgramRun missing = RunCellfont({"-v"}, here.path());
+  EXPECT_EQ(missing.exitStatus, 2);
+  EXPECT_EQ(missing.err, "cellfont: --fonts fonts: no such folder\n");
+  EXPECT_TRUE(fs::is_empty(here.path()));
+
+  CopyFonts(here.path() / "fonts", {{"ProggyTiny.ttf", testing::kProggyTiny}});
+  const ProgramRun run = RunCellfont({"--headless"}, here.path());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, "ProggyTiny.ttf Best 5,9: 175\r\n");
+  EXPECT_EQ(FolderEntries(here.path() / "output"),
+            (std::set<std::string>{"175_proggytiny.png", "175_proggytiny.txt"}));
+}
+
 TEST(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
   const ProgramRun help = RunCellfont({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
@@ -172,6 +229,12 @@ TEST(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
                     "--include '*.otf' \\\n    --require-chars 32-126 --preview --output out"),
       std::string::npos)
       << help.out;
+  // What a user needs besides the options: the name rule, the line ends,
+  // the exit statuses and an example.
+  for (const char* words : {"end in .ttf, in any letter case", "end in\nCR LF", "Exit status: 0",
+                            "2 a usage error", "128+n", "Example:"}) {
+    EXPECT_NE(help.out.find(words), std::string::npos) << words;
+  }
   const ProgramRun version = RunCellfont({"--version"});
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_TRUE(std::regex_match(version.out, std::regex("cellfont [0-9]+\\.[0-9]+\\.[0-9]+\n")))
@@ -193,9 +256,9 @@ TEST(Verbose, TracesEveryFontAsTheGoldenTrialsWithAVerdict) {
   }
   const std::map<std::string, std::string> verdicts = {
       {"DejaVuSans.ttf", "no result: best size 12 has 2031 fringe pixels (499 allowed)"},
-      {"ProggyTiny.ttf", "Best 15"},
-      {"TerminusTTF-4.46.0.ttf", "Best 12"},
-      {"misaki_gothic.ttf", "Best 15"}};
+      {"ProggyTiny.ttf", "best size 15"},
+      {"TerminusTTF-4.46.0.ttf", "best size 12"},
+      {"misaki_gothic.ttf", "best size 15"}};
   // How many of the 145 measured characters each font maps, after the verdict.
   const std::map<std::string, std::string> coverage = {{"DejaVuSans.ttf", "; maps 112/145"},
                                                        {"ProggyTiny.ttf", "; maps 144/145"},
@@ -228,8 +291,9 @@ TEST(Verbose, ExplainsFontsThatCannotBeReadOrFitNoCell) {
   EXPECT_EQ(lines[0],
             "cellfont: broken.ttf: not a font FreeType can read; measured with the built-in font");
   EXPECT_TRUE(lines[1].starts_with("broken.ttf: ")) << lines[1];
-  EXPECT_TRUE(lines[1].ends_with(
-      " -> not a font FreeType can read; measured with the built-in font; Best 12; maps 0/145"))
+  EXPECT_TRUE(
+      lines[1].ends_with(" -> not a font FreeType can read; measured with the built-in font; best "
+                         "size 12; maps 0/145"))
       << lines[1];
 }
 
@@ -346,6 +410,26 @@ TEST(Jobs, EveryJobCountAndTheEarlyStopGiveTheSameResults) {
 
 // ---------------------------------------------------------------- odd names and files
 
+// C1 controls steer terminals too, as UTF-8 (C2 9B, a CSI) or as one byte.
+TEST(Names, C1ControlsPrintEscapedLikeC0) {
+  TempDir here;
+  CopyFonts(here.path() / "fonts", {{"csi\xC2\x9B"
+                                     "2Jutf8.ttf",
+                                     testing::kProggyTiny},
+                                    {"csi\x9B"
+                                     "2Jbyte.ttf",
+                                     testing::kProggyTiny}});
+  const ProgramRun run = RunCellfont({"--fonts", "fonts", "--output", "out", "-v"}, here.path());
+  EXPECT_EQ(run.exitStatus, 0);
+  std::vector<std::string> lines = Lines(run.out);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"csi\\x9B2Jbyte.ttf Best 5,9: 175",
+                                             "csi\\xC2\\x9B2Jutf8.ttf Best 5,9: 175"}));
+  for (const std::string& text : {run.out, run.err}) {
+    EXPECT_EQ(text.find('\x9B'), std::string::npos) << text;
+  }
+}
+
 TEST(Names, ANameWithALineBreakPrintsOneEscapedLine) {
   TempDir here;
   CopyFonts(here.path() / "fonts", {{"x.ttf Best 15,15: 499\r\nevil.ttf", testing::kProggyTiny},
@@ -452,6 +536,28 @@ TEST(Fnt, ANameNoDescriptorCanCarryIsReported) {
   EXPECT_EQ(FolderEntries(here.path() / "out"),
             (std::set<std::string>{"175_a\" b.png", "175_a\" b.txt", "175_plain.fnt",
                                    "175_plain.png", "175_plain.txt"}));
+}
+
+// An atlas that could not be written gets no descriptor and no card that
+// would point at it; the page lists the font among those without results.
+TEST(Fnt, AnAtlasNotWrittenGetsNoDescriptorAndNoCard) {
+  TempDir here;
+  CopyFonts(here.path() / "fonts",
+            {{"ProggyTiny.ttf", testing::kProggyTiny}, {"plain.ttf", testing::kProggyTiny}});
+  fs::create_directories(here.path() / "out" / "175_proggytiny.png");  // in the atlas's way
+  const ProgramRun run = RunCellfont(
+      {"--fonts", "fonts", "--output", "out", "--fnt", "--preview", "-j", "1"}, here.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "cellfont: cannot write out/175_proggytiny.png: Is a directory\r\n");
+  EXPECT_EQ(FolderEntries(here.path() / "out"),
+            (std::set<std::string>{"175_proggytiny.png", "175_proggytiny.txt", "175_plain.fnt",
+                                   "175_plain.png", "175_plain.txt", "index.html"}));
+  const std::string page = ReadFile(here.path() / "out" / "index.html");
+  EXPECT_EQ(page.find("src=\"175_proggytiny.png\""), std::string::npos);
+  EXPECT_NE(page.find("src=\"175_plain.png\""), std::string::npos);
+  EXPECT_NE(page.find("ProggyTiny.ttf</span>: <span class=\"verdict\">no result: its atlas was "
+                      "not written"),
+            std::string::npos);
 }
 
 // ---------------------------------------------------------------- standard output

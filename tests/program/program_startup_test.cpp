@@ -30,21 +30,27 @@ TEST(Program, FindsItsFoldersBesideTheProgramFileWhereverItIsStarted) {
   EXPECT_TRUE(fs::is_empty(elsewhere.path() / "output"));
 }
 
-TEST(Program, EndsQuietlyWithoutFontsToProcess) {
+// Without fonts the run ends with status 0 and writes nothing; only a missing
+// fonts folder gets one line, saying where it was looked for.
+TEST(Program, EndsWithStatus0WithoutFontsToProcess) {
   struct Case {
     const char* name;
     void (*layOut)(const fs::path&);
+    bool saysWhere;
   };
   const Case cases[] = {
-      {"no fonts folder", [](const fs::path&) {}},
-      {"empty fonts folder", [](const fs::path& home) { fs::create_directory(home / "fonts"); }},
-      {"a file named fonts", [](const fs::path& home) { std::ofstream(home / "fonts") << "x"; }},
+      {"no fonts folder", [](const fs::path&) {}, true},
+      {"empty fonts folder", [](const fs::path& home) { fs::create_directory(home / "fonts"); },
+       false},
+      {"a file named fonts", [](const fs::path& home) { std::ofstream(home / "fonts") << "x"; },
+       true},
       {"only other files",
        [](const fs::path& home) {
          fs::create_directory(home / "fonts");
          fs::copy_file(testing::kTerminus, home / "fonts" / "terminus.otf");
          std::ofstream(home / "fonts" / "readme.txt") << "x";
-       }},
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -54,7 +60,9 @@ TEST(Program, EndsQuietlyWithoutFontsToProcess) {
     const testing::ProgramRun run = testing::RunProgramIn(home.path());
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, c.saysWhere ? "cellfont: no fonts folder in " + home.path().string() +
+                                         "; nothing to do (see cellfont --help)\r\n"
+                                   : "");
     EXPECT_TRUE(fs::is_empty(home.path() / "output"));
   }
 }

@@ -145,7 +145,7 @@ for path, (verdict, mapped) in traced.items():
     check(mapped == want_mapped, f"{path}: maps {mapped}, expected {want_mapped}")
     check(results.get(path) == want, f"{path}: report {results.get(path)}, expected {want}")
     gives = verdict.split("; ")[-1]
-    check(gives.startswith("Best ") == (want is not None), f"{path}: verdict {verdict!r}")
+    check(gives.startswith("best size ") == (want is not None), f"{path}: verdict {verdict!r}")
 check(set(results) <= set(traced), f"reported but not traced: {set(results) - set(traced)}")
 
 # The output mirrors the tree: each result in the font's own folder, nothing else.

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "batch/geometry.h"
+
+namespace cellfont {
+
+// The geometry options as given on the command line, unread.
+struct GeometryOptions {
+  std::optional<std::string> cell{};       // --cell WxH
+  std::optional<std::string> sizes{};      // --sizes A-B or N
+  std::optional<std::string> chars{};      // --chars LIST or @FILE
+  std::optional<std::string> columns{};    // --columns N
+  std::optional<std::string> maxFringe{};  // --max-fringe N
+};
+
+// The largest atlas side the options may ask for, in pixels.
+constexpr int kMaxAtlasSide = 4096;
+
+// The geometry the options ask for, the default for what they leave out: the
+// sizes from ⌊3H/4⌋ to ⌊9H/8⌋ for a cell of height H other than 16 × 16, and
+// the fringe limit as the same share of the measured pixels as 500 is of the
+// default's. A one-line error naming the option when a value is out of range,
+// malformed or unreadable, or the atlas would be too large.
+std::variant<Geometry, std::string> GeometryFromOptions(const GeometryOptions& options);
+
+}  // namespace cellfont

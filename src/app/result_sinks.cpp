@@ -1,0 +1,18 @@
+#include "app/result_sinks.h"
+
+#include "export/bmfont.h"
+#include "export/preview_page.h"
+
+namespace cellfont {
+
+std::vector<std::unique_ptr<ResultSink>> SinksFor(const ProgramConfig& program, RunEvents& events) {
+  std::vector<std::unique_ptr<ResultSink>> sinks;
+  if (program.fnt) sinks.push_back(std::make_unique<BmFontSink>(program.geometry, events));
+  if (program.preview) {
+    sinks.push_back(
+        std::make_unique<PreviewSink>(program.run.outputFolder, program.geometry, events));
+  }
+  return sinks;
+}
+
+}  // namespace cellfont

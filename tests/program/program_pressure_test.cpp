@@ -1,0 +1,123 @@
+// Runs the built program short of memory and of threads: it never aborts,
+// fails only what it must with one line each, and leaves only whole files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/png_reader.h"
+#include "support/program_runner.h"
+#include "support/test_support.h"
+
+namespace cellfont {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FolderEntries;
+using testing::ProgramRun;
+using testing::Quoted;
+using testing::ReadFile;
+using testing::RunShell;
+using testing::TempDir;
+
+// The demo fonts with results, and unifont, whose 65,000 glyphs need more
+// memory than the others.
+class PressureTest : public ::testing::Test {
+ protected:
+  PressureTest() {
+    fs::create_directory(fonts_);
+    fs::copy_file(testing::kProggyTiny, fonts_ / "ProggyTiny.ttf");
+    fs::copy_file(testing::kTerminus, fonts_ / "TerminusTTF-4.46.0.ttf");
+    fs::copy_file("/usr/share/fonts/opentype/unifont/unifont.otf", fonts_ / "unifont.ttf");
+  }
+
+  ProgramRun Run(const std::string& shellPrefix, const std::string& jobs) {
+    return RunShell(shellPrefix + " " + Quoted(testing::ProgramPath().string()) +
+                        " --fonts fonts --output out --headless --fnt --preview -j " + jobs,
+                    here_.path());
+  }
+
+  // The files of the two fonts with results are whole: the golden ones.
+  void ExpectWholeResults() {
+    const fs::path out = here_.path() / "out";
+    for (const char* stem : {"175_proggytiny", "0_terminusttf-4.46.0"}) {
+      SCOPED_TRACE(stem);
+      EXPECT_EQ(ReadFile(out / (std::string(stem) + ".txt")),
+                ReadFile(testing::GoldenPath(std::string(stem) + ".txt")));
+      const auto made = testing::DecodePng(out / (std::string(stem) + ".png"));
+      const auto golden = testing::DecodePng(testing::GoldenPath(std::string(stem) + ".png"));
+      ASSERT_TRUE(made.read);
+      EXPECT_TRUE(made.rows == golden.rows);
+      EXPECT_TRUE(ReadFile(out / (std::string(stem) + ".fnt")).ends_with("chnl=15\n"));
+    }
+    EXPECT_TRUE(ReadFile(out / "index.html").ends_with("</html>\n"));
+    for (const std::string& name : FolderEntries(out)) {
+      EXPECT_FALSE(name.starts_with(".")) << "a temporary file was left: " << name;
+    }
+  }
+
+  TempDir here_;
+  fs::path fonts_ = here_.path() / "fonts";
+};
+
+// Under address-space limits from roomy to tight, nothing aborts and every
+// file is whole; at some limit unifont alone fails, with one line, while the
+// other fonts get all their files. (Where that limit lies depends on the
+// libraries the program maps, so the limits are tried in turn.)
+TEST_F(PressureTest, ShortOfMemoryAFontFailsAloneAndNothingAborts) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any such limit allows";
+#endif
+  const std::string others =
+      "ProggyTiny.ttf Best 5,9: 175\r\nTerminusTTF-4.46.0.ttf Best 5,11: 0\r\n";
+  int unifontFailedAlone = 0;
+  for (const std::string jobs : {"1", "2"}) {
+    for (int limit = 80000; limit >= 10000; limit -= 5000) {
+      SCOPED_TRACE("-j " + jobs + " under ulimit -v " + std::to_string(limit));
+      fs::remove_all(here_.path() / "out");
+      const ProgramRun run = Run("ulimit -v " + std::to_string(limit) + ";", jobs);
+      ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1 || run.exitStatus == 2)
+          << run.exitStatus << "\n"
+          << run.err;
+      ASSERT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
+      const bool unifontFailed =
+          run.err.find("cellfont: cannot measure unifont.ttf: out of memory\r\n") !=
+          std::string::npos;
+      if (!unifontFailed || run.out != others) continue;
+      EXPECT_EQ(run.exitStatus, 1);
+      ExpectWholeResults();
+      ++unifontFailedAlone;
+      break;
+    }
+  }
+  EXPECT_EQ(unifontFailedAlone, 2) << "no limit made unifont alone fail with both job counts";
+}
+
+// Job threads the system refuses to start: the run goes on with those that
+// started, or on its own thread, says so in one line, and gives every result.
+TEST_F(PressureTest, JobsThatCannotStartLeaveTheRunToTheOthers) {
+  struct Case {
+    const char* threadsAllowed;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"0", "cellfont: started 0 of 4 jobs: Resource temporarily unavailable\r\n"},
+      {"1", "cellfont: started 1 of 4 jobs: Resource temporarily unavailable\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.threadsAllowed);
+    fs::remove_all(here_.path() / "out");
+    const ProgramRun run =
+        Run(testing::WithFaults(std::string("FAULT_INJECT_THREADS=") + c.threadsAllowed), "4");
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, c.line);
+    EXPECT_EQ(run.out, "ProggyTiny.ttf Best 5,9: 175\r\nTerminusTTF-4.46.0.ttf Best 5,11: 0\r\n");
+    ExpectWholeResults();
+  }
+}
+
+}  // namespace
+}  // namespace cellfont
