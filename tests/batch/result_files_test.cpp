@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -594,6 +595,18 @@ TEST_F(ResultStageTest, AFontBelowTheTopGoesToTheSameFolderBelowTheOutput) {
             (std::set<std::string>{"312_foo.png", "312_foo.txt", "Pixel Fonts"}));
   EXPECT_EQ(FolderEntries("output/Pixel Fonts"),
             (std::set<std::string>{"312_foo.png", "312_foo.txt", "Mono"}));
+}
+
+// What a killed run left in a sub-folder goes before the first result is
+// written there, as in the output folder itself.
+TEST_F(ResultStageTest, ASubFolderIsSweptOfWhatKilledRunsLeft) {
+  fs::create_directories("output/sub");
+  const fs::path leftover = "output/sub/.cellfont-partial-oKEXHl";
+  WriteBytes(leftover, "partial");
+  fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const auto [out, err] = WriteResultsOf("sub/Foo.ttf");
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(FolderEntries("output/sub"), (std::set<std::string>{"312_foo.png", "312_foo.txt"}));
 }
 
 TEST_F(ResultStageTest, AFileInTheWayOfTheSubFolderFailsThatFontAlone) {
