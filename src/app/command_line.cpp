@@ -132,6 +132,12 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   app.add_flag("--no-progress", commandLine.noProgress,
                "No progress line (shown only when standard error is a terminal)");
   app.add_flag("--fnt", commandLine.fnt, "Also write a BMFont descriptor (.fnt) beside each atlas");
+  std::string fntForm;
+  app.add_option("--fnt-format", fntForm,
+                 "The form of the BMFont descriptor: text (the default), xml or binary; "
+                 "implies --fnt")
+      ->type_name("FORM");
+  app.add_flag("--bdf", commandLine.bdf, "Also write a BDF font (.bdf) beside each atlas");
   app.add_flag("--preview", commandLine.preview,
                "After the run, write index.html in the output folder to compare the results");
   GeometryOptions geometry;
@@ -201,6 +207,12 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
                         std::to_string(kMaxJobs));
     }
   }
+  if (app.count("--fnt-format") > 0) {
+    const std::optional<BmFontForm> form = BmFontFormNamed(fntForm);
+    if (!form) return UsageError("--fnt-format " + fntForm + ": not text, xml or binary");
+    commandLine.fnt = true;
+    commandLine.fntForm = *form;
+  }
   auto madeGeometry = GeometryFromOptions(geometry);
   if (const auto* error = std::get_if<std::string>(&madeGeometry)) return UsageError(*error);
   commandLine.geometry = std::move(std::get<Geometry>(madeGeometry));
@@ -225,6 +237,8 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
   if (commandLine.outputFolder) config.outputFolder = *commandLine.outputFolder;
   program.verbose = commandLine.verbose;
   program.fnt = commandLine.fnt;
+  program.fntForm = commandLine.fntForm;
+  program.bdf = commandLine.bdf;
   program.preview = commandLine.preview;
   program.geometry = commandLine.geometry;
   config.selection.recursive = commandLine.recursive;

@@ -8,6 +8,7 @@
 
 #include "batch/geometry.h"
 #include "batch/run_config.h"
+#include "export/bmfont.h"
 
 namespace cellfont {
 
@@ -23,6 +24,8 @@ struct CommandLine {
   bool verbose = false;
   bool noProgress = false;
   bool fnt = false;
+  BmFontForm fntForm = BmFontForm::kText;
+  bool bdf = false;
   bool preview = false;
   Geometry geometry = Geometry::Default();  // from --cell, --sizes, --chars, ...
   // Which fonts of a collection are taken, and which give results.
@@ -57,7 +60,9 @@ struct ProgramConfig {
   bool verbose = false;   // a line per font on standard error that explains its figures
   bool progress = false;  // a self-updating progress line on standard error
   bool fnt = false;       // a BMFont descriptor beside each atlas
-  bool preview = false;   // index.html to choose from, after the run
+  BmFontForm fntForm = BmFontForm::kText;
+  bool bdf = false;      // a BDF font beside each atlas
+  bool preview = false;  // index.html to choose from, after the run
 };
 
 // The options with their defaults filled in. A window shows one font at a

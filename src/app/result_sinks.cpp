@@ -1,5 +1,6 @@
 #include "app/result_sinks.h"
 
+#include "export/bdf.h"
 #include "export/bmfont.h"
 #include "export/preview_page.h"
 
@@ -7,7 +8,10 @@ namespace cellfont {
 
 std::vector<std::unique_ptr<ResultSink>> SinksFor(const ProgramConfig& program, RunEvents& events) {
   std::vector<std::unique_ptr<ResultSink>> sinks;
-  if (program.fnt) sinks.push_back(std::make_unique<BmFontSink>(program.geometry, events));
+  if (program.fnt) {
+    sinks.push_back(std::make_unique<BmFontSink>(program.geometry, program.fntForm, events));
+  }
+  if (program.bdf) sinks.push_back(std::make_unique<BdfSink>(program.geometry, events));
   if (program.preview) {
     sinks.push_back(
         std::make_unique<PreviewSink>(program.run.outputFolder, program.geometry, events));

@@ -1,36 +1,14 @@
 #include "export/bmfont.h"
 
+#include <array>
+
 #include "batch/atomic_file.h"
-#include "batch/result_names.h"
+#include "export/bmfont_content.h"
+#include "export/bmfont_forms.h"
 #include "text/names.h"
-#include "text/utf8.h"
 
 namespace cellfont {
-
 namespace {
-
-constexpr int kSpacing = 1;  // pixels between one character's width and the next pen position
-constexpr int kBaselineProbe = 'H';
-
-// The face is only informative, so what the format cannot hold is replaced:
-// a '"' by '\'', a control character by '?'. A byte that is no UTF-8 stands
-// for itself, as in printed names.
-std::string FaceName(std::string_view file) {
-  std::string_view rest = WithoutTtfExtension(file);
-  std::string face;
-  while (!rest.empty()) {
-    const Utf8Char next = DecodeUtf8OrByte(rest);
-    if (IsControlCharacter(next.codePoint)) {
-      face += '?';
-    } else if (rest[0] == '"') {
-      face += '\'';
-    } else {
-      face += rest.substr(0, next.length);
-    }
-    rest.remove_prefix(next.length);
-  }
-  return face;
-}
 
 // Engines end a quoted value at the next '"' and an unquoted one at the next
 // space, and every one of them splits lines at line breaks.
@@ -49,22 +27,16 @@ std::optional<std::string> PageFileValue(std::string_view name, std::string& err
   return std::string(name);
 }
 
-// The row under the lowest ink of the cell at `index`, or 0 when it has no ink.
-int RowUnderInk(const Geometry& geometry, const TPixmap& atlas, int index) {
-  const CellCorner cell = geometry.CellInAtlas(index);
-  for (int y = geometry.cellHeight - 1; y >= 0; --y) {
-    for (int x = 0; x < geometry.cellWidth; ++x) {
-      if (atlas.ReadPixel(cell.x + x, cell.y + y) != 0) return y + 1;
-    }
-  }
-  return 0;
+std::string Pair(const std::string& key, int value) {
+  return " " + key + "=" + std::to_string(value);
 }
 
-int Baseline(const FontResult& result, const Geometry& geometry) {
-  const int index = geometry.IndexOf(kBaselineProbe);
-  const bool hasCell = index >= 0 && index < geometry.cellCount && result.atlas;
-  const int underH = hasCell ? RowUnderInk(geometry, *result.atlas, index) : 0;
-  return underH > 0 ? underH : result.bestMaxInkY + 1;
+// "0,0,0,0"
+template <size_t N>
+std::string Joined(const std::array<int, N>& values) {
+  std::string joined;
+  for (const int value : values) joined += (joined.empty() ? "" : ",") + std::to_string(value);
+  return joined;
 }
 
 void AppendLine(std::string& text, const std::string& line) {
@@ -72,36 +44,59 @@ void AppendLine(std::string& text, const std::string& line) {
   text += '\n';
 }
 
-std::string CharLine(const Geometry& geometry, int index, int width) {
-  const CellCorner cell = geometry.CellInAtlas(index);
-  return "char id=" + std::to_string(geometry.codes[index]) + " x=" + std::to_string(cell.x) +
-         " y=" + std::to_string(cell.y) + " width=" + std::to_string(geometry.cellWidth) +
-         " height=" + std::to_string(geometry.cellHeight) +
-         " xoffset=0 yoffset=0 xadvance=" + std::to_string(width + kSpacing) + " page=0 chnl=15";
+std::string CharLine(const BmFontChar& c) {
+  return "char" + Pair("id", c.id) + Pair("x", c.x) + Pair("y", c.y) + Pair("width", c.width) +
+         Pair("height", c.height) + Pair("xoffset", c.xoffset) + Pair("yoffset", c.yoffset) +
+         Pair("xadvance", c.xadvance) + Pair("page", c.page) + Pair("chnl", c.chnl);
 }
 
 }  // namespace
 
-std::optional<std::string> BmFontText(const FontResult& result, const Geometry& geometry,
-                                      std::string_view pngFileName, std::string& error) {
-  const std::optional<std::string> pageFile = PageFileValue(pngFileName, error);
+std::optional<BmFontForm> BmFontFormNamed(std::string_view name) {
+  if (name == "text") return BmFontForm::kText;
+  if (name == "xml") return BmFontForm::kXml;
+  if (name == "binary") return BmFontForm::kBinary;
+  return std::nullopt;
+}
+
+std::optional<std::string> BmFontTextForm(const BmFontContent& content, std::string& error) {
+  const std::optional<std::string> pageFile = PageFileValue(content.pageFile, error);
   if (!pageFile) return std::nullopt;
 
   std::string text;
-  AppendLine(text, "info face=\"" + FaceName(SplitListedPath(result.file).name) +
-                       "\" size=" + std::to_string(result.bestSize) +
-                       " bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=0 aa=1 "
-                       "padding=0,0,0,0 spacing=0,0");
-  AppendLine(text, "common lineHeight=" + std::to_string(result.bestMaxInkY + 1 + kSpacing) +
-                       " base=" + std::to_string(Baseline(result, geometry)) +
-                       " scaleW=" + std::to_string(geometry.atlasWidth()) +
-                       " scaleH=" + std::to_string(geometry.atlasHeight()) + " pages=1 packed=0");
+  AppendLine(text, "info face=\"" + content.face + "\"" + Pair("size", content.size) +
+                       Pair("bold", content.bold) + Pair("italic", content.italic) +
+                       " charset=\"\"" + Pair("unicode", content.unicode) +
+                       Pair("stretchH", content.stretchH) + Pair("smooth", content.smooth) +
+                       Pair("aa", content.aa) + " padding=" + Joined(content.padding) +
+                       " spacing=" + Joined(content.spacing));
+  AppendLine(text, "common" + Pair("lineHeight", content.lineHeight) + Pair("base", content.base) +
+                       Pair("scaleW", content.scaleW) + Pair("scaleH", content.scaleH) +
+                       Pair("pages", 1) + Pair("packed", content.packed));
   AppendLine(text, "page id=0 file=" + *pageFile);
-  AppendLine(text, "chars count=" + std::to_string(geometry.cellCount));
-  for (int index = 0; index < geometry.cellCount; ++index) {
-    AppendLine(text, CharLine(geometry, index, result.widths[index]));
-  }
+  AppendLine(text, "chars" + Pair("count", static_cast<int>(content.chars.size())));
+  for (const BmFontChar& c : content.chars) AppendLine(text, CharLine(c));
   return text;
+}
+
+std::optional<std::string> BmFontDescriptor(BmFontForm form, const FontResult& result,
+                                            const Geometry& geometry, std::string_view pngFileName,
+                                            std::string& error) {
+  const BmFontContent content = DescribeBmFont(result, geometry, pngFileName);
+  switch (form) {
+    case BmFontForm::kText:
+      return BmFontTextForm(content, error);
+    case BmFontForm::kXml:
+      return BmFontXmlForm(content, error);
+    case BmFontForm::kBinary:
+      return BmFontBinaryForm(content);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> BmFontText(const FontResult& result, const Geometry& geometry,
+                                      std::string_view pngFileName, std::string& error) {
+  return BmFontDescriptor(BmFontForm::kText, result, geometry, pngFileName, error);
 }
 
 bool BmFontSink::Take(const FontResult& result, const WrittenResult& written) {
@@ -109,7 +104,7 @@ bool BmFontSink::Take(const FontResult& result, const WrittenResult& written) {
   const std::string path = written.stem + ".fnt";
   std::string error;
   const std::optional<std::string> descriptor =
-      BmFontText(result, geometry_, written.atlasFile, error);
+      BmFontDescriptor(form_, result, geometry_, written.atlasFile, error);
   if (!descriptor) error = CannotWrite(path, error);
   if (descriptor && WriteWholeFile(path, *descriptor, error)) return true;
   events_.ErrorLine(Message(PrintableName(error)));

@@ -11,33 +11,52 @@
 
 namespace cellfont {
 
-// The text of a BMFont descriptor (text format, LF line ends) for one font's
-// results, naming the atlas `pngFileName` that lies beside it.
+// The forms of a BMFont descriptor: the same content (bmfont_content.h) as
+// text lines, as XML, or as the binary file of version 3.
+enum class BmFontForm { kText, kXml, kBinary };
+
+// The form named "text", "xml" or "binary"; nothing for any other name.
+std::optional<BmFontForm> BmFontFormNamed(std::string_view name);
+
+// The bytes of a BMFont descriptor in `form` for one font's results, naming
+// the atlas `pngFileName` that lies beside it.
 //
-// Every character with a cell in the geometry's atlas is listed with its whole
-// cell and no offset, so an engine draws the cell exactly where the
-// pen stands; the advance is the character's width plus one pixel of spacing
+// Every character with a cell in the geometry's atlas is listed with its
+// whole cell and no offset, so an engine draws the cell exactly where the pen
+// stands; the advance is the character's width plus one pixel of spacing
 // (the space's own width plus one, 1 for a character without ink). A line is
 // the furthest ink row plus two pixels high; the base is the row under the
-// ink of 'H' (or under the furthest ink row when 'H' has none).
+// ink of 'H' (or under the furthest ink row when 'H' has none). These are the
+// rules of every bitmap font we write (cell_metrics.h).
 //
-// The format has no escapes: the face is the font's file name without ".ttf",
-// with '"' turned into '\'' and control characters into '?'. The atlas is
-// named by its exact bytes, quoted; a name holding '"' is written unquoted,
-// which engines read up to the next space. Returns nothing, with the reason
-// in `error`, when the name cannot be written so that engines read it back:
-// it holds a line break, or a '"' together with a space, or starts with '"'.
+// The face is the font's file name without ".ttf"; the atlas is named by its
+// exact bytes. Returns nothing, with the reason in `error`, when the form
+// cannot carry the name so that readers get it back:
+//  - text has no escapes. A name is quoted; one holding '"' is written
+//    unquoted, which engines read up to the next space. A line break, or a
+//    '"' together with a space or at the start, cannot be written.
+//  - XML escapes what it must, but holds only UTF-8 text without the control
+//    characters other than tab, line feed and carriage return.
+//  - binary ends each name with a zero byte, which no file name holds: it
+//    carries every name.
+std::optional<std::string> BmFontDescriptor(BmFontForm form, const FontResult& result,
+                                            const Geometry& geometry, std::string_view pngFileName,
+                                            std::string& error);
+
+// The text form (LF line ends).
 std::optional<std::string> BmFontText(const FontResult& result, const Geometry& geometry,
                                       std::string_view pngFileName, std::string& error);
 
-// Writes "<stem>.fnt" beside every atlas that was written.
+// Writes "<stem>.fnt" in `form` beside every atlas that was written.
 class BmFontSink : public ResultSink {
  public:
-  BmFontSink(const Geometry& geometry, RunEvents& events) : geometry_(geometry), events_(events) {}
+  BmFontSink(const Geometry& geometry, BmFontForm form, RunEvents& events)
+      : geometry_(geometry), form_(form), events_(events) {}
   bool Take(const FontResult& result, const WrittenResult& written) override;
 
  private:
   const Geometry& geometry_;
+  const BmFontForm form_;
   RunEvents& events_;
 };
 

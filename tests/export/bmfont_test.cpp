@@ -165,6 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"tab\there.ttf.ttf", "175_tab\there.png", "tab?here.ttf", "\"175_tab\there.png\""},
         NameCase{"\xC3\x84rger.ttf", "175_\xC3\xA4rger.png", "\xC3\x84rger",
                  "\"175_\xC3\xA4rger.png\""},
+        // The face is text: a byte that is not UTF-8 becomes '?'; the atlas keeps its bytes.
+        NameCase{"bad\xFF\xC3.ttf", "175_bad\xFF\xC3.png", "bad??", "\"175_bad\xFF\xC3.png\""},
         // A quoted name ends at its '"', an unquoted one at its space: neither form holds both.
         NameCase{"say \"hi\".ttf", "175_say \"hi\".png", "", ""},
         NameCase{"x.ttf", "\"x.png", "", ""},

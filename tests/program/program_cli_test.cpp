@@ -2,6 +2,12 @@
 // errors, the trace of --verbose, parallel jobs, signals and a failing
 // standard output.
 
+// GCC with AddressSanitizer takes members inside std::regex for uninitialised
+// (GCC bug 105616); the build without sanitizers keeps the warning.
+#if defined(__SANITIZE_ADDRESS__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -154,6 +160,10 @@ TEST(CommandLine, UsageErrorsEndWithStatus2AndWriteNothing) {
       {"--verbose=maybe"},
       {"-j", "2", "-q"},
       {"--fonts", "fonts", "--output", "new", "--nope"},
+      {"--fnt-format", "yaml"},
+      {"--fnt-format"},
+      {"--fnt-format", "XML"},
+      {"--bdf=maybe"},
       {"--include"},
       {"--include", ""},
       {"--include", "sub/*.ttf"},
@@ -221,7 +231,8 @@ TEST(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
   EXPECT_EQ(help.err, "");
   for (const char* option :
        {"--fonts", "--output", "--headless", "--jobs", "--verbose", "--no-progress", "--fnt",
-        "--preview", "--version", "--help", "--recursive", "--include", "--require-chars"}) {
+        "--fnt-format", "--bdf", "--preview", "--version", "--help", "--recursive", "--include",
+        "--require-chars"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(
@@ -649,6 +660,55 @@ TEST(Signals, StopTheRunCleanlyAtAnyMoment) {
       expected.insert(stem + ".txt");
     }
     EXPECT_EQ(FolderEntries(output), expected);
+  }
+}
+
+// Waits until the file holds a line: the program is past its start-up.
+bool HasALineWithin(const fs::path& file, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (ReadFile(file).find('\n') == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Under nohup SIGHUP is ignored from the start, and it stays ignored: the run
+// goes on to the end; an interrupt still stops it, a hangup with it changes nothing.
+TEST(Signals, ASignalIgnoredAtStartStaysIgnored) {
+  TempDir here;
+  CopyManyFonts(here.path() / "fonts", 25);
+  const ProgramRun whole =
+      RunCellfont({"--fonts", "fonts", "--output", "whole", "-j", "1"}, here.path());
+  ASSERT_EQ(whole.exitStatus, 0) << whole.err;
+  struct Case {
+    const char* name;
+    std::vector<int> signals;  // sent back to back once the first report line is out
+    int exitStatus;
+  };
+  const Case cases[] = {{"hangups alone", {SIGHUP, SIGHUP}, 0},
+                        {"an interrupt and a hangup", {SIGINT, SIGHUP}, 128 + SIGINT}};
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tag = std::to_string(run++);
+    const fs::path out = here.path() / ("stdout" + tag), err = here.path() / ("stderr" + tag);
+    const pid_t pid =
+        testing::StartCellfont({"--fonts", "fonts", "--output", "out" + tag, "-j", "1"},
+                               here.path(), out, err, "trap '' HUP;");
+    ASSERT_TRUE(HasALineWithin(out, std::chrono::seconds(60))) << ReadFile(err);
+    for (const int signal : c.signals) kill(pid, signal);
+    EXPECT_EQ(testing::WaitForExit(pid), c.exitStatus);
+    EXPECT_EQ(ReadFile(err), "");
+    const std::string printed = ReadFile(out);
+    if (c.exitStatus == 0) {
+      EXPECT_TRUE(printed == whole.out)
+          << Lines(printed).size() << " of " << Lines(whole.out).size() << " report lines";
+      EXPECT_TRUE(FolderEntries(here.path() / ("out" + tag)) ==
+                  FolderEntries(here.path() / "whole"));
+    } else {
+      EXPECT_LT(printed.size(), whole.out.size()) << "the run was not stopped";
+    }
   }
 }
 

@@ -45,8 +45,8 @@ lose_display() {
   local case=$1 run="$work/$1"
   mkdir -p "$run/output"
   start_xvfb "$run/xvfb.log" || fail "$case: Xvfb did not start: $(tail -n 3 "$run/xvfb.log")"
-  DISPLAY=$display WAYLAND_DISPLAY="" "$program" --fonts "$work/fonts" --output "$run/output" \
-    >"$run/stdout" 2>"$run/stderr" &
+  DISPLAY=$display WAYLAND_DISPLAY="" "${DEFAULT_SIGNALS[@]}" "$program" \
+    --fonts "$work/fonts" --output "$run/output" >"$run/stdout" 2>"$run/stderr" &
   program_pid=$!
   local window
   window=$(DISPLAY=$display timeout 10 xdotool search --sync --onlyvisible --name '^cellfont' |

@@ -42,7 +42,7 @@ printf 'set -g remain-on-exit on\nset -g history-limit 10000\n' >"$work/tmux.con
 start_in_pane() {
   local name=$1 command=$2
   tmux_ -f "$work/tmux.conf" new-session -d -s "$name" -x 120 -y 40 \
-    "tmux -S '$socket' wait-for go-$name; $command; echo \$? >'$work/$name.status'" ||
+    "tmux -S '$socket' wait-for go-$name; ${DEFAULT_SIGNALS[*]} $command; echo \$? >'$work/$name.status'" ||
     fail "$name: tmux did not start"
   tmux_ pipe-pane -o -t "$name" "cat >'$work/$name.raw'" || fail "$name: cannot log the pane"
   tmux_ wait-for -S "go-$name"

@@ -40,8 +40,8 @@ mkdir "$work/output"
 start_xvfb "$work/xvfb.log" || fail "Xvfb did not start: $(tail -n 3 "$work/xvfb.log")"
 note "Xvfb on $display"
 
-DISPLAY=$display WAYLAND_DISPLAY="" "$program" --fonts "$work/fonts" --output "$work/output" \
-  >"$work/stdout" 2>"$work/stderr" &
+DISPLAY=$display WAYLAND_DISPLAY="" "${DEFAULT_SIGNALS[@]}" "$program" \
+  --fonts "$work/fonts" --output "$work/output" >"$work/stdout" 2>"$work/stderr" &
 program_pid=$!
 
 window=$(DISPLAY=$display timeout 10 xdotool search --sync --onlyvisible --name '^cellfont' |

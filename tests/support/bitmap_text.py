@@ -1,13 +1,12 @@
 """What the script tests compare screens with: raw frames, the result files of
-a font (atlas, width table, BMFont descriptor) and text set from atlas cells.
+a font (atlas, width table, BMFont descriptor), the grid of cells an atlas
+keeps (any cell size and column count, read from the files) and text set from
+atlas cells.
 
 Standard library only; PNG files are turned into PAM frames by png_pixels."""
 
 import os
 import subprocess
-
-FIRST_CODE, LAST_CELL_CODE, LAST_CODE = 32, 175, 176
-CELL, COLUMNS = 16, 12
 
 
 class Frame:
@@ -42,21 +41,54 @@ def png_frame(png_pixels, png_path, scratch):
     return Frame(pam)
 
 
-def cell_origin(code):
-    cell = code - FIRST_CODE
-    return CELL * (cell % COLUMNS), CELL * (cell // COLUMNS)
+class Grid:
+    """Where an atlas keeps its cells: `columns` cells of cell_width x
+    cell_height a row, the i-th of `codes` (ascending) in the i-th cell."""
+
+    def __init__(self, cell_width, cell_height, columns, codes):
+        self.cell_width, self.cell_height = cell_width, cell_height
+        self.columns, self.codes = columns, list(codes)
+        self._index = {code: i for i, code in enumerate(self.codes)}
+
+    def __str__(self):
+        return (f"{self.cell_width}x{self.cell_height} cells, {self.columns} columns, "
+                f"{len(self.codes)} codes")
+
+    def has_cell(self, code):
+        return code in self._index
+
+    def origin(self, code):
+        i = self._index[code]
+        return self.cell_width * (i % self.columns), self.cell_height * (i // self.columns)
+
+    def atlas_size(self):
+        rows = (len(self.codes) + self.columns - 1) // self.columns
+        return self.columns * self.cell_width, rows * self.cell_height
 
 
-def read_widths(path):
-    """The width table: {code: width} for the codes 32 to 176."""
+def read_grid_option(cell, columns, codes):
+    """A Grid from a run's options as given: "WxH", "N" and decimal codes and
+    ranges separated by commas ("32-126,160,9472-9599"), ascending."""
+    width, height = (int(side) for side in cell.split("x"))
+    listed = []
+    for item in codes.split(","):
+        first, _, last = item.partition("-")
+        listed += range(int(first), int(last or first) + 1)
+    return Grid(width, height, int(columns), listed)
+
+
+def read_widths(path, grid):
+    """The width table as {code: width} for the codes with cells; it holds one
+    width per measured character, which may be one more than the cells (the
+    default set measures 176 without a cell)."""
     with open(path, "rb") as f:
         line = f.read()
     if not line.endswith(b"\r\n"):
         raise ValueError(f"{path}: the width line does not end in CR LF")
     widths = [int(field) for field in line[:-2].split(b",")]
-    if len(widths) != LAST_CODE - FIRST_CODE + 1:
-        raise ValueError(f"{path}: {len(widths)} widths")
-    return {FIRST_CODE + i: width for i, width in enumerate(widths)}
+    if len(widths) not in (len(grid.codes), len(grid.codes) + 1):
+        raise ValueError(f"{path}: {len(widths)} widths for {len(grid.codes)} cells")
+    return dict(zip(grid.codes, widths))
 
 
 def read_descriptor_line(line):
@@ -100,37 +132,67 @@ def read_descriptor(path):
     return descriptor
 
 
-def descriptor_problems(descriptor, widths):
-    """How the descriptor departs from the atlas layout and the width table."""
+def descriptor_grid(descriptor):
+    """The grid the descriptor's char lines describe: the cell of its first
+    character, as many columns as that cell fits in the page's width."""
+    chars = descriptor["char"]
+    if not chars:
+        raise ValueError("the descriptor lists no character")
+    first = chars[min(chars)]
+    columns = int(descriptor["common"]["scaleW"]) // first["width"]
+    return Grid(first["width"], first["height"], columns, sorted(chars))
+
+
+def grid_problems(found, expected):
+    """How a grid read from a result file departs from the one the run asked for."""
+    problems = []
+    if (found.cell_width, found.cell_height) != (expected.cell_width, expected.cell_height):
+        problems.append(f"{found.cell_width}x{found.cell_height} cells, expected "
+                        f"{expected.cell_width}x{expected.cell_height}")
+    if found.columns != expected.columns:
+        problems.append(f"{found.columns} columns, expected {expected.columns}")
+    if found.codes != expected.codes:
+        problems.append(f"cells for {len(found.codes)} codes from {found.codes[:1]} to "
+                        f"{found.codes[-1:]}, expected {len(expected.codes)} from "
+                        f"{expected.codes[0]} to {expected.codes[-1]}")
+    return problems
+
+
+def descriptor_problems(descriptor, grid, widths, atlas):
+    """How the descriptor departs from the grid, the width table and the atlas
+    (a Frame)."""
     problems = []
     chars = descriptor["char"]
     if descriptor.get("chars", {}).get("count") != str(len(chars)):
         problems.append(f"chars count={descriptor.get('chars')} for {len(chars)} char lines")
-    if sorted(chars) != list(range(FIRST_CODE, LAST_CELL_CODE + 1)):
-        problems.append(f"lists {len(chars)} characters, not the codes 32 to 175")
     for code, char in sorted(chars.items()):
-        x, y = cell_origin(code)
-        want = {"x": x, "y": y, "width": CELL, "height": CELL, "xoffset": 0, "yoffset": 0,
-                "xadvance": widths[code] + 1, "page": 0}
+        x, y = grid.origin(code)
+        want = {"x": x, "y": y, "width": grid.cell_width, "height": grid.cell_height,
+                "xoffset": 0, "yoffset": 0, "xadvance": widths[code] + 1, "page": 0}
         for key, value in want.items():
             if char.get(key) != value:
                 problems.append(f"char {code}: {key}={char.get(key)}, expected {value}")
     common = descriptor.get("common", {})
-    if (common.get("scaleW"), common.get("scaleH"), common.get("pages")) != ("192", "192", "1"):
-        problems.append(f"common line {common}")
+    page = (common.get("scaleW"), common.get("scaleH"), common.get("pages"))
+    if page != (str(atlas.width), str(atlas.height), "1"):
+        problems.append(f"common line {common} for a {atlas.width} x {atlas.height} atlas")
+    if grid.atlas_size() != (atlas.width, atlas.height):
+        problems.append(f"the atlas is {atlas.width} x {atlas.height}, its {grid} need "
+                        f"{grid.atlas_size()}")
     return problems
 
 
-def set_text(expected, width, atlas, advances, codes, left, top, ink):
-    """Draws atlas cells at the pen into `expected` (a dict of (x, y) -> colour,
-    clipped to `width` and to rows from `top` down), advancing the pen by
-    advances[code]; returns the number of ink pixels set."""
+def set_text(expected, width, atlas, grid, advances, codes, left, top, ink):
+    """Draws the atlas cells of `codes` at the pen into `expected` (a dict of
+    (x, y) -> colour, clipped to `width` and to rows from `top` down), advancing
+    the pen by advances[code] and skipping codes without a cell; returns the
+    number of ink pixels set."""
     pen, inked = left, 0
     for code in codes:
-        if FIRST_CODE <= code <= LAST_CELL_CODE:
-            cx, cy = cell_origin(code)
-            for dy in range(CELL):
-                for dx in range(CELL):
+        if grid.has_cell(code):
+            cx, cy = grid.origin(code)
+            for dy in range(grid.cell_height):
+                for dx in range(grid.cell_width):
                     if atlas.alpha(cx + dx, cy + dy) and 0 <= pen + dx < width:
                         expected[(pen + dx, top + dy)] = ink
                         inked += 1

@@ -1,9 +1,12 @@
-"""Checks LÖVE's frame against the result files: every descriptor must match
-its atlas layout and width table, and the frame must show, on black, exactly
-the atlas cells placed at the descriptor's advances and line height.
+"""Checks LÖVE's frame against the result files: every descriptor must lay out
+the cells the run asked for, match its atlas and width table, and the frame must
+show, on black, exactly the atlas cells placed at the descriptor's advances and
+line height. The cells are drawn where the descriptor's char lines put them.
 
-  love_fnt_check.py <png_pixels> <output folder> <layout.txt> <frame.pam>"""
+  love_fnt_check.py <png_pixels> <output folder> <layout.txt> <frame.pam>
+                    --cell WxH --columns N --codes A-B,C,...  (the run's geometry)"""
 
+import argparse
 import os
 import sys
 import tempfile
@@ -26,28 +29,41 @@ def read_layout(path):
     return blocks
 
 
-def main(png_pixels, output, layout_path, frame_path):
+def block_problems(block, descriptor, expected_grid, output, atlas):
+    """How a block's descriptor departs from the grid the run asked for, its
+    atlas and its width table, and whether the block drew every cell."""
+    problems = []
+    stem = os.path.join(output, block["name"][:-len(".fnt")])
+    page = descriptor["page"]["file"]
+    if page != os.path.basename(stem) + ".png":
+        problems.append(f"names the page {page!r}")
+    grid = bitmap_text.descriptor_grid(descriptor)
+    widths = bitmap_text.read_widths(stem + ".txt", grid)
+    problems += bitmap_text.grid_problems(grid, expected_grid)
+    problems += bitmap_text.descriptor_problems(descriptor, grid, widths, atlas)
+    drawn = {code for line in block["lines"] for code in line}
+    if not drawn.issuperset(grid.codes):
+        problems.append(f"{len(set(grid.codes) - drawn)} cells not drawn")
+    return [f"{block['name']}: {p}" for p in problems]
+
+
+def main(png_pixels, output, layout_path, frame_path, expected_grid):
     frame = bitmap_text.Frame(frame_path)
     blocks = read_layout(layout_path)
     problems, expected, inked = [], {}, 0
     scratch = tempfile.mkdtemp()
     for block in blocks:
-        fnt = os.path.join(output, block["name"])
-        descriptor = bitmap_text.read_descriptor(fnt)
-        stem = fnt[:-len(".fnt")]
-        page = descriptor["page"]["file"]
-        if page != os.path.basename(stem) + ".png":
-            problems.append(f"{block['name']}: names the page {page!r}")
-        widths = bitmap_text.read_widths(stem + ".txt")
-        problems += [f"{block['name']}: {p}" for p in
-                     bitmap_text.descriptor_problems(descriptor, widths)]
-        atlas = bitmap_text.png_frame(png_pixels, os.path.join(output, page), scratch)
+        descriptor = bitmap_text.read_descriptor(os.path.join(output, block["name"]))
+        page = os.path.join(output, descriptor["page"]["file"])
+        atlas = bitmap_text.png_frame(png_pixels, page, scratch)
+        problems += block_problems(block, descriptor, expected_grid, output, atlas)
+        grid = bitmap_text.descriptor_grid(descriptor)
         advances = {code: c["xadvance"] for code, c in descriptor["char"].items()}
         line_height = int(descriptor["common"]["lineHeight"])
         for row, codes in enumerate(block["lines"]):
-            inked += bitmap_text.set_text(expected, frame.width, atlas, advances, codes,
+            inked += bitmap_text.set_text(expected, frame.width, atlas, grid, advances, codes,
                                           block["x"], block["y"] + row * line_height, WHITE)
-        print(f"love_fnt_check: {block['name']}: {len(block['lines'])} lines at "
+        print(f"love_fnt_check: {block['name']}: {grid}, {len(block['lines'])} lines at "
               f"{block['x']},{block['y']}, line height {line_height}")
 
     wrong = []
@@ -69,5 +85,17 @@ def main(png_pixels, output, layout_path, frame_path):
     return 1 if problems else 0
 
 
+def arguments():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    for name in ("png_pixels", "output", "layout", "frame"):
+        parser.add_argument(name)
+    parser.add_argument("--cell", required=True)
+    parser.add_argument("--columns", required=True)
+    parser.add_argument("--codes", required=True)
+    return parser.parse_args()
+
+
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:]))
+    args = arguments()
+    sys.exit(main(args.png_pixels, args.output, args.layout, args.frame,
+                  bitmap_text.read_grid_option(args.cell, args.columns, args.codes)))

@@ -9,6 +9,12 @@ fail() {
 
 note() { echo "$test_name: $*"; }
 
+# A command prefix that starts the program as a user's shell does: SIGINT,
+# SIGTERM and SIGHUP at their default actions, even where this script inherited
+# them ignored (under nohup, or as a background job, which ignores SIGINT).
+#   "${DEFAULT_SIGNALS[@]}" "$program" ...
+readonly DEFAULT_SIGNALS=(env --default-signal=INT,TERM,HUP)
+
 # Fails naming every tool of `$@` that is not on the PATH.
 require_tools() {
   local missing=() tool

@@ -1,0 +1,57 @@
+# Installs cellfont as a Linux command: the program, its man page, its bash
+# completion and the README; and packs the same as a Debian package
+# (cpack -G DEB). The man page and the completion are made from the built
+# program's --help at build time, so they list exactly the options it has.
+include(GNUInstallDirs)
+
+find_program(HELP2MAN help2man)
+if(NOT HELP2MAN)
+  message(FATAL_ERROR "help2man not found; it makes the man page (scripts/install-deps.sh installs it)")
+endif()
+
+set(CELLFONT_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/cellfont.1)
+set(CELLFONT_MAN_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cellfont.h2m)
+add_custom_command(
+  OUTPUT ${CELLFONT_MAN_PAGE}
+  COMMAND ${HELP2MAN} --no-info --include=${CELLFONT_MAN_EXTRA}
+          "--name=find the pixel size at which a font fills a small cell, as a bitmap font"
+          --output=${CELLFONT_MAN_PAGE} $<TARGET_FILE:cellfont>
+  DEPENDS cellfont ${CELLFONT_MAN_EXTRA}
+  COMMENT "Making the man page from cellfont --help"
+  VERBATIM)
+
+set(CELLFONT_COMPLETION ${CMAKE_CURRENT_BINARY_DIR}/cellfont.bash-completion)
+set(CELLFONT_COMPLETION_MAKER ${CMAKE_CURRENT_SOURCE_DIR}/cmake/bash_completion_from_help.sh)
+add_custom_command(
+  OUTPUT ${CELLFONT_COMPLETION}
+  COMMAND bash ${CELLFONT_COMPLETION_MAKER} $<TARGET_FILE:cellfont> ${CELLFONT_COMPLETION}
+  DEPENDS cellfont ${CELLFONT_COMPLETION_MAKER}
+  COMMENT "Making the bash completion from cellfont --help"
+  VERBATIM)
+
+add_custom_target(cellfont_docs ALL DEPENDS ${CELLFONT_MAN_PAGE} ${CELLFONT_COMPLETION})
+
+install(TARGETS cellfont RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CELLFONT_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# bash-completion loads a command's completion from a file named after it.
+install(FILES ${CELLFONT_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME cellfont)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The pictures the README shows.
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.png")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME cellfont)
+set(CPACK_PACKAGE_CONTACT "cellfont developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "bitmap fonts from TrueType fonts, at the size that fills a small cell")
+set(CPACK_PACKAGE_DESCRIPTION
+    "cellfont measures every TrueType font of a folder at the pixel sizes 12 to 18, keeps the\n"
+    "size whose glyphs fill a 16x16 cell crisply, and writes it as an atlas PNG and a width\n"
+    "table, and on request as a BMFont descriptor and a preview page.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The library packages the program needs, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,38 @@
+#include "export/cell_metrics.h"
+
+namespace cellfont {
+namespace {
+
+constexpr int kSpacing = 1;  // pixels between one character's width and the next pen position
+constexpr int kBaselineProbe = 'H';
+
+// The row under the lowest ink of the cell at `index`, or 0 when it has no ink.
+int RowUnderInk(const FontResult& result, const Geometry& geometry, int index) {
+  for (int y = geometry.cellHeight - 1; y >= 0; --y) {
+    for (int x = 0; x < geometry.cellWidth; ++x) {
+      if (IsInk(result, geometry, index, x, y)) return y + 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool IsInk(const FontResult& result, const Geometry& geometry, int index, int x, int y) {
+  if (result.atlas == nullptr || index < 0 || index >= geometry.cellCount) return false;
+  const CellCorner cell = geometry.CellInAtlas(index);
+  return result.atlas->ReadPixel(cell.x + x, cell.y + y) != 0;
+}
+
+int Advance(const FontResult& result, int index) {
+  return result.widths[static_cast<size_t>(index)] + kSpacing;
+}
+
+int LineHeight(const FontResult& result) { return result.bestMaxInkY + 1 + kSpacing; }
+
+int Baseline(const FontResult& result, const Geometry& geometry) {
+  const int underH = RowUnderInk(result, geometry, geometry.IndexOf(kBaselineProbe));
+  return underH > 0 ? underH : result.bestMaxInkY + 1;
+}
+
+}  // namespace cellfont

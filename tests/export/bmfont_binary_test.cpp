@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "export/bmfont.h"
+#include "export/bmfont_content.h"
+
+namespace cellfont {
+namespace {
+
+// The binary form read field by field, as its format describes it.
+class BinaryReader {
+ public:
+  explicit BinaryReader(std::string bytes) : bytes_(std::move(bytes)) {}
+
+  int U8() { return Byte(at_++); }
+  int U16() { return U8() | U8() << 8; }
+  int S16() { return static_cast<int16_t>(U16()); }
+  int32_t S32() {
+    return static_cast<int32_t>(static_cast<uint32_t>(U16()) | static_cast<uint32_t>(U16()) << 16);
+  }
+  std::string Zeroed() {
+    const size_t end = bytes_.find('\0', at_);
+    EXPECT_NE(end, std::string::npos) << "a string without its zero byte";
+    std::string text = bytes_.substr(at_, end - at_);
+    at_ = end + 1;
+    return text;
+  }
+  size_t at() const { return at_; }
+  size_t size() const { return bytes_.size(); }
+
+ private:
+  int Byte(size_t i) const {
+    EXPECT_LT(i, bytes_.size()) << "read past the end";
+    return i < bytes_.size() ? static_cast<unsigned char>(bytes_[i]) : 0;
+  }
+  std::string bytes_;
+  size_t at_ = 0;
+};
+
+struct Block {
+  int type = 0;
+  size_t start = 0;
+  int size = 0;
+};
+
+Block NextBlock(BinaryReader& reader) {
+  Block block;
+  block.type = reader.U8();
+  block.size = reader.S32();
+  block.start = reader.at();
+  return block;
+}
+
+const Geometry kGeometry = Geometry::Default();
+
+FontResult MadeUpResult(const std::string& file) {
+  FontResult result;
+  result.file = file;
+  result.bestSize = 15;
+  result.bestMaxInkX = 7;
+  result.bestMaxInkY = 11;
+  result.bestGrayCount = 42;
+  for (const int code : kGeometry.codes) result.widths.push_back(1 + code % 7);
+  result.widths[kGeometry.IndexOf('B')] = 16;
+  result.atlas =
+      std::make_shared<TPixmap>(kGeometry.atlasWidth(), kGeometry.atlasHeight(), PF_RGBA8888);
+  const CellCorner h = kGeometry.CellInAtlas(kGeometry.IndexOf('H'));
+  for (int y = 2; y <= 9; ++y) result.atlas->WritePixel(h.x + 3, h.y + y, 0xFFFFFFFFu);
+  return result;
+}
+
+std::string Binary(const FontResult& result, const std::string& png) {
+  std::string error;
+  const std::optional<std::string> bytes =
+      BmFontDescriptor(BmFontForm::kBinary, result, kGeometry, png, error);
+  EXPECT_TRUE(bytes.has_value()) << error;
+  return bytes.value_or("");
+}
+
+TEST(BmFontBinaryTest, WritesTheBlocksOfVersion3WithTheContentOfTheTextForm) {
+  const FontResult result = MadeUpResult("Made Up.ttf");
+  const BmFontContent content = DescribeBmFont(result, kGeometry, "42_made up.png");
+  BinaryReader reader(Binary(result, "42_made up.png"));
+  EXPECT_EQ(reader.U8(), 'B');
+  EXPECT_EQ(reader.U8(), 'M');
+  EXPECT_EQ(reader.U8(), 'F');
+  EXPECT_EQ(reader.U8(), 3);
+
+  const Block info = NextBlock(reader);
+  EXPECT_EQ(info.type, 1);
+  EXPECT_EQ(reader.S16(), 15);                            // size
+  EXPECT_EQ(reader.U8(), 0x40);                           // unicode alone
+  EXPECT_EQ(reader.U8(), 0);                              // no character set
+  EXPECT_EQ(reader.U16(), 100);                           // stretchH
+  EXPECT_EQ(reader.U8(), 1);                              // aa
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(reader.U8(), 0);  // padding, spacing
+  EXPECT_EQ(reader.U8(), 0);                              // outline
+  EXPECT_EQ(reader.Zeroed(), "Made Up");
+  EXPECT_EQ(reader.at() - info.start, static_cast<size_t>(info.size));
+
+  const Block common = NextBlock(reader);
+  EXPECT_EQ(common.type, 2);
+  EXPECT_EQ(common.size, 15);
+  EXPECT_EQ(reader.U16(), 13);   // lineHeight: ink rows 0..11 and one of spacing
+  EXPECT_EQ(reader.U16(), 10);   // base: under the 'H'
+  EXPECT_EQ(reader.U16(), 192);  // scaleW
+  EXPECT_EQ(reader.U16(), 192);  // scaleH
+  EXPECT_EQ(reader.U16(), 1);    // pages
+  EXPECT_EQ(reader.U8(), 0);     // not packed
+  for (int channel = 0; channel < 4; ++channel) EXPECT_EQ(reader.U8(), 0) << "the glyph";
+
+  const Block pages = NextBlock(reader);
+  EXPECT_EQ(pages.type, 3);
+  EXPECT_EQ(reader.Zeroed(), "42_made up.png");
+  EXPECT_EQ(reader.at() - pages.start, static_cast<size_t>(pages.size));
+
+  const Block chars = NextBlock(reader);
+  EXPECT_EQ(chars.type, 4);
+  ASSERT_EQ(chars.size, 20 * 144);
+  for (const BmFontChar& c : content.chars) {
+    SCOPED_TRACE("code " + std::to_string(c.id));
+    EXPECT_EQ(reader.U16() | reader.U16() << 16, c.id);
+    EXPECT_EQ(reader.U16(), 16 * ((c.id - 32) % 12));
+    EXPECT_EQ(reader.U16(), 16 * ((c.id - 32) / 12));
+    EXPECT_EQ(reader.U16(), 16);
+    EXPECT_EQ(reader.U16(), 16);
+    EXPECT_EQ(reader.S16(), 0);
+    EXPECT_EQ(reader.S16(), 0);
+    EXPECT_EQ(reader.S16(), result.widths[kGeometry.IndexOf(c.id)] + 1);
+    EXPECT_EQ(reader.U8(), 0);
+    EXPECT_EQ(reader.U8(), 15);
+  }
+  EXPECT_EQ(reader.at(), reader.size()) << "nothing after the chars";
+}
+
+// A zero byte ends each name, and no file name holds one: every name is
+// carried byte for byte, the hostile ones too.
+class BmFontBinaryNameTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BmFontBinaryNameTest, CarriesTheExactAtlasNameAndAFaceWithoutControls) {
+  const std::string png = "175_" + GetParam() + ".png";
+  const std::string bytes = Binary(MadeUpResult(GetParam() + ".ttf"), png);
+  BinaryReader reader(bytes);
+  reader.S32();  // "BMF" and the version
+  std::vector<std::string> blockTexts;
+  while (reader.at() < reader.size()) {
+    const Block block = NextBlock(reader);
+    blockTexts.push_back(bytes.substr(block.start, static_cast<size_t>(block.size)));
+    for (int skip = 0; skip < block.size; ++skip) reader.U8();
+  }
+  ASSERT_EQ(blockTexts.size(), 4u);
+  EXPECT_EQ(blockTexts[2], png + '\0');
+  const std::string face = blockTexts[0].substr(14);
+  EXPECT_EQ(face, BmFontFace(GetParam()) + '\0');
+  for (const char c : face.substr(0, face.size() - 1)) {
+    EXPECT_GE(static_cast<unsigned char>(c), 0x20) << "a control character in the face";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, BmFontBinaryNameTest,
+                         ::testing::Values("plain", "say \"hi\"", "\"x", "line\nbreak", "cr\r",
+                                           "tab\there", "<b>&amp;", "\xFF\xFE not UTF-8",
+                                           "ctl\x01\x7F"));
+
+}  // namespace
+}  // namespace cellfont

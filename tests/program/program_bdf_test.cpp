@@ -1,0 +1,256 @@
+// The BDF fonts of real runs, read by the programs people read them with:
+// FreeType reads each .bdf, and the .pcf, .otb and .psf that the README's
+// commands make of it, and every glyph must be its atlas cell, pixel for pixel,
+// at the width table's advance on the descriptor's baseline. With the default
+// cell and with the console's 8 × 16 and the small displays' 8 × 8.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/geometry_options.h"
+#include "batch/geometry.h"
+#include "support/bitmap_font_reader.h"
+#include "support/png_reader.h"
+#include "support/program_runner.h"
+#include "support/readme_commands.h"
+#include "support/test_support.h"
+
+namespace cellfont {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CellPicture;
+using testing::CellPixels;
+using testing::FreeTypeBitmapFont;
+using testing::ProgramRun;
+using testing::TempDir;
+
+// The fonts of every run, under names that test what each format must carry.
+const std::map<std::string, std::string> kFonts = {
+    {"ProggyTiny.ttf", testing::kProggyTiny},
+    {"TerminusTTF-4.46.0.ttf", testing::kTerminus},
+    {"misaki_gothic.ttf", testing::kMisakiGothic},
+    {"it's<b>&amp;\"q\".ttf", testing::kProggyTiny},
+    {"caf\xC3\xA9 \xFF\xFE.ttf", testing::kTerminus},
+};
+
+std::vector<int> WidthsFrom(const std::string& line) {
+  std::vector<int> widths;
+  std::istringstream stream(line);
+  for (std::string field; std::getline(stream, field, ',');) widths.push_back(std::stoi(field));
+  return widths;
+}
+
+// The value of `key` on the descriptor's line of `tag`.
+int DescriptorValue(const std::string& descriptor, const std::string& tag, const std::string& key) {
+  std::istringstream lines(descriptor);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(tag + " ", 0) != 0) continue;
+    const size_t at = line.find(" " + key + "=");
+    if (at != std::string::npos) return std::stoi(line.substr(at + key.size() + 2));
+  }
+  ADD_FAILURE() << "no " << key << " on the " << tag << " line";
+  return -1;
+}
+
+// One result of a run: its atlas, widths and descriptor as the program wrote them.
+struct Result {
+  std::string stem;  // the name without extension
+  testing::DecodedPng atlas;
+  std::vector<int> widths;  // of every measured character
+  int base = 0;             // the descriptor's baseline
+};
+
+// One run with --fnt --bdf and a cell, made once and shared by the tests of that cell.
+struct CellRun {
+  std::string cell;
+  Geometry geometry;
+  TempDir folder;
+  ProgramRun run;
+  std::vector<Result> results;
+
+  fs::path Out() const { return folder.path() / "out"; }
+};
+
+std::vector<Result> ResultsIn(const fs::path& out) {
+  std::vector<Result> results;
+  for (const std::string& name : testing::FolderEntries(out)) {
+    if (!name.ends_with(".png")) continue;
+    Result result;
+    result.stem = name.substr(0, name.size() - 4);
+    result.atlas = testing::DecodePng(out / name);
+    const std::string widthLine = testing::ReadFile(out / (result.stem + ".txt"));
+    result.widths = WidthsFrom(widthLine.substr(0, widthLine.find('\r')));
+    result.base =
+        DescriptorValue(testing::ReadFile(out / (result.stem + ".fnt")), "common", "base");
+    results.push_back(std::move(result));
+  }
+  return results;
+}
+
+const CellRun& RunWithCell(const std::string& cell) {
+  static std::map<std::string, std::unique_ptr<CellRun>> runs;
+  std::unique_ptr<CellRun>& run = runs[cell];
+  if (run) return *run;
+  run = std::make_unique<CellRun>();
+  run->cell = cell;
+  run->geometry = std::get<Geometry>(GeometryFromOptions({.cell = cell}));
+  fs::create_directories(run->folder.path() / "fonts");
+  for (const auto& [name, source] : kFonts) {
+    fs::copy_file(source, run->folder.path() / "fonts" / name);
+  }
+  run->run = testing::RunCellfont(
+      {"--fonts", "fonts", "--output", "out", "--headless", "--fnt", "--bdf", "--cell", cell},
+      run->folder.path());
+  run->results = ResultsIn(run->Out());
+  return *run;
+}
+
+class ProgramBdfTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  const CellRun& cellRun = RunWithCell(GetParam());
+  const Geometry& geometry = cellRun.geometry;
+
+  // Every cell of `result` is the glyph of its code in `font`, placed by the
+  // glyph's own metrics on the descriptor's baseline.
+  void ExpectCellsAsGlyphs(const Result& result, const FreeTypeBitmapFont& font) const {
+    ASSERT_EQ(font.error, "");
+    ASSERT_TRUE(result.atlas.read);
+    int inked = 0;
+    for (int index = 0; index < geometry.cellCount; ++index) {
+      const int code = geometry.codes[index];
+      SCOPED_TRACE("code " + std::to_string(code));
+      ASSERT_EQ(font.glyphs.count(code), 1u);
+      const testing::CellGlyph& glyph = font.glyphs.at(code);
+      const CellPixels cell = testing::AtlasCell(result.atlas, geometry, index);
+      EXPECT_EQ(glyph.advance, result.widths.at(static_cast<size_t>(index)) + 1);
+      EXPECT_EQ(glyph.inkOutside, 0);
+      EXPECT_EQ(CellPicture(glyph.pixels, geometry.cellWidth),
+                CellPicture(cell, geometry.cellWidth));
+      inked += std::count(cell.begin(), cell.end(), 1) > 0;
+    }
+    EXPECT_GT(inked, 90) << "a font of blank cells proves nothing";
+  }
+
+  FreeTypeBitmapFont Read(const fs::path& path, const Result& result) const {
+    return testing::ReadWithFreeType(path, geometry.cellWidth, geometry.cellHeight, result.base);
+  }
+};
+
+TEST_P(ProgramBdfTest, EveryResultGetsItsBdf) {
+  EXPECT_EQ(cellRun.run.exitStatus, 0) << cellRun.run.err;
+  EXPECT_EQ(cellRun.run.err, "");
+  ASSERT_FALSE(cellRun.results.empty()) << "no font gave results in the " << GetParam() << " cell";
+  for (const Result& result : cellRun.results) {
+    EXPECT_TRUE(fs::is_regular_file(cellRun.Out() / (result.stem + ".bdf"))) << result.stem;
+  }
+  const size_t bdfs =
+      std::ranges::count_if(testing::FolderEntries(cellRun.Out()),
+                            [](const std::string& name) { return name.ends_with(".bdf"); });
+  EXPECT_EQ(bdfs, cellRun.results.size());
+}
+
+TEST_P(ProgramBdfTest, FreeTypeReadsEachBdfAsItsAtlasCells) {
+  for (const Result& result : cellRun.results) {
+    SCOPED_TRACE(result.stem);
+    const FreeTypeBitmapFont font = Read(cellRun.Out() / (result.stem + ".bdf"), result);
+    ExpectCellsAsGlyphs(result, font);
+    EXPECT_EQ(font.ascent, result.base);
+    EXPECT_EQ(font.ascent + font.descent, geometry.cellHeight);
+    EXPECT_EQ(font.glyphs.size(), static_cast<size_t>(geometry.cellCount))
+        << "one glyph for each cell, none for a character without one";
+    if (result.stem == "175_proggytiny") {
+      EXPECT_EQ(font.family, "ProggyTinyTT") << "its name table's";
+    }
+  }
+}
+
+// The conversions, each run as the README gives it, in a folder of its own.
+TEST_P(ProgramBdfTest, FreeTypeReadsThePcfOfBdftopcfAsTheAtlasCells) {
+  for (const Result& result : cellRun.results) {
+    SCOPED_TRACE(result.stem);
+    const TempDir here;
+    fs::copy_file(cellRun.Out() / (result.stem + ".bdf"), here.path() / (result.stem + ".bdf"));
+    const ProgramRun conversion = testing::RunReadmeCommand("bdftopcf", result.stem, here.path());
+    ASSERT_EQ(conversion.exitStatus, 0) << conversion.err;
+    EXPECT_EQ(conversion.err + conversion.out, "") << "a warning";
+    const FreeTypeBitmapFont font = Read(here.path() / (result.stem + ".pcf"), result);
+    ExpectCellsAsGlyphs(result, font);
+    EXPECT_EQ(font.ascent, result.base);
+  }
+}
+
+TEST_P(ProgramBdfTest, FreeTypeReadsTheOtbOfFonttosfntAsTheAtlasCells) {
+  for (const Result& result : cellRun.results) {
+    SCOPED_TRACE(result.stem);
+    const TempDir here;
+    fs::copy_file(cellRun.Out() / (result.stem + ".bdf"), here.path() / (result.stem + ".bdf"));
+    const ProgramRun conversion = testing::RunReadmeCommand("fonttosfnt", result.stem, here.path());
+    ASSERT_EQ(conversion.exitStatus, 0) << conversion.err;
+    EXPECT_EQ(conversion.err + conversion.out, "") << "a warning";
+    const FreeTypeBitmapFont font = Read(here.path() / (result.stem + ".otb"), result);
+    ExpectCellsAsGlyphs(result, font);
+    EXPECT_EQ(font.ascent, result.base);
+  }
+}
+
+// The console takes a cell as it is: 8 pixels wide in text mode, any width
+// up to 32 on a framebuffer.
+TEST_P(ProgramBdfTest, Bdf2psfMakesAConsoleFontOfTheCells) {
+  for (const Result& result : cellRun.results) {
+    SCOPED_TRACE(result.stem);
+    const TempDir here;
+    fs::copy_file(cellRun.Out() / (result.stem + ".bdf"), here.path() / (result.stem + ".bdf"));
+    const ProgramRun conversion = testing::RunReadmeCommand("bdf2psf", result.stem, here.path());
+    ASSERT_EQ(conversion.exitStatus, 0) << conversion.err;
+    EXPECT_EQ(conversion.err + conversion.out, "") << "a warning";
+    const testing::PsfFont psf = testing::ReadPsf(here.path() / (result.stem + ".psf"));
+    ASSERT_EQ(psf.error, "");
+    EXPECT_EQ(psf.width, geometry.cellWidth);
+    EXPECT_EQ(psf.height, geometry.cellHeight);
+    for (int code = ' '; code <= '~'; ++code) {
+      ASSERT_EQ(psf.glyphs.count(code), 1u) << "code " << code;
+      const CellPixels cell = testing::AtlasCell(result.atlas, geometry, geometry.IndexOf(code));
+      EXPECT_EQ(CellPicture(psf.glyphs.at(code), psf.width), CellPicture(cell, geometry.cellWidth))
+          << "code " << code;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, ProgramBdfTest, ::testing::Values("16x16", "8x16", "8x8"));
+
+// A name no descriptor can carry costs the descriptor alone: the BDF of the
+// same font is written and read like any other. A file FreeType cannot read
+// is measured with the built-in font, which has no family name: the BDF's
+// family is then the base name, kept within its XLFD field.
+TEST(ProgramBdfNames, ALineBreakInTheNameLeavesTheBdfWhole) {
+  const TempDir here;
+  fs::create_directories(here.path() / "fonts");
+  std::ofstream(here.path() / "fonts" / "line\nbreak-X.ttf") << "not a font";
+  const ProgramRun run = testing::RunCellfont(
+      {"--fonts", "fonts", "--output", "out", "--headless", "--fnt", "--bdf"}, here.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_TRUE(run.err.starts_with("cellfont: cannot write ")) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(
+      testing::FolderEntries(here.path() / "out"),
+      (std::set<std::string>{"0_line\nbreak-x.bdf", "0_line\nbreak-x.png", "0_line\nbreak-x.txt"}));
+  const FreeTypeBitmapFont font =
+      testing::ReadWithFreeType(here.path() / "out" / "0_line\nbreak-x.bdf", 16, 16, 16);
+  EXPECT_EQ(font.error, "");
+  EXPECT_EQ(font.family, "line_break_x");
+  EXPECT_EQ(font.ascent + font.descent, 16);
+  EXPECT_EQ(font.glyphs.size(), 144u);
+}
+
+}  // namespace
+}  // namespace cellfont
