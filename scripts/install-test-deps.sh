@@ -26,6 +26,8 @@ readonly PACKAGES=(
   # each cell chooses
   fonts-dejavu-extra fonts-liberation fonts-unifont fonts-atarismall fonts-glasstty
   fonts-dotgothic16 fonts-spleen
+  # An OpenType font for the tests of font collections (-r, --include)
+  fonts-cantarell
 )
 # A Node.js with npm may be installed already, not from Debian; else Debian's.
 node_packages=()

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/geometry_options.h"
+#include "text/char_list.h"
+#include "text/file_pattern.h"
 #include "text/names.h"
 
 namespace cellfont {
@@ -17,7 +19,8 @@ constexpr const char* kDescription =
     "table, with a report line per font on standard output.\n"
     "\n"
     "Fonts are the entries of the fonts folder whose names end in .ttf, in any letter case,\n"
-    "in listing order. Without any argument the folders \"fonts\" and \"output\" beside the\n"
+    "in listing order (with -r and --include, those of its sub-folders and other names too).\n"
+    "Without any argument the folders \"fonts\" and \"output\" beside the\n"
     "program are used, as by a program without a command line; with any argument, those of\n"
     "the current directory (\"output\" made when missing).";
 
@@ -33,6 +36,17 @@ constexpr const char* kFooter =
     "Example: measure ~/fonts for 8x16 console cells with both cores, list the fonts with\n"
     "fewer than 100 fringe pixels:\n"
     "  cellfont --fonts ~/fonts --output out --cell 8x16 -j 2 | tr -d '\\r' | awk '$NF < 100'";
+
+constexpr const char* kCollectionExample =
+    "A collection of fonts, such as the system's:\n"
+    "  cellfont -r --fonts /usr/share/fonts/truetype --include '*.ttf' --include '*.otf' \\\n"
+    "    --require-chars 32-126 --preview --output out\n"
+    "walks every sub-folder, takes TrueType and OpenType files (of a collection, *.ttc, the\n"
+    "first font), gives results only for fonts that map printable ASCII, and writes\n"
+    "out/index.html to choose among them. Report lines name each font by its path below the\n"
+    "fonts folder. With --verbose each font's line ends with how many of the measured\n"
+    "characters it maps (\"; maps 95/145\"). A file FreeType cannot read is measured with the\n"
+    "built-in font, and a line on standard error says so.";
 
 std::string OneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
@@ -95,7 +109,7 @@ std::string FolderError(const std::string& option, const std::filesystem::path& 
 std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* const* argv) {
   CommandLine commandLine;
   CLI::App app(kDescription, "cellfont");
-  app.footer(kFooter);
+  app.footer(std::string(kFooter) + "\n\n" + kCollectionExample);
   app.option_defaults()->always_capture_default(false);
   std::string fonts, output;
   std::string jobs;
@@ -147,6 +161,20 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   addGeometryOption("--max-fringe", geometry.maxFringe, "N",
                     "A best size yields results with fewer than N fringe pixels (default: 500, "
                     "scaled to the pixels measured for another cell or character set)");
+  // A collection of fonts: sub-folders, other file names, characters a font must have.
+  std::string requiredChars;
+  app.add_flag("-r,--recursive", commandLine.recursive,
+               "Walk the sub-folders of the fonts folder too; results go to the same "
+               "sub-folders of the output folder");
+  app.add_option("--include", commandLine.includePatterns,
+                 "Take the files whose names match this shell pattern, letter case aside; "
+                 "repeatable (default: *.ttf)")
+      ->type_name("PATTERN")
+      ->allow_extra_args(false);
+  app.add_option("--require-chars", requiredChars,
+                 "Give results only for fonts that map every one of these characters: codes "
+                 "and ranges, decimal or U+hex (e.g. 32-126)")
+      ->type_name("LIST");
   app.add_flag("--version", version, "Print the version and exit");
 
   try {
@@ -188,6 +216,16 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   auto madeGeometry = GeometryFromOptions(geometry);
   if (const auto* error = std::get_if<std::string>(&madeGeometry)) return UsageError(*error);
   commandLine.geometry = std::move(std::get<Geometry>(madeGeometry));
+  for (const std::string& pattern : commandLine.includePatterns) {
+    if (const std::string problem = FilePatternProblem(pattern); !problem.empty()) {
+      return UsageError("--include " + pattern + ": " + problem);
+    }
+  }
+  if (app.count("--require-chars") > 0) {
+    std::string error;
+    commandLine.requiredCodes = ParseCharList(requiredChars, error);
+    if (!error.empty()) return UsageError("--require-chars " + requiredChars + ": " + error);
+  }
   return commandLine;
 }
 
@@ -203,6 +241,11 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
   program.bdf = commandLine.bdf;
   program.preview = commandLine.preview;
   program.geometry = commandLine.geometry;
+  config.selection.recursive = commandLine.recursive;
+  if (!commandLine.includePatterns.empty()) {
+    config.selection.patterns = commandLine.includePatterns;
+  }
+  config.requiredCodes = commandLine.requiredCodes;
   program.progress =
       environment.stderrIsTerminal && !commandLine.verbose && !commandLine.noProgress;
   // The trace gives every figure of every size, so nothing may stop early.

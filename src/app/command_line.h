@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "batch/geometry.h"
 #include "batch/run_config.h"
@@ -27,6 +28,10 @@ struct CommandLine {
   bool bdf = false;
   bool preview = false;
   Geometry geometry = Geometry::Default();  // from --cell, --sizes, --chars, ...
+  // Which fonts of a collection are taken, and which give results.
+  bool recursive = false;
+  std::vector<std::string> includePatterns{};  // none given: the default pattern
+  std::vector<int> requiredCodes{};
 };
 
 // The run ends before it starts: --help, --version, or a usage error.

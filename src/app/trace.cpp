@@ -14,6 +14,8 @@ std::string TraceLine(const FontResult& result, const Geometry& geometry) {
             std::to_string(size.maxInkY) + "/" + std::to_string(size.grayCount) +
             (size.accepted ? "*" : "");
   }
-  return line + " -> " + Verdict(result, geometry);
+  return line + " -> " + Verdict(result, geometry) + "; maps " +
+         std::to_string(result.MappedCount()) + "/" + std::to_string(geometry.codeCount());
 }
+
 }  // namespace cellfont

@@ -8,7 +8,8 @@
 namespace cellfont {
 
 // The --verbose line of a font: "<name>: 12:<maxInkX>,<maxInkY>/<grayCount>[*]
-// 13:... -> <verdict>", with * after each accepted size.
+// 13:... -> <verdict>; maps <mapped>/<measured>", with * after each accepted
+// size, and how many of the measured characters the font maps.
 std::string TraceLine(const FontResult& result, const Geometry& geometry);
 
 }  // namespace cellfont

@@ -15,6 +15,7 @@
 #include "batch/font_folder.h"
 #include "batch/result_files.h"
 #include "batch/size_trial.h"
+#include "batch/verdict.h"
 #include "canvas/display.h"
 #include "text/names.h"
 
@@ -70,6 +71,9 @@ class Delivery {
       outcome.fontFailed = true;
       SayQuietly(events_, "cannot measure " + PrintableName(name) + ": " + result.failure);
     }
+    if (result.status == FontStatus::kUnreadable && !result.openedByFreeType) {
+      events_.ErrorLine(Message(PrintableName(name) + ": " + std::string(kUnreadableNote)));
+    }
     events_.Measured(result);
     WrittenResult written;
     switch (files_.Write(result, written)) {
@@ -104,7 +108,8 @@ void SayQuietly(RunEvents& events, const std::string& text) noexcept {
 // The trials of one job: the early stop only where nobody watches the cells
 // and no trace needs every figure.
 TrialOptions OptionsFor(const RunConfig& config, const Canvas& canvas) {
-  return TrialOptions{.stopEarly = !config.everyFigure && !canvas.IsShown()};
+  return TrialOptions{.stopEarly = !config.everyFigure && !canvas.IsShown(),
+                      .requiredCodes = config.requiredCodes};
 }
 
 void NoteStop(const StopRequest& stop, RunOutcome& outcome) {
@@ -305,7 +310,9 @@ RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents
   // What a run killed while replacing a result left under a temporary name
   // goes before this run writes anything there.
   RemoveStaleTemporaries(config.outputFolder.string(), std::chrono::system_clock::now());
-  const std::vector<std::string> files = ListFontFiles(config.fontsFolder.string());
+  const FontListing listing = ListFonts(config.fontsFolder.string(), config.selection);
+  for (const std::string& problem : listing.problems) events.ErrorLine(Message(problem));
+  const std::vector<std::string>& files = listing.files;
   Delivery delivery(config, geometry, events, sinks);
   // A job that would get no font is never started.
   RunConfig jobs = config;

@@ -1,8 +1,13 @@
 #include "batch/font_folder.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "text/names.h"
 
@@ -15,22 +20,99 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-// The next entry's bare name; empty once the listing is exhausted or when there is none.
-std::string NextEntryName(DIR* dir) {
-  if (dir == nullptr) return {};
-  const dirent* entry = readdir(dir);
-  return entry != nullptr ? std::string(entry->d_name) : std::string();
+struct Entry {
+  std::string name;
+  unsigned char type = DT_UNKNOWN;
+};
+
+// The entries of a folder in listing order, "." and ".." left out. The folder
+// is closed again before any of them is looked at, so a deep tree never holds
+// more than one listing open. False, with errno, when it cannot be opened.
+bool ReadEntries(const std::string& folder, std::vector<Entry>& entries) {
+  const DirHandle listing(opendir(folder.c_str()));
+  if (listing == nullptr) return false;
+  while (const dirent* entry = readdir(listing.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    entries.push_back(Entry{std::string(name), entry->d_type});
+  }
+  return true;
 }
+
+// A folder as the system knows it, whatever path or link leads to it.
+using FolderId = std::pair<dev_t, ino_t>;
+
+class FolderWalk {
+ public:
+  FolderWalk(const FontSelection& selection, FontListing& listing)
+      : selection_(selection), listing_(listing) {}
+
+  void WalkTop(const std::string& folder) {
+    if (selection_.recursive) {
+      struct stat status {};
+      if (stat(folder.c_str(), &status) == 0) entered_.insert({status.st_dev, status.st_ino});
+    }
+    Walk(folder, "");
+  }
+
+ private:
+  // `below` is the folder's path below the top, with a trailing slash ("" at the top).
+  void Walk(const std::string& folder, const std::string& below) {
+    std::vector<Entry> entries;
+    if (!ReadEntries(folder, entries)) {
+      // The top folder is not there to list: a run with nothing to do, as always.
+      if (!below.empty()) NoteUnlisted(below, errno);
+      return;
+    }
+    for (const Entry& entry : entries) {
+      if (selection_.recursive && MayBeFolder(entry.type) && TookFolder(folder, below, entry)) {
+        continue;
+      }
+      if (MatchesAnyFilePattern(entry.name, selection_.patterns)) {
+        listing_.files.push_back(below + entry.name);
+      }
+    }
+  }
+
+  // A folder, a link or an entry of a file system that does not tell.
+  static bool MayBeFolder(unsigned char type) {
+    return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
+  }
+
+  // Walks the entry when it is a folder or links to one, unless that folder
+  // was entered before; false when it is something else (a broken link too).
+  bool TookFolder(const std::string& folder, const std::string& below, const Entry& entry) {
+    const std::string path = folder + "/" + entry.name;
+    const std::string entryBelow = below + entry.name + "/";
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+      // A folder the system cannot reach (its path grew too long, say) is named.
+      if (entry.type != DT_DIR) return false;
+      NoteUnlisted(entryBelow, errno);
+      return true;
+    }
+    if (!S_ISDIR(status.st_mode)) return false;
+    if (entered_.insert({status.st_dev, status.st_ino}).second) Walk(path, entryBelow);
+    return true;
+  }
+
+  void NoteUnlisted(const std::string& below, int error) {
+    const std::string folder = below.substr(0, below.size() - 1);
+    listing_.problems.push_back(PrintableName(folder) +
+                                ": cannot list the folder: " + std::strerror(error));
+  }
+
+  const FontSelection& selection_;
+  FontListing& listing_;
+  std::set<FolderId> entered_;
+};
 
 }  // namespace
 
-std::vector<std::string> ListFontFiles(const std::string& folder) {
-  const DirHandle listing(opendir(folder.c_str()));
-  std::vector<std::string> names;
-  for (std::string name; !(name = NextEntryName(listing.get())).empty();) {
-    if (HasTtfExtension(name)) names.push_back(std::move(name));
-  }
-  return names;
+FontListing ListFonts(const std::string& folder, const FontSelection& selection) {
+  FontListing listing;
+  FolderWalk(selection, listing).WalkTop(folder);
+  return listing;
 }
 
 }  // namespace cellfont

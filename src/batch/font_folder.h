@@ -3,12 +3,35 @@
 #include <string>
 #include <vector>
 
+#include "text/file_pattern.h"
+
 namespace cellfont {
 
-// The names in `folder` that end in ".ttf" in any letter case, in the order the system
-// enumerates them (nothing sorted; sub-folders and other odd entries included,
-// for the font reader to refuse). A missing folder, or a file in its place,
-// lists nothing.
-std::vector<std::string> ListFontFiles(const std::string& folder);
+// Which entries of the fonts folder a run takes.
+struct FontSelection {
+  // Shell patterns for the entries' names, ASCII letter case aside.
+  std::vector<std::string> patterns{std::string(kDefaultFontPattern)};
+  // Walk the sub-folders too, depth first, each folder in listing order.
+  bool recursive = false;
+};
+
+// What walking the fonts folder found.
+struct FontListing {
+  // Each font's path below the fonts folder ("sub/dir/Foo.ttf"; a bare name
+  // at the top), in the order the walk met them.
+  std::vector<std::string> files;
+  // A line for each sub-folder that could not be listed, without the
+  // program's prefix.
+  std::vector<std::string> problems;
+};
+
+// The entries of `folder` whose names match a pattern, in the order the
+// system enumerates them (nothing sorted). Without `recursive`, sub-folders and
+// other odd entries whose names match are handed over too, for the font reader
+// to refuse. With it, every sub-folder, or symbolic link to one, is walked
+// where it is listed instead, each folder at most once (however many links
+// lead to it), and no folder is handed over as a font. A missing folder, or a
+// file in its place, lists nothing.
+FontListing ListFonts(const std::string& folder, const FontSelection& selection);
 
 }  // namespace cellfont

@@ -48,14 +48,29 @@ struct FontResult {
   std::vector<int> widths;
   // The geometry's atlas, every pixel 0xFFFFFFFF or 0; null without a best size.
   TPixmapRef atlas;
+  // Whether FreeType opened the file at one size at least (when not at every
+  // size, those it could not open were measured with the built-in font).
+  bool openedByFreeType = false;
+  // One per measured character in the geometry's order: whether the font maps
+  // it to a glyph, as the first size it was opened at says. A file FreeType
+  // cannot open at any size maps none.
+  std::vector<bool> maps;
+  // The characters the run requires that the font does not map, ascending.
+  std::vector<int> missingRequired;
 
-  // Whether the font yields result files: a size was accepted with fewer
-  // fringe pixels than the geometry allows.
+  // Whether the font yields result files: it maps every required character,
+  // and a size was accepted with fewer fringe pixels than the geometry allows.
   bool HasResults(const Geometry& geometry) const {
-    return bestSize > 0 && bestGrayCount < geometry.maxFringe;
+    return missingRequired.empty() && bestSize > 0 && bestGrayCount < geometry.maxFringe;
   }
   // The width of `code` at the best size, 0 when it is not measured.
   int WidthOf(const Geometry& geometry, int code) const;
+  // How many of the measured characters the font maps.
+  int MappedCount() const;
+  // Whether it maps every measured character that is no control character.
+  bool MapsEveryPrintable(const Geometry& geometry) const;
+  // Whether it maps every measured character of printable ASCII (32 to 126).
+  bool MapsPrintableAscii(const Geometry& geometry) const;
 };
 
 }  // namespace cellfont

@@ -10,6 +10,15 @@ namespace {
 
 constexpr int kAtlasCompressionLevel = 5;
 
+// Makes the folder and those above it that are missing; false with a line naming it.
+bool MakeFolder(const std::filesystem::path& folder, std::string& error) {
+  std::error_code failure;
+  std::filesystem::create_directories(folder, failure);
+  if (!failure) return true;
+  error = "cannot make the folder " + folder.string() + ": " + failure.message();
+  return false;
+}
+
 }  // namespace
 
 bool WriteWidthFile(const std::string& path, const std::string& line, std::string& error) {
@@ -19,13 +28,25 @@ bool WriteWidthFile(const std::string& path, const std::string& line, std::strin
 ResultFiles::ResultFiles(std::filesystem::path folder, const Geometry& geometry, RunEvents& events)
     : folder_(std::move(folder)), geometry_(geometry), events_(events) {}
 
+bool ResultFiles::PrepareSubFolder(const std::filesystem::path& folder, std::string& error) {
+  if (preparedFolders_.contains(folder)) return true;
+  if (!MakeFolder(folder, error)) return false;
+  RemoveStaleTemporaries(folder.string(), runStart_);
+  preparedFolders_.insert(folder);
+  return true;
+}
+
 ResultFiles::Written ResultFiles::Write(const FontResult& result, WrittenResult& written) {
   written = {};
   if (!result.HasResults(geometry_)) return Written::kDone;
   // Printed first, so the line stands complete even when the files then fail.
   events_.ReportLine(
       ReportLine(result.file, result.bestMaxInkX, result.bestMaxInkY, result.bestGrayCount));
-  written.stem = ResultStem(folder_, result.bestGrayCount, BaseName(result.file));
+  // A font of a sub-folder gets its files in the same sub-folder of the output folder.
+  const ListedPath listed = SplitListedPath(result.file);
+  const std::filesystem::path folder = listed.folder.empty() ? folder_ : folder_ / listed.folder;
+  written.stem = ResultStem(folder, result.bestGrayCount, BaseName(listed.name));
+  written.folder = listed.folder;
   Written status = Written::kDone;
   const auto fail = [&](const std::string& error) {
     events_.ErrorLine(Message(PrintableName(error)));
@@ -33,6 +54,10 @@ ResultFiles::Written ResultFiles::Write(const FontResult& result, WrittenResult&
   };
 
   std::string error;
+  if (!listed.folder.empty() && !PrepareSubFolder(folder, error)) {
+    fail(error);
+    return status;
+  }
   if (!WriteWidthFile(written.stem + ".txt", WidthLine(result.widths, geometry_), error)) {
     fail(error);
   }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "batch/font_result.h"
 #include "batch/geometry.h"
@@ -24,9 +27,16 @@ class ResultFiles {
   Written Write(const FontResult& result, WrittenResult& written);
 
  private:
+  // Makes a sub-folder of the output folder when missing and, the first time
+  // it is written to, sweeps what killed runs left there; false with a line
+  // naming it.
+  bool PrepareSubFolder(const std::filesystem::path& folder, std::string& error);
+
   std::filesystem::path folder_;
   const Geometry& geometry_;
   RunEvents& events_;
+  std::chrono::system_clock::time_point runStart_ = std::chrono::system_clock::now();
+  std::set<std::filesystem::path> preparedFolders_;
 };
 
 // Writes `line` and CR LF as the width file at `path`.

@@ -1,7 +1,6 @@
 #include "batch/result_names.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "text/lowercase.h"
 #include "text/names.h"
@@ -18,6 +17,12 @@ std::string ReportLine(const std::string& file, int bestMaxInkX, int bestMaxInkY
                        int bestGrayCount) {
   return PrintableName(file) + " Best " + std::to_string(bestMaxInkX) + "," +
          std::to_string(bestMaxInkY) + ": " + std::to_string(bestGrayCount);
+}
+
+ListedPath SplitListedPath(std::string_view file) {
+  const size_t slash = file.rfind('/');
+  if (slash == std::string_view::npos) return {"", std::string(file)};
+  return {std::string(file.substr(0, slash)), std::string(file.substr(slash + 1))};
 }
 
 std::string BaseName(const std::string& file) {

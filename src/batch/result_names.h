@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/geometry.h"
@@ -12,7 +13,15 @@ namespace cellfont {
 std::string ReportLine(const std::string& file, int bestMaxInkX, int bestMaxInkY,
                        int bestGrayCount);
 
-// The file name lower-cased, with every ".ttf" removed.
+// A listed font's path below the fonts folder, split at its last slash.
+struct ListedPath {
+  std::string folder;  // "sub/dir"; empty for a font at the top
+  std::string name;    // "Foo.ttf"
+};
+ListedPath SplitListedPath(std::string_view file);
+
+// The file name lower-cased, with every ".ttf" removed. Other extensions
+// stay: "Foo.otf" gives "foo.otf", so it never meets the results of "Foo.ttf".
 std::string BaseName(const std::string& file);
 
 // "<folder>/<gray>_<base>": the result files' path without extension.

@@ -9,6 +9,7 @@ namespace cellfont {
 // What the result files of one font came to, for the writers that follow them.
 struct WrittenResult {
   std::string stem;       // "<output>/<gray>_<base>": the result files' path without extension
+  std::string folder;     // the files' folder below the output folder; empty for the output folder
   std::string atlasFile;  // the atlas's file name beside the stem; empty when it was not written
 };
 

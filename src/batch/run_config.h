@@ -1,6 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
+
+#include "batch/font_folder.h"
 
 namespace cellfont {
 
@@ -11,6 +14,9 @@ struct RunConfig {
   bool headless = false;     // never open a window, even where a display is there
   bool everyFigure = false;  // measure every character of every size (for the trace)
   int jobs = 1;              // fonts measured at once
+  FontSelection selection;   // which entries of the fonts folder are taken
+  // The characters a font must map to give results, ascending; none: no such demand.
+  std::vector<int> requiredCodes{};
 };
 
 // How a run ended, for main to turn into the exit status.

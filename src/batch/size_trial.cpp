@@ -178,6 +178,12 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
         OpenImageFont(bench.loaders(), FontSource::File(path.string()), pixelSize, SMOOTHFONT);
     if (!currentFont) best.status = FontStatus::kUnreadable;
     if (currentFont && best.familyName.empty()) best.familyName = currentFont->FamilyName();
+    if (currentFont && !best.openedByFreeType) {
+      // What a font maps does not change with its size: the first size it opens at tells.
+      best.openedByFreeType = true;
+      NoteCoverage(currentFont.get(), geometry, options.requiredCodes, best);
+      if (options.stopEarly && !best.missingRequired.empty()) break;
+    }
     UseImageFont(canvas, std::move(currentFont));
 
     SizeMeasure size = MeasureSize(bench, pixelSize, best, options, widths);
@@ -200,6 +206,8 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
       canvas.Pause(kPauseAfterFrameMs);
     }
   }
+  // A file no size could be opened at maps nothing.
+  if (!best.openedByFreeType) NoteCoverage(nullptr, geometry, options.requiredCodes, best);
   // The canvas lets go of the last size's font, and the loader of its face.
   UseImageFont(canvas, nullptr);
   bench.loaders().freeType().ForgetFace();
@@ -280,6 +288,19 @@ void BinariseAtlas(TPixmap& atlas) {
       const bool ink = IsInk(Brightness(atlas.ReadPixel(x, y)));
       atlas.WritePixel(x, y, ink ? 0xFFFFFFFFu : 0x00000000u);
     }
+  }
+}
+
+void NoteCoverage(const TImageFont* font, const Geometry& geometry,
+                  const std::vector<int>& requiredCodes, FontResult& result) {
+  const auto maps = [&](int code) { return font != nullptr && font->CharToGlyph(code) >= 0; };
+  result.maps.clear();
+  for (const int code : geometry.codes) result.maps.push_back(maps(code));
+  result.missingRequired.clear();
+  for (const int code : requiredCodes) {
+    const int measured = geometry.IndexOf(code);
+    const bool mapped = measured >= 0 ? result.maps[static_cast<size_t>(measured)] : maps(code);
+    if (!mapped) result.missingRequired.push_back(code);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "canvas/canvas.h"
 #include "canvas/pixmap.h"
 #include "imagefont/font.h"
+#include "imagefont/image_font.h"
 
 namespace cellfont {
 
@@ -44,9 +45,12 @@ class Workbench {
 };
 
 struct TrialOptions {
-  // Stop measuring a size once it can no longer be accepted. The results stay
-  // the same; only the rejected size's own figures are then partial.
+  // Stop measuring a size once it can no longer be accepted, and measure no
+  // size of a font that lacks a required character. The results stay the
+  // same; only the figures of what gives none are then partial or missing.
   bool stopEarly = false;
+  // The characters a font must map to give results, ascending.
+  std::vector<int> requiredCodes{};
 };
 
 enum class TrialEnd {
@@ -76,6 +80,12 @@ int SpaceWidth(int bestMaxInkX);
 
 // Every pixel becomes opaque white when its brightness is ink, else transparent black.
 void BinariseAtlas(TPixmap& atlas);
+
+// Notes in `result` which of the geometry's codes the font maps and which
+// required codes it does not, asking the font once per code. No font (a file
+// FreeType cannot read) maps none.
+void NoteCoverage(const TImageFont* font, const Geometry& geometry,
+                  const std::vector<int>& requiredCodes, FontResult& result);
 
 // Tries the geometry's sizes of the font `file` listed in `folder` on the
 // workbench's canvas and keeps the best. Between two sizes it polls Escape

@@ -26,7 +26,8 @@ bool FitsXlfdField(char32_t codePoint) {
 }
 
 std::string FamilyField(const FontResult& result) {
-  return XlfdField(result.familyName.empty() ? BaseName(result.file) : result.familyName);
+  return XlfdField(result.familyName.empty() ? BaseName(SplitListedPath(result.file).name)
+                                             : result.familyName);
 }
 
 std::vector<int> Advances(const FontResult& result, const Geometry& geometry) {

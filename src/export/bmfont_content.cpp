@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "batch/result_names.h"
 #include "export/cell_metrics.h"
 #include "text/names.h"
 #include "text/utf8.h"
@@ -43,7 +44,7 @@ std::string BmFontFace(std::string_view file) {
 BmFontContent DescribeBmFont(const FontResult& result, const Geometry& geometry,
                              std::string_view pngFileName) {
   BmFontContent content;
-  content.face = BmFontFace(result.file);
+  content.face = BmFontFace(SplitListedPath(result.file).name);
   content.size = result.bestSize;
   content.lineHeight = LineHeight(result);
   content.base = Baseline(result, geometry);

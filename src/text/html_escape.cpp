@@ -103,4 +103,13 @@ std::string FileNameUrl(std::string_view fileName) {
   return url;
 }
 
+std::string FilePathUrl(std::string_view relativePath) {
+  std::string url;
+  for (size_t slash; (slash = relativePath.find('/')) != std::string_view::npos;) {
+    url += FileNameUrl(relativePath.substr(0, slash)) + "/";
+    relativePath.remove_prefix(slash + 1);
+  }
+  return url + FileNameUrl(relativePath);
+}
+
 }  // namespace cellfont

@@ -25,4 +25,8 @@ std::string ScriptJsonString(std::string_view text);
 // every byte but ASCII letters, digits and - . _ ~ is percent-encoded.
 std::string FileNameUrl(std::string_view fileName);
 
+// A relative URL naming the file at that exact path below the page's folder
+// ("sub/dir/0_foo.png"): each part between slashes as FileNameUrl writes it.
+std::string FilePathUrl(std::string_view relativePath);
+
 }  // namespace cellfont

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,25 @@ INSTANTIATE_TEST_SUITE_P(
                       BaseNameCase{"\xCE\xA9mega.ttf", "\xCF\x89mega"},
                       BaseNameCase{"Bad\xFFName.TTF", "bad\xFFname"},
                       BaseNameCase{"\xF0\x90\x90\x80.ttf", "\xF0\x90\x90\x80"}));
+
+TEST(BaseNameTest, KeepsExtensionsOtherThanTtf) {
+  EXPECT_EQ(BaseName("Cantarell-Regular.otf"), "cantarell-regular.otf");
+  EXPECT_EQ(BaseName("NotoSansCJK.TTC"), "notosanscjk.ttc");
+  EXPECT_EQ(BaseName("Pair.ttf.ttc"), "pair.ttc");
+}
+
+TEST(SplitListedPathTest, CutsAtTheLastSlash) {
+  struct Case {
+    std::string file, folder, name;
+  };
+  for (const Case& c : {Case{"Foo.ttf", "", "Foo.ttf"}, Case{"sub/Foo.ttf", "sub", "Foo.ttf"},
+                        Case{"a b/c.d/Foo Bar.TTF", "a b/c.d", "Foo Bar.TTF"},
+                        Case{"x.ttf/y.ttf", "x.ttf", "y.ttf"}}) {
+    const ListedPath listed = SplitListedPath(c.file);
+    EXPECT_EQ(listed.folder, c.folder) << c.file;
+    EXPECT_EQ(listed.name, c.name) << c.file;
+  }
+}
 
 TEST(ResultStemTest, PutsGrayCountBeforeBaseName) {
   EXPECT_EQ(ResultStem("output", 312, "foo"), "output/312_foo");
@@ -553,6 +573,52 @@ TEST_F(ResultStageTest, RejectedFontLeavesNoTrace) {
   result_.bestSize = 12;
   result_.bestGrayCount = 499;
   EXPECT_EQ(WriteResultsOf("Foo.ttf").first, "Foo.ttf Best 6,11: 499\r\n");
+}
+
+// A font of a sub-folder gets its files in the same sub-folder of the output
+// folder, made as needed; its folder names keep their letter case.
+TEST_F(ResultStageTest, AFontBelowTheTopGoesToTheSameFolderBelowTheOutput) {
+  fs::create_directory("output");
+  const auto [out, err] = WriteResultsOf("Pixel Fonts/Mono/Foo.TTF");
+  EXPECT_EQ(out, "Pixel Fonts/Mono/Foo.TTF Best 6,11: 312\r\n");
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(written_, ResultFiles::Written::kDone);
+  EXPECT_EQ(FolderEntries("output"), std::set<std::string>{"Pixel Fonts"});
+  EXPECT_EQ(FolderEntries("output/Pixel Fonts/Mono"),
+            (std::set<std::string>{"312_foo.png", "312_foo.txt"}));
+  EXPECT_EQ(ReadFile("output/Pixel Fonts/Mono/312_foo.txt"),
+            WidthLine(result_.widths, kGeometry) + "\r\n");
+  // Another font of the same name elsewhere never meets it.
+  WriteResultsOf("Foo.ttf");
+  WriteResultsOf("Pixel Fonts/foo.ttf");
+  EXPECT_EQ(FolderEntries("output"),
+            (std::set<std::string>{"312_foo.png", "312_foo.txt", "Pixel Fonts"}));
+  EXPECT_EQ(FolderEntries("output/Pixel Fonts"),
+            (std::set<std::string>{"312_foo.png", "312_foo.txt", "Mono"}));
+}
+
+// What a killed run left in a sub-folder goes before the first result is
+// written there, as in the output folder itself.
+TEST_F(ResultStageTest, ASubFolderIsSweptOfWhatKilledRunsLeft) {
+  fs::create_directories("output/sub");
+  const fs::path leftover = "output/sub/.cellfont-partial-oKEXHl";
+  WriteBytes(leftover, "partial");
+  fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const auto [out, err] = WriteResultsOf("sub/Foo.ttf");
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(FolderEntries("output/sub"), (std::set<std::string>{"312_foo.png", "312_foo.txt"}));
+}
+
+TEST_F(ResultStageTest, AFileInTheWayOfTheSubFolderFailsThatFontAlone) {
+  fs::create_directory("output");
+  WriteBytes("output/sub", "x");
+  const auto [out, err] = WriteResultsOf("sub/Foo.ttf");
+  EXPECT_EQ(out, "sub/Foo.ttf Best 6,11: 312\r\n");
+  EXPECT_EQ(err, "cellfont: cannot make the folder output/sub: Not a directory\r\n");
+  EXPECT_EQ(written_, ResultFiles::Written::kFileFailed);
+  const auto [nextOut, nextErr] = WriteResultsOf("other/Foo.ttf");
+  EXPECT_EQ(nextErr, "");
+  EXPECT_EQ(FolderEntries("output/other"), (std::set<std::string>{"312_foo.png", "312_foo.txt"}));
 }
 
 TEST_F(ResultStageTest, MissingOutputFolderIsReportedAsAFailedFile) {

@@ -273,6 +273,89 @@ TEST_F(SizeTrialTest, AnUnreadableFileIsMeasuredWithTheDefaultFont) {
   EXPECT_EQ(outcome.WidthOf(geometry_, 150), 0);  // no default glyph: nothing drawn
 }
 
+// ---------------------------------------------------------------- coverage
+
+TEST_F(SizeTrialTest, NotesWhichMeasuredCharactersTheFontMaps) {
+  const FontResult outcome =
+      TryFont("three.ttf", {{'A', {{{4, 4, 255}}}}, {'b', {}}, {0x4E00, {{{1, 1, 255}}}}});
+  ASSERT_EQ(outcome.maps.size(), geometry_.codes.size());
+  for (size_t index = 0; index < geometry_.codes.size(); ++index) {
+    const int code = geometry_.codes[index];
+    EXPECT_EQ(outcome.maps[index], code == 'A' || code == 'b') << code;
+  }
+  EXPECT_EQ(outcome.MappedCount(), 2);  // U+4E00 is mapped, but not measured
+  EXPECT_FALSE(outcome.MapsPrintableAscii(geometry_));
+  EXPECT_FALSE(outcome.MapsEveryPrintable(geometry_));
+  EXPECT_TRUE(outcome.missingRequired.empty());
+  EXPECT_TRUE(outcome.HasResults(geometry_));
+}
+
+TEST_F(SizeTrialTest, AFileFreeTypeCannotReadMapsNothing) {
+  std::ofstream(FontPath("broken.ttf")) << "not a font";
+  const FontResult outcome = Measure("broken.ttf", {.requiredCodes = {'A'}});
+  EXPECT_EQ(outcome.status, FontStatus::kUnreadable);
+  EXPECT_EQ(outcome.MappedCount(), 0);
+  EXPECT_EQ(outcome.maps.size(), geometry_.codes.size());
+  EXPECT_EQ(outcome.missingRequired, std::vector<int>{'A'});
+  EXPECT_FALSE(outcome.HasResults(geometry_));
+}
+
+// A bitmap font with a strike of 16 pixels alone opens at no smaller size:
+// those are measured with the built-in font, but what it maps is its own.
+TEST_F(SizeTrialTest, AFontThatOpensOnlyAtLargerSizesMapsWhatItHolds) {
+  std::filesystem::copy_file(testing::FixturePath("strike16.otb"), FontPath("strike16.ttf"));
+  const FontResult outcome = Measure("strike16.ttf", {.stopEarly = true, .requiredCodes = {'A'}});
+  EXPECT_EQ(outcome.status, FontStatus::kUnreadable);
+  EXPECT_TRUE(outcome.openedByFreeType);
+  EXPECT_EQ(outcome.MappedCount(), 2);  // 'A' and 'B'
+  EXPECT_TRUE(outcome.missingRequired.empty());
+  EXPECT_EQ(log_.size(), 7u);
+
+  std::ofstream(FontPath("broken.ttf")) << "not a font";
+  EXPECT_FALSE(Measure("broken.ttf").openedByFreeType);
+}
+
+TEST_F(SizeTrialTest, ARealFontMapsWhatItsCharacterMapHolds) {
+  std::filesystem::copy_file(testing::kTerminus, FontPath("terminus.ttf"));
+  std::vector<int> printableAscii;
+  for (int code = 32; code <= 126; ++code) printableAscii.push_back(code);
+  const FontResult terminus = Measure("terminus.ttf", {.requiredCodes = printableAscii});
+  // Every printable character of 32 to 176; none of the controls 127 to 159.
+  EXPECT_EQ(terminus.MappedCount(), 145 - 33);
+  EXPECT_TRUE(terminus.MapsEveryPrintable(geometry_));
+  EXPECT_TRUE(terminus.MapsPrintableAscii(geometry_));
+  EXPECT_TRUE(terminus.missingRequired.empty());
+  EXPECT_TRUE(terminus.HasResults(geometry_));
+}
+
+// A font that lacks a required character gives no results; where nobody
+// needs its figures, none of its sizes is even measured.
+TEST_F(SizeTrialTest, AFontLackingARequiredCharacterGivesNoResults) {
+  const FakeGlyphs glyphs = {{'A', {{{4, 4, 255}}}}, {'B', {{{3, 3, 255}}}}};
+  RegisterFakeFont(bench_.loaders(), FontPath("ab.ttf").string(), [glyphs](int) { return glyphs; });
+  struct Case {
+    std::vector<int> required;
+    bool stopEarly;
+    std::vector<int> missing;
+    size_t sizesMeasured;
+  };
+  const Case cases[] = {
+      {{'A', 'B'}, true, {}, 7},
+      {{'A', 'C', 0x4E00}, true, {'C', 0x4E00}, 0},
+      {{'A', 'C', 0x4E00}, false, {'C', 0x4E00}, 7},
+      {{0x20AC}, false, {0x20AC}, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.required) + (c.stopEarly ? " stopping early" : ""));
+    const FontResult outcome =
+        Measure("ab.ttf", {.stopEarly = c.stopEarly, .requiredCodes = c.required});
+    EXPECT_EQ(outcome.missingRequired, c.missing);
+    EXPECT_EQ(log_.size(), c.sizesMeasured);
+    EXPECT_EQ(outcome.HasResults(geometry_), c.missing.empty());
+    EXPECT_EQ(outcome.MappedCount(), 2);
+  }
+}
+
 TEST_F(SizeTrialTest, EscapeEndsTheTrialsAtThePollAfterTheSizeUnderWay) {
   bench_.canvas().keyboard().KeyDown(KEY_ESCAPE);
   bench_.canvas().keyboard().KeyUp(KEY_ESCAPE);

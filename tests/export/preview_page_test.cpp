@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/recording_events.h"
+#include "support/test_support.h"
 #include "text/html_escape.h"
 
 namespace cellfont {
@@ -77,6 +79,13 @@ TEST(FileNameUrlTest, KeepsTheExactBytesAsARelativePath) {
   EXPECT_EQ(FileNameUrl("\xC3\xA4\xFF~-_."), "%C3%A4%FF~-_.");
 }
 
+TEST(FilePathUrlTest, KeepsTheSlashesBetweenFoldersAndEncodesEachPart) {
+  EXPECT_EQ(FilePathUrl("0_foo.png"), "0_foo.png");
+  EXPECT_EQ(FilePathUrl("sub dir/mono/0_foo.png"), "sub%20dir/mono/0_foo.png");
+  EXPECT_EQ(FilePathUrl("a:b/c?d/#e.png"), "a%3Ab/c%3Fd/%23e.png");
+  EXPECT_EQ(FilePathUrl("javascript:alert(1)//x.png"), "javascript%3Aalert%281%29//x.png");
+}
+
 // ---------------------------------------------------------------- page
 
 FontResult MadeUpResult(const std::string& file, int grayCount) {
@@ -87,6 +96,7 @@ FontResult MadeUpResult(const std::string& file, int grayCount) {
   result.bestMaxInkY = 9;
   result.bestGrayCount = grayCount;
   for (int code = 32; code <= 176; ++code) result.widths.push_back(code % 10);
+  result.maps.assign(result.widths.size(), true);
   return result;
 }
 
@@ -135,9 +145,10 @@ class PreviewPageTest : public ::testing::Test {
  protected:
   // Listing order: hostile result, plain no-result, plain result, hostile no-result.
   std::vector<PreviewEntry> entries{
-      PreviewOfResult(MadeUpResult(kHostile + ".ttf", 175), "175_" + kHostile + ".png"),
+      PreviewOfResult(MadeUpResult(kHostile + ".ttf", 175), Geometry::Default(),
+                      "175_" + kHostile + ".png"),
       PreviewWithoutResult("DejaVuSans.ttf", "no result: best size 12 has 2031 fringe pixels"),
-      PreviewOfResult(MadeUpResult("ProggyTiny.ttf", 0), "0_proggytiny.png"),
+      PreviewOfResult(MadeUpResult("ProggyTiny.ttf", 0), Geometry::Default(), "0_proggytiny.png"),
       PreviewWithoutResult(kBreakout + ".ttf", kBreakout + " & <b>bold</b>"),
   };
   std::string page = PreviewPage(entries, Geometry::Default());
@@ -204,7 +215,73 @@ TEST_F(PreviewPageTest, EmbedsNamesAndWidthsAsJsonThatCannotCloseItsScript) {
   for (int code = 32; code <= 176; ++code)
     widths += (code > 32 ? "," : "") + std::to_string(code % 10);
   EXPECT_EQ(json, "[{\"file\":" + ScriptJsonString(kHostile + ".ttf") + ",\"widths\":[" + widths +
-                      "]},\n{\"file\":\"ProggyTiny.ttf\",\"widths\":[" + widths + "]}]");
+                      "],\"fringe\":175,\"maps\":145,\"full\":true},\n{\"file\":\"ProggyTiny.ttf\","
+                      "\"widths\":[" +
+                      widths + "],\"fringe\":0,\"maps\":145,\"full\":true}]");
+}
+
+// A font's coverage: it maps the measured codes from `first` to `last`.
+FontResult WithCoverage(FontResult result, int first, int last,
+                        FontStatus status = FontStatus::kMeasured) {
+  const Geometry geometry = Geometry::Default();
+  result.status = status;
+  result.maps.assign(geometry.codes.size(), false);
+  for (size_t index = 0; index < geometry.codes.size(); ++index) {
+    result.maps[index] = geometry.codes[index] >= first && geometry.codes[index] <= last;
+  }
+  return result;
+}
+
+// The cards the page hides at first carry the class its filter shows them by;
+// each font falls in one class at most, and the header counts them.
+TEST(PreviewPageCoverageTest, ClassesAndCountsTheCardsTheFiltersHide) {
+  const Geometry geometry = Geometry::Default();
+  const std::vector<PreviewEntry> entries = {
+      PreviewOfResult(WithCoverage(MadeUpResult("digits.ttf", 3), '0', '9'), geometry, "a.png"),
+      PreviewOfResult(WithCoverage(MadeUpResult("full.ttf", 9), 32, 176), geometry, "b.png"),
+      PreviewOfResult(WithCoverage(MadeUpResult("bad.ttf", 0), 1, 0, FontStatus::kUnreadable),
+                      geometry, "c.png"),
+      PreviewOfResult(WithCoverage(MadeUpResult("ascii.ttf", 7), 32, 126), geometry, "d.png"),
+      PreviewOfResult(WithCoverage(MadeUpResult("more.ttf", 5), 32, 126), geometry, "e.png"),
+  };
+  const std::string page = PreviewPage(entries, geometry);
+  EXPECT_EQ(AllMatches(page, "<section class=\"([^\"]*)\" data-font=", 1),
+            (std::vector<std::string>{"card no-ascii", "card", "card built-in", "card", "card"}));
+  EXPECT_EQ(AllMatches(page, "<p class=\"coverage\">(.*)</p>", 1),
+            (std::vector<std::string>{
+                "maps <b>10/145</b> characters · lacks printable ASCII",
+                "maps <b>145/145</b> characters · every printable one",
+                "maps <b>0/145</b> characters · not a font FreeType can read: measured with the "
+                "built-in font",
+                "maps <b>95/145</b> characters", "maps <b>95/145</b> characters"}));
+  EXPECT_NE(page.find("id=\"show-built-in\"> show the <b>1</b> measured with the built-in font"),
+            std::string::npos);
+  EXPECT_NE(page.find("id=\"show-no-ascii\"> show the <b>1</b> that lack printable ASCII"),
+            std::string::npos);
+  EXPECT_NE(page.find("<span id=\"shown\">3 of 5 shown</span>"), std::string::npos);
+  EXPECT_EQ(AllMatches(page, "\"full\":(true|false)", 1),
+            (std::vector<std::string>{"false", "true", "false", "false", "false"}));
+  // The default order comes first in the list of orders.
+  EXPECT_NE(page.find("<select id=\"sort\"><option value=\"best\">full coverage, then fewest "
+                      "fringe pixels</option><option value=\"listing\">"),
+            std::string::npos);
+}
+
+TEST(PreviewSinkTest, FindsAnAtlasInASubFolderOfTheOutput) {
+  testing::TempDir dir;
+  const Geometry geometry = Geometry::Default();
+  testing::RecordingEvents events;
+  PreviewSink sink(dir.path(), geometry, events);
+  const FontResult result = WithCoverage(MadeUpResult("pixel fonts/Foo.ttf", 0), 32, 176);
+  EXPECT_TRUE(sink.Take(result, WrittenResult{.stem = (dir.path() / "pixel fonts/0_foo").string(),
+                                              .folder = "pixel fonts",
+                                              .atlasFile = "0_foo.png"}));
+  ASSERT_TRUE(sink.Finish());
+  const std::string page = testing::ReadFile(dir.path() / "index.html");
+  EXPECT_EQ(AllMatches(page, "src=\"([^\"]*)\"", 1),
+            std::vector<std::string>{"pixel%20fonts/0_foo.png"});
+  EXPECT_NE(page.find("<h2 class=\"file\">pixel fonts/Foo.ttf</h2>"), std::string::npos);
+  EXPECT_EQ(events.err, "");
 }
 
 TEST(PreviewPageEmptyTest, AnEmptyRunStillGivesAWorkingPage) {

@@ -163,7 +163,16 @@ TEST(CommandLine, UsageErrorsEndWithStatus2AndWriteNothing) {
       {"--fnt-format", "yaml"},
       {"--fnt-format"},
       {"--fnt-format", "XML"},
-      {"--bdf=maybe"}};
+      {"--bdf=maybe"},
+      {"--include"},
+      {"--include", ""},
+      {"--include", "sub/*.ttf"},
+      {"--include", "*.otf", "*.ttc"},
+      {"--require-chars"},
+      {"--require-chars", "10"},
+      {"--require-chars", "32-x"},
+      {"--require-chars", "126-32"},
+      {"-r", "--require-chars", ""}};
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
     const ProgramRun run = RunCellfont(args, here.path());
@@ -222,9 +231,15 @@ TEST(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
   EXPECT_EQ(help.err, "");
   for (const char* option :
        {"--fonts", "--output", "--headless", "--jobs", "--verbose", "--no-progress", "--fnt",
-        "--fnt-format", "--bdf", "--preview", "--version", "--help"}) {
+        "--fnt-format", "--bdf", "--preview", "--version", "--help", "--recursive", "--include",
+        "--require-chars"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
+  EXPECT_NE(
+      help.out.find("cellfont -r --fonts /usr/share/fonts/truetype --include '*.ttf' "
+                    "--include '*.otf' \\\n    --require-chars 32-126 --preview --output out"),
+      std::string::npos)
+      << help.out;
   // What a user needs besides the options: the name rule, the line ends,
   // the exit statuses and an example.
   for (const char* words : {"end in .ttf, in any letter case", "end in\nCR LF", "Exit status: 0",
@@ -255,14 +270,22 @@ TEST(Verbose, TracesEveryFontAsTheGoldenTrialsWithAVerdict) {
       {"ProggyTiny.ttf", "best size 15"},
       {"TerminusTTF-4.46.0.ttf", "best size 12"},
       {"misaki_gothic.ttf", "best size 15"}};
+  // How many of the 145 measured characters each font maps, after the verdict.
+  const std::map<std::string, std::string> coverage = {{"DejaVuSans.ttf", "; maps 112/145"},
+                                                       {"ProggyTiny.ttf", "; maps 144/145"},
+                                                       {"TerminusTTF-4.46.0.ttf", "; maps 112/145"},
+                                                       {"misaki_gothic.ttf", "; maps 105/145"}};
   const std::vector<std::string> traced = Lines(run.err);
   ASSERT_EQ(traced.size(), golden.size()) << run.err;
   for (const std::string& line : traced) {
     const size_t arrow = line.find(" -> ");
     ASSERT_NE(arrow, std::string::npos) << line;
+    const size_t maps = line.rfind("; maps ");
+    ASSERT_NE(maps, std::string::npos) << line;
     const std::string name = line.substr(0, line.find(':'));
     EXPECT_EQ(line.substr(0, arrow), golden[name]);
-    EXPECT_EQ(line.substr(arrow + 4), verdicts.at(name));
+    EXPECT_EQ(line.substr(arrow + 4, maps - arrow - 4), verdicts.at(name));
+    EXPECT_EQ(line.substr(maps), coverage.at(name));
   }
 }
 
@@ -273,11 +296,80 @@ TEST(Verbose, ExplainsFontsThatCannotBeReadOrFitNoCell) {
   const ProgramRun run =
       RunCellfont({"--fonts", "fonts", "--output", "out", "-v", "-j", "1"}, here.path());
   EXPECT_EQ(run.exitStatus, 0);
+  // The line every run gives such a file, then its trace, which maps nothing.
   const std::vector<std::string> lines = Lines(run.err);
-  ASSERT_EQ(lines.size(), 1u) << run.err;
-  EXPECT_TRUE(lines[0].ends_with(
-      " -> not a font FreeType can read; measured with the built-in font; best size 12"))
-      << lines[0];
+  ASSERT_EQ(lines.size(), 2u) << run.err;
+  EXPECT_EQ(lines[0],
+            "cellfont: broken.ttf: not a font FreeType can read; measured with the built-in font");
+  EXPECT_TRUE(lines[1].starts_with("broken.ttf: ")) << lines[1];
+  EXPECT_TRUE(
+      lines[1].ends_with(" -> not a font FreeType can read; measured with the built-in font; best "
+                         "size 12; maps 0/145"))
+      << lines[1];
+}
+
+// ---------------------------------------------------------------- required characters
+
+// A font that lacks a required character gives no results, whatever its
+// figures, and the trace says which; one job or two, traced or not, the same.
+TEST(RequireChars, FontsThatLackARequiredCharacterGiveNoResults) {
+  TempDir here;
+  CopyFonts(here.path() / "fonts", kDemoFonts);
+  struct Case {
+    std::string list;
+    std::set<std::string> results;
+    std::map<std::string, std::string> verdicts;  // of the fonts that lack characters
+  };
+  const Case cases[] = {
+      {"32-126",
+       {"ProggyTiny.ttf Best 5,9: 175", "TerminusTTF-4.46.0.ttf Best 5,11: 0",
+        "misaki_gothic.ttf Best 11,13: 60"},
+       {}},
+      {"U+A0-U+B0,65",
+       {"ProggyTiny.ttf Best 5,9: 175", "TerminusTTF-4.46.0.ttf Best 5,11: 0"},
+       {{"misaki_gothic.ttf", "no result: does not map U+00A0 '\xC2\xA0' (and 6 more)"}}},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    const std::string tag = std::to_string(run++);
+    const ProgramRun traced = RunCellfont({"--fonts", "fonts", "--output", "traced" + tag,
+                                           "--require-chars", c.list, "-v", "-j", "1"},
+                                          here.path());
+    ASSERT_EQ(traced.exitStatus, 0) << traced.err;
+    const std::vector<std::string> lines = Lines(traced.out);
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), c.results);
+    EXPECT_EQ(FolderEntries(here.path() / ("traced" + tag)).size(), 2 * c.results.size());
+    for (const std::string& line : Lines(traced.err)) {
+      const std::string name = line.substr(0, line.find(':'));
+      const auto verdict = c.verdicts.find(name);
+      if (verdict == c.verdicts.end()) continue;
+      EXPECT_NE(line.find(" -> " + verdict->second + "; maps "), std::string::npos) << line;
+    }
+    const ProgramRun plain = RunCellfont(
+        {"--fonts", "fonts", "--output", "plain" + tag, "--require-chars", c.list, "-j", "2"},
+        here.path());
+    EXPECT_EQ(plain.exitStatus, 0);
+    EXPECT_EQ(plain.out, traced.out);
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(FolderContents(here.path() / ("plain" + tag)),
+              FolderContents(here.path() / ("traced" + tag)));
+  }
+  // A character beyond the measured ones: of the demo fonts, only Misaki
+  // Gothic, a Japanese font, maps U+4E00.
+  const ProgramRun cjk = RunCellfont(
+      {"--fonts", "fonts", "--output", "cjk", "--require-chars", "U+4E00", "-v"}, here.path());
+  EXPECT_EQ(cjk.exitStatus, 0);
+  EXPECT_EQ(cjk.out, "misaki_gothic.ttf Best 11,13: 60\r\n");
+  EXPECT_EQ(Lines(cjk.err).size(), 4u);
+  for (const std::string& line : Lines(cjk.err)) {
+    if (line.starts_with("misaki_gothic.ttf: ")) continue;
+    EXPECT_NE(line.find(" -> no result: does not map U+4E00 '\xE4\xB8\x80'; maps "),
+              std::string::npos)
+        << line;
+  }
+  EXPECT_EQ(FolderEntries(here.path() / "cjk"),
+            (std::set<std::string>{"60_misaki_gothic.png", "60_misaki_gothic.txt"}));
 }
 
 // ---------------------------------------------------------------- jobs
@@ -301,12 +393,25 @@ TEST(Jobs, EveryJobCountAndTheEarlyStopGiveTheSameResults) {
   // fonts, measured with the built-in font.
   ASSERT_EQ(Lines(traced.out).size(), 6u * 3 + 2) << traced.out;
   const auto reference = FolderContents(here.path() / "traced");
+  // Without the trace, standard error holds only the line of each file that
+  // is no font, in listing order.
+  std::string unreadable;
+  for (const std::string& line : Lines(traced.err)) {
+    if (line.starts_with("cellfont: ")) unreadable += line + "\r\n";
+  }
+  EXPECT_EQ(Lines(unreadable).size(), 2u) << traced.err;
+  for (const char* file : {"broken.ttf", "folder.ttf"}) {
+    EXPECT_NE(unreadable.find(std::string("cellfont: ") + file +
+                              ": not a font FreeType can read; measured with the built-in font"),
+              std::string::npos)
+        << unreadable;
+  }
   for (const char* jobs : {"1", "2", "3", "0"}) {
     SCOPED_TRACE(jobs);
     const ProgramRun plain = runWith({"-j", jobs}, std::string("plain") + jobs);
     EXPECT_EQ(plain.exitStatus, 0);
     EXPECT_EQ(plain.out, traced.out);
-    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(plain.err, unreadable);
     EXPECT_EQ(FolderContents(here.path() / (std::string("plain") + jobs)), reference);
     const ProgramRun verbose = runWith({"-j", jobs, "-v"}, std::string("verbose") + jobs);
     EXPECT_EQ(verbose.out, traced.out);
@@ -389,6 +494,20 @@ TEST(OddFiles, AFifoAndASocketAmongFontsDoNotHoldTheRunUp) {
       EXPECT_NE(line.find("-> not a font FreeType can read"), std::string::npos) << line;
     }
   }
+}
+
+// Only a file FreeType cannot open at any size is called no font on standard
+// error; a bitmap font whose one strike is larger than the smallest sizes is
+// not, though those sizes are measured with the built-in font.
+TEST(OddFiles, OnlyAFileNoSizeOpensIsCalledNoFont) {
+  TempDir here;
+  CopyFonts(here.path() / "fonts", {{"strike16.ttf", testing::FixturePath("strike16.otb")},
+                                    {"text.ttf", testing::FixturePath("make_strike_fonts.py")}});
+  const ProgramRun run = RunCellfont({"--fonts", "fonts", "--output", "out"}, here.path());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(
+      run.err,
+      "cellfont: text.ttf: not a font FreeType can read; measured with the built-in font\r\n");
 }
 
 // Any one font, however large its glyphs, is measured within a bounded amount

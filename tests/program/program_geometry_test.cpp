@@ -96,10 +96,11 @@ std::map<std::string, int> GrayCounts(const std::string& report) {
   return counts;
 }
 
-// "-> best size <size>" at the end of each trace line: the chosen pixel size of each file.
+// "-> best size <size>" before the coverage at the end of each trace line: the chosen
+// pixel size of each file.
 std::map<std::string, int> ChosenSizes(const std::string& trace) {
   std::map<std::string, int> sizes;
-  const std::regex line(R"((\S+): .* -> best size (\d+)\r\n)");
+  const std::regex line(R"((\S+): .* -> best size (\d+); maps \d+/\d+\r\n)");
   for (auto it = std::sregex_iterator(trace.begin(), trace.end(), line);
        it != std::sregex_iterator(); ++it) {
     sizes[(*it)[1]] = std::stoi((*it)[2]);

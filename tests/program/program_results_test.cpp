@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -95,6 +96,26 @@ TEST(ProgramResultsTest, DemoFontsGiveTheGoldenResults) {
                                           "60_misaki_gothic.png",     "60_misaki_gothic.txt"};
   ASSERT_EQ(FolderEntries(folder.output()), expected);
   for (const std::string& name : expected) ExpectSameResult(folder.output() / name, name);
+}
+
+// A run without arguments says of a file that is no font what it did with it,
+// in one line on standard error; its results stay those of the built-in font.
+TEST(ProgramResultsTest, AFileThatIsNoFontIsNamedOnStandardError) {
+  TempDir text;
+  std::ofstream(text.path() / "notes.ttf") << "not a font\n";
+  ProgramFolder folder(
+      {{"ProggyTiny.ttf", testing::kProggyTiny}, {"Notes \x1b.ttf", text.path() / "notes.ttf"}},
+      true);
+  const ProgramRun run = folder.Run();
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(SortedLines(run.out),
+            SortedLines("ProggyTiny.ttf Best 5,9: 175\r\nNotes \\x1B.ttf Best 7,12: 0\r\n"));
+  EXPECT_EQ(run.err,
+            "cellfont: Notes \\x1B.ttf: not a font FreeType can read; measured with the built-in "
+            "font\r\n");
+  EXPECT_EQ(FolderEntries(folder.output()),
+            (std::set<std::string>{"0_notes \x1b.png", "0_notes \x1b.txt", "175_proggytiny.png",
+                                   "175_proggytiny.txt"}));
 }
 
 TEST(ProgramResultsTest, FontsWithTheSameStemShareOnePairOfFiles) {

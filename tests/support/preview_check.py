@@ -10,8 +10,9 @@ dumped DOM holds only the text box's default); "CELL WxH", "COLUMNS N" and
 "CODES A-B,C,..." (decimal) give the run's geometry. The page must hold only its own elements
 and attributes (every font name shows as text), it must write the run's
 geometry in front of its script, and each card's sample line and atlas on the
-screenshot must be the atlas cells placed by the width table, enlarged by the
-page's zoom, where the page's geometry puts them."""
+screenshot must be the atlas cells placed by the width table, where the page's
+geometry puts them: the sample enlarged by the page's zoom, the atlas by the
+zoom its element's size gives."""
 
 import html.parser
 import json
@@ -27,7 +28,7 @@ WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 PEN = 2  # the sample's pen starts this many pixels in from the canvas's top-left corner
 OWN_TAGS = {"html", "head", "meta", "title", "style", "body", "header", "h1", "p", "label",
             "input", "main", "section", "img", "div", "h2", "b", "canvas", "a", "ul", "li",
-            "span", "script"}
+            "span", "script", "select", "option"}
 
 
 class PageReader(html.parser.HTMLParser):
@@ -156,12 +157,14 @@ def sample_problems(name, shot, zoom, grid, atlas, advances, sample, canvas):
     return problems
 
 
-def atlas_problems(name, shot, zoom, grid, atlas, img):
-    """The card's atlas: the whole PNG, as large as its cells need, enlarged."""
+def atlas_problems(name, shot, grid, atlas, img):
+    """The card's atlas: the whole PNG, as large as its cells need, enlarged by
+    the whole number of screen pixels per atlas pixel its element's size gives."""
     left, top, width, height = box(img)
     if grid.atlas_size() != (atlas.width, atlas.height):
         return [f"{name!r}: the atlas is {atlas.width} x {atlas.height}, the page's {grid} "
                 f"need {grid.atlas_size()}"]
+    zoom = max(1, int(img["width"]) // atlas.width)
     if (width, height) != (atlas.width * zoom, atlas.height * zoom):
         return [f"{name!r}: atlas shown {width} x {height}"]
     if left + width > shot.width or top + height > shot.height:
@@ -185,7 +188,7 @@ def card_problems(page, grid, sample, card, output, png_pixels, scratch, shot):
     advances = {code: widths[code] + 1 for code in widths}
     return (sample_problems(name, shot, page.zoom, grid, atlas, advances, sample,
                             card["canvas"]) +
-            atlas_problems(name, shot, page.zoom, grid, atlas, card["atlas"]))
+            atlas_problems(name, shot, grid, atlas, card["atlas"]))
 
 
 def read_expected(path):
