@@ -16,9 +16,9 @@ fail() {
 help=$("$PROGRAM" --help) || fail "$PROGRAM --help failed"
 
 options=() folder_options=() file_options=() other_value_options=()
-# An option line: a few spaces, the names ("-j,--jobs"), maybe one value word ("N"),
-# then two spaces before the description (or the end of the line, when it is long).
-option_line='^ {1,6}(-[^ ]+)( [^ ]+)?(  |$)'
+# An option line: a few spaces, the names ("-j,--jobs"), maybe one value word ("N")
+# and "..." for a repeatable one, then two spaces before the description (or the end of the line, when it is long).
+option_line='^ {1,6}(-[^ ]+)( [^ ]+)?( \.\.\.)?(  |$)'
 while IFS= read -r line; do
   [[ $line =~ $option_line ]] || continue
   IFS=, read -r -a names <<<"${BASH_REMATCH[1]}"

@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"say \"hi\".ttf", "175_say \"hi\".png", "say 'hi'", "175_say &quot;hi&quot;.png"},
         NameCase{"<b>&amp;'x'.ttf", "175_<b>&amp;'x'.png", "&lt;b&gt;&amp;amp;'x'",
                  "175_&lt;b&gt;&amp;amp;'x'.png"},
-        NameCase{"\"/><page id=\"1.ttf", "175_\"/><page id=\"1.png", "'/&gt;&lt;page id='1",
+        // A listed name holds no '/' but between folders: the face is its last part.
+        NameCase{"\"/><page id=\"1.ttf", "175_\"/><page id=\"1.png", "&gt;&lt;page id='1",
                  "175_&quot;/&gt;&lt;page id=&quot;1.png"},
         NameCase{"line\nbreak.ttf", "175_line\nbreak.png", "line?break", "175_line&#10;break.png"},
         NameCase{"tab\tcr\r.ttf", "175_tab\tcr\r.png", "tab?cr?", "175_tab&#9;cr&#13;.png"},

@@ -239,8 +239,10 @@ TEST(ProgramBdfNames, ALineBreakInTheNameLeavesTheBdfWhole) {
   const ProgramRun run = testing::RunCellfont(
       {"--fonts", "fonts", "--output", "out", "--headless", "--fnt", "--bdf"}, here.path());
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_TRUE(run.err.starts_with("cellfont: cannot write ")) << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  // One line says the file is no font, one that the descriptor cannot name the atlas.
+  EXPECT_TRUE(run.err.starts_with("cellfont: line\\x0Abreak-X.ttf: not a font")) << run.err;
+  EXPECT_NE(run.err.find("\ncellfont: cannot write "), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
   EXPECT_EQ(
       testing::FolderEntries(here.path() / "out"),
       (std::set<std::string>{"0_line\nbreak-x.bdf", "0_line\nbreak-x.png", "0_line\nbreak-x.txt"}));

@@ -26,6 +26,11 @@ from preview_check import block_problems  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
 PEN = 2
+# The runs of this check use the default cell and characters: the cells of
+# codes 32 to 175, twelve to a row; the width line also lists 176.
+CELL = 16
+FIRST_CODE = 32
+GRID = bitmap_text.Grid(CELL, CELL, 12, range(FIRST_CODE, 176))
 BLACK = (0, 0, 0)
 LONG_SAMPLE = ("Pack my box with five dozen liquor jugs, then waltz, nymph, for quick jigs "
                "vex Bud! " * 3 + "Pneumonoultramicroscopicsilicovolcanoconiosis" * 2)
@@ -94,15 +99,15 @@ class Check:
     def first_word_shown(self, state, shot, card, word):
         """The sample starts with `word` set from the atlas cells at the widths."""
         stem = os.path.join(self.output, urllib.parse.unquote(card["src"]))[:-len(".png")]
-        widths = bitmap_text.read_widths(stem + ".txt")
+        widths = bitmap_text.read_widths(stem + ".txt", GRID)
         atlas = self.frame(stem + ".png")
         advances = {code: widths[code] + 1 for code in widths}
         codes = [ord(c) for c in word]
         width = PEN + sum(advances[c] for c in codes)
         ink = {}
-        bitmap_text.set_text(ink, width, atlas, advances, codes, PEN, PEN, (255, 255, 255))
+        bitmap_text.set_text(ink, width, atlas, GRID, advances, codes, PEN, PEN, (255, 255, 255))
         left, top = card["sample"][:2]
-        for y in range(PEN + bitmap_text.CELL):
+        for y in range(PEN + CELL):
             for x in range(width):
                 wrong = block_problems(shot, left, top, state["zoom"], x, y, (x, y) in ink)
                 if wrong:
@@ -204,10 +209,10 @@ def main(png_pixels, output, first_atlas, *browser):
         if not all(card["visible"] for card in state["cards"]):
             check.fail("after both filters were clicked, a card is still hidden")
         # A sample wraps exactly where it would not fit in one line.
-        one_line = 2 * PEN + bitmap_text.CELL
+        one_line = 2 * PEN + CELL
         for card in state["cards"]:
             widths = card["font"]["widths"]
-            unwrapped = 2 * PEN + sum(widths[ord(c) - bitmap_text.FIRST_CODE] + 1
+            unwrapped = 2 * PEN + sum(widths[ord(c) - FIRST_CODE] + 1
                                       for c in LONG_SAMPLE)
             fits = unwrapped <= card["room"][2] // state["zoom"]
             if fits != (card["lines"] == one_line):
