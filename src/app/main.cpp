@@ -40,7 +40,8 @@ int ExitStatus(const RunOutcome& outcome, bool reportLinesLost) {
     case RunOutcome::End::kEscaped:
       break;
   }
-  return outcome.resultFileFailed || outcome.fontFailed || reportLinesLost ? 1 : 0;
+  const bool failed = outcome.resultFileFailed || outcome.fontFailed || outcome.folderUnlisted;
+  return failed || reportLinesLost ? 1 : 0;
 }
 
 RunEnvironment FindEnvironment() {

@@ -312,6 +312,12 @@ RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents
   RemoveStaleTemporaries(config.outputFolder.string(), std::chrono::system_clock::now());
   const FontListing listing = ListFonts(config.fontsFolder.string(), config.selection);
   for (const std::string& problem : listing.problems) events.ErrorLine(Message(problem));
+  if (listing.folderUnlisted) {
+    // Nothing was measured, so nothing is written: no page says "no fonts".
+    RunOutcome unlisted;
+    unlisted.folderUnlisted = true;
+    return unlisted;
+  }
   const std::vector<std::string>& files = listing.files;
   Delivery delivery(config, geometry, events, sinks);
   // A job that would get no font is never started.

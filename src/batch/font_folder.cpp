@@ -60,8 +60,14 @@ class FolderWalk {
   void Walk(const std::string& folder, const std::string& below) {
     std::vector<Entry> entries;
     if (!ReadEntries(folder, entries)) {
-      // The top folder is not there to list: a run with nothing to do, as always.
-      if (!below.empty()) NoteUnlisted(below, errno);
+      const int error = errno;
+      if (!below.empty()) return NoteUnlisted(below, error);
+      // A top folder that is not there, or a file in its place, is a run with
+      // nothing to do, as always; one that is there but will not list is not.
+      if (error == ENOENT || error == ENOTDIR) return;
+      listing_.folderUnlisted = true;
+      listing_.problems.push_back(PrintableName(folder) +
+                                  ": cannot list the fonts folder: " + std::strerror(error));
       return;
     }
     for (const Entry& entry : entries) {

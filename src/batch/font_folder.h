@@ -23,6 +23,9 @@ struct FontListing {
   // A line for each sub-folder that could not be listed, without the
   // program's prefix.
   std::vector<std::string> problems;
+  // The fonts folder itself exists but cannot be listed (no permission, an
+  // I/O error): the run has nothing it may call done.
+  bool folderUnlisted = false;
 };
 
 // The entries of `folder` whose names match a pattern, in the order the
@@ -31,7 +34,8 @@ struct FontListing {
 // to refuse. With it, every sub-folder, or symbolic link to one, is walked
 // where it is listed instead, each folder at most once (however many links
 // lead to it), and no folder is handed over as a font. A missing folder, or a
-// file in its place, lists nothing.
+// file in its place, lists nothing; one that is there but cannot be listed is
+// a problem of its own (`folderUnlisted`).
 FontListing ListFonts(const std::string& folder, const FontSelection& selection);
 
 }  // namespace cellfont

@@ -31,6 +31,7 @@ struct RunOutcome {
   int signal = 0;                 // the signal that stopped the run
   bool resultFileFailed = false;  // a result file could not be written
   bool fontFailed = false;        // a font could not be measured at all
+  bool folderUnlisted = false;    // the fonts folder is there but could not be listed
 };
 
 }  // namespace cellfont

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string>
 
+#include "imagefont/font_file.h"
 #include "imagefont/freetype_font.h"
 #include "imagefont/image_font.h"
 
@@ -160,6 +162,18 @@ std::string WindowTitle(const std::string& file, int size) {
   return "cellfont: " + file + " at " + std::to_string(size) + " px";
 }
 
+// A font whose file could not be read for the system's reasons (too many
+// open files, no permission, an I/O error): no figures and no result.
+MeasuredFont CannotRead(Workbench& bench, MeasuredFont measured, int error) {
+  UseImageFont(bench.canvas(), nullptr);
+  bench.loaders().freeType().ForgetFace();
+  FontResult& result = measured.result;
+  result.status = FontStatus::kFailed;
+  result.failure = std::string("cannot read it: ") + std::strerror(error);
+  result.sizes.clear();
+  return measured;
+}
+
 // The geometry's sizes of one font, each measured and judged in turn.
 MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const std::string& file,
                       const TrialOptions& options, const StopRequest& stop) {
@@ -176,7 +190,15 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
     // The listed name is opened as the plain file it is, whatever it contains.
     TImageFontRef currentFont =
         OpenImageFont(bench.loaders(), FontSource::File(path.string()), pixelSize, SMOOTHFONT);
-    if (!currentFont) best.status = FontStatus::kUnreadable;
+    if (!currentFont) {
+      // A file the system would not let us read may well be a font: it fails
+      // alone, never measured with the built-in font in its place.
+      const FontFileRead& read = bench.loaders().freeType().lastRead();
+      if (read.status == FontFileRead::Status::kSystemError) {
+        return CannotRead(bench, std::move(measured), read.error);
+      }
+      best.status = FontStatus::kUnreadable;
+    }
     if (currentFont && best.familyName.empty()) best.familyName = currentFont->FamilyName();
     if (currentFont && !best.openedByFreeType) {
       // What a font maps does not change with its size: the first size it opens at tells.

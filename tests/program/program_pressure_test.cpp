@@ -2,6 +2,7 @@
 // fails only what it must with one line each, and leaves only whole files.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -129,6 +130,57 @@ TEST_F(PressureTest, JobsThatCannotStartLeaveTheRunToTheOthers) {
     EXPECT_EQ(run.out, "ProggyTiny.ttf Best 5,9: 175\r\nTerminusTTF-4.46.0.ttf Best 5,11: 0\r\n");
     ExpectWholeResults();
   }
+}
+
+// Short of file descriptors, a real font fails alone with the system's
+// reason; it is never taken for no font and measured with the built-in font.
+TEST_F(PressureTest, ShortOfFileDescriptorsAFontIsNeverCalledNoFont) {
+  const ProgramRun whole = Run("", "2");
+  ASSERT_EQ(whole.exitStatus, 0) << whole.err;
+  int failedForTheSystem = 0;
+  for (int limit = 12; limit >= 4; --limit) {
+    SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+    fs::remove_all(here_.path() / "out");
+    const ProgramRun run = Run("ulimit -n " + std::to_string(limit) + ";", "2");
+    ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << run.exitStatus << run.err;
+    EXPECT_EQ(run.err.find("built-in font"), std::string::npos) << run.err;
+    for (const std::string& line : {std::string("ProggyTiny.ttf Best 5,9: 175\r\n"),
+                                    std::string("TerminusTTF-4.46.0.ttf Best 5,11: 0\r\n")}) {
+      const bool reported = run.out.find(line) != std::string::npos;
+      const bool failed = run.err.find(line.substr(0, line.find(' '))) != std::string::npos;
+      EXPECT_TRUE(reported || failed) << line << " neither reported nor failed:\n" << run.err;
+    }
+    ExpectNoPartialFile();
+    if (run.err.find(": cannot read it: Too many open files\r\n") != std::string::npos) {
+      EXPECT_EQ(run.exitStatus, 1);
+      ++failedForTheSystem;
+    }
+  }
+  EXPECT_GT(failedForTheSystem, 0) << "no limit made a font fail for want of descriptors";
+}
+
+// A fonts folder that is there but cannot be listed ends the run with one
+// line and status 1, and nothing is written: not even an empty preview page.
+TEST_F(PressureTest, AFontsFolderThatCannotBeListedIsAFailure) {
+  // Another user must reach the folders, just not list the fonts.
+  fs::permissions(here_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+  fs::create_directory(here_.path() / "out");
+  fs::permissions(here_.path() / "out", fs::perms::all);
+  fs::permissions(fonts_, fs::perms::owner_all);
+  // Root may list any folder: the run is then another user's.
+  const std::string asAnotherUser =
+      geteuid() == 0 ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+  const ProgramRun run = RunShell(asAnotherUser + " " + Quoted(testing::ProgramPath().string()) +
+                                      " --fonts fonts --output out --headless --preview --fnt",
+                                  here_.path());
+  fs::permissions(fonts_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  EXPECT_EQ(run.err, "cellfont: fonts: cannot list the fonts folder: Permission denied\r\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(fs::is_empty(here_.path() / "out"));
 }
 
 }  // namespace
