@@ -142,6 +142,11 @@ TEST_F(PressureTest, ShortOfFileDescriptorsAFontIsNeverCalledNoFont) {
     SCOPED_TRACE("ulimit -n " + std::to_string(limit));
     fs::remove_all(here_.path() / "out");
     const ProgramRun run = Run("ulimit -n " + std::to_string(limit) + ";", "2");
+    // Below some limit the system cannot even load the program's libraries.
+    if (run.exitStatus == 127 &&
+        run.err.find("error while loading shared libraries") != std::string::npos) {
+      break;
+    }
     ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << run.exitStatus << run.err;
     EXPECT_EQ(run.err.find("built-in font"), std::string::npos) << run.err;
     for (const std::string& line : {std::string("ProggyTiny.ttf Best 5,9: 175\r\n"),
