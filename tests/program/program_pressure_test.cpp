@@ -135,33 +135,21 @@ TEST_F(PressureTest, JobsThatCannotStartLeaveTheRunToTheOthers) {
 // Short of file descriptors, a real font fails alone with the system's
 // reason; it is never taken for no font and measured with the built-in font.
 TEST_F(PressureTest, ShortOfFileDescriptorsAFontIsNeverCalledNoFont) {
-  const ProgramRun whole = Run("", "2");
-  ASSERT_EQ(whole.exitStatus, 0) << whole.err;
-  int failedForTheSystem = 0;
-  for (int limit = 12; limit >= 4; --limit) {
-    SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+  for (const std::string jobs : {"1", "2"}) {
+    SCOPED_TRACE("-j " + jobs);
     fs::remove_all(here_.path() / "out");
-    const ProgramRun run = Run("ulimit -n " + std::to_string(limit) + ";", "2");
-    // Below some limit the system cannot even load the program's libraries.
-    if (run.exitStatus == 127 &&
-        run.err.find("error while loading shared libraries") != std::string::npos) {
-      break;
-    }
-    ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << run.exitStatus << run.err;
-    EXPECT_EQ(run.err.find("built-in font"), std::string::npos) << run.err;
-    for (const std::string& line : {std::string("ProggyTiny.ttf Best 5,9: 175\r\n"),
-                                    std::string("TerminusTTF-4.46.0.ttf Best 5,11: 0\r\n")}) {
-      const bool reported = run.out.find(line) != std::string::npos;
-      const bool failed = run.err.find(line.substr(0, line.find(' '))) != std::string::npos;
-      EXPECT_TRUE(reported || failed) << line << " neither reported nor failed:\n" << run.err;
-    }
+    const ProgramRun run =
+        Run(testing::WithFaults("FAULT_INJECT_EMFILE=/TerminusTTF-4.46.0.ttf"), jobs);
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(run.out, "ProggyTiny.ttf Best 5,9: 175\r\n");
+    EXPECT_EQ(run.err,
+              "cellfont: cannot measure TerminusTTF-4.46.0.ttf: cannot read it: Too many open "
+              "files\r\n");
+    EXPECT_EQ(FolderEntries(here_.path() / "out"),
+              (std::set<std::string>{"175_proggytiny.fnt", "175_proggytiny.png",
+                                     "175_proggytiny.txt", "index.html"}));
     ExpectNoPartialFile();
-    if (run.err.find(": cannot read it: Too many open files\r\n") != std::string::npos) {
-      EXPECT_EQ(run.exitStatus, 1);
-      ++failedForTheSystem;
-    }
   }
-  EXPECT_GT(failedForTheSystem, 0) << "no limit made a font fail for want of descriptors";
 }
 
 // A fonts folder that is there but cannot be listed ends the run with one

@@ -9,6 +9,8 @@
 //                                   knows the process is inside the delay and may kill it
 //   FAULT_INJECT_NO_TMPFILE=1       opening with O_TMPFILE fails with EOPNOTSUPP, as on a
 //                                   file system without unnamed files
+//   FAULT_INJECT_EMFILE=SUFFIX      opening a path that ends in SUFFIX fails with EMFILE,
+//                                   as when the process has no file descriptor left
 //
 // The real calls are found with dlsym(RTLD_NEXT). The library is built without
 // the sanitizers; under AddressSanitizer, which wants its runtime loaded first,
@@ -24,6 +26,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -33,6 +36,7 @@ struct Settings {
   long renameDelayMs = 0;
   const char* renameNote = nullptr;
   bool noTmpfile = false;
+  const char* emfileSuffix = nullptr;
 };
 
 long NumberFrom(const char* variable, long unset) {
@@ -49,6 +53,15 @@ __attribute__((constructor)) void ReadSettings() {
   settings.renameDelayMs = NumberFrom("FAULT_INJECT_RENAME_DELAY_MS", 0);
   settings.renameNote = std::getenv("FAULT_INJECT_RENAME_NOTE");
   settings.noTmpfile = NumberFrom("FAULT_INJECT_NO_TMPFILE", 0) != 0;
+  settings.emfileSuffix = std::getenv("FAULT_INJECT_EMFILE");
+}
+
+// Whether opening `path` is to fail as if no descriptor were left.
+bool OutOfDescriptorsFor(const char* path) {
+  const char* const suffix = settings.emfileSuffix;
+  if (suffix == nullptr || *suffix == '\0' || path == nullptr) return false;
+  const size_t pathLength = std::strlen(path), suffixLength = std::strlen(suffix);
+  return pathLength >= suffixLength && std::strcmp(path + pathLength - suffixLength, suffix) == 0;
 }
 
 // The signatures of the calls stood in for, without the attributes of their declarations.
@@ -142,6 +155,7 @@ int open(const char* path, int flags, ...) {
   const mode_t mode = TakesMode(flags) ? va_arg(rest, mode_t) : 0;
   va_end(rest);
   if (RefusesOpen(flags)) return FailWith(EOPNOTSUPP);
+  if (OutOfDescriptorsFor(path)) return FailWith(EMFILE);
   static std::atomic<OpenFunction*> real{nullptr};
   return Real(real, "open")(path, flags, mode);
 }
@@ -152,6 +166,7 @@ int open64(const char* path, int flags, ...) {
   const mode_t mode = TakesMode(flags) ? va_arg(rest, mode_t) : 0;
   va_end(rest);
   if (RefusesOpen(flags)) return FailWith(EOPNOTSUPP);
+  if (OutOfDescriptorsFor(path)) return FailWith(EMFILE);
   static std::atomic<OpenFunction*> real{nullptr};
   return Real(real, "open64")(path, flags, mode);
 }
@@ -162,6 +177,7 @@ int openat(int folder, const char* path, int flags, ...) {
   const mode_t mode = TakesMode(flags) ? va_arg(rest, mode_t) : 0;
   va_end(rest);
   if (RefusesOpen(flags)) return FailWith(EOPNOTSUPP);
+  if (OutOfDescriptorsFor(path)) return FailWith(EMFILE);
   static std::atomic<OpenAtFunction*> real{nullptr};
   return Real(real, "openat")(folder, path, flags, mode);
 }
@@ -172,6 +188,7 @@ int openat64(int folder, const char* path, int flags, ...) {
   const mode_t mode = TakesMode(flags) ? va_arg(rest, mode_t) : 0;
   va_end(rest);
   if (RefusesOpen(flags)) return FailWith(EOPNOTSUPP);
+  if (OutOfDescriptorsFor(path)) return FailWith(EMFILE);
   static std::atomic<OpenAtFunction*> real{nullptr};
   return Real(real, "openat64")(folder, path, flags, mode);
 }
