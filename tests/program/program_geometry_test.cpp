@@ -2,6 +2,12 @@
 // Debian's pixel fonts, and checks every atlas cell against the same font
 // drawn by FreeType alone at the size the program chose.
 
+// GCC with AddressSanitizer takes members inside std::regex for uninitialised
+// (GCC bug 105616); the build without sanitizers keeps the warning.
+#if defined(__SANITIZE_ADDRESS__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
