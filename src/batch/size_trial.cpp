@@ -29,6 +29,23 @@ PenBox ReadGlyphWindow(const Geometry& geometry) {
 
 int Brightness(uint32_t pixel) { return static_cast<int>(pixel & 0xFF); }
 
+// Makes the probe's clear region, (2W+2) × (2H+2) at the origin, black again.
+// Only the previous character's origin drawing can have left anything there
+// (cells lie below it, and each size starts on a cleared canvas), so only that
+// box is filled: the same pixels at a fraction of the cost.
+void ClearProbe(Workbench& bench) {
+  const Geometry& geometry = bench.geometry();
+  const PixelBox ink = Intersect(PixelBox{0, 0, geometry.probeClearWidth(), geometry.probeClearHeight()},
+                                 bench.originInk().left, bench.originInk().top,
+                                 bench.originInk().right, bench.originInk().bottom);
+  bench.originInk() = PixelBox{};
+  if (ink.empty()) return;
+  Canvas& canvas = bench.canvas();
+  canvas.SetColor(0, 0, 0);
+  canvas.FillRect(static_cast<float>(ink.left), static_cast<float>(ink.top),
+                  static_cast<float>(ink.right - ink.left), static_cast<float>(ink.bottom - ink.top));
+}
+
 // Draws character `code` twice, unclipped at the origin and clipped into its
 // cell, then measures the probe at the origin. What is measured is exactly what
 // lands in the cell, plus two columns and rows that reveal a glyph too large.
@@ -37,16 +54,16 @@ int MeasureCharacter(Workbench& bench, int index, SizeMeasure& size) {
   Canvas& canvas = bench.canvas();
   const int code = geometry.codes[index];
   const CellCorner cell = geometry.CellOnCanvas(index);
-  canvas.SetColor(0, 0, 0);
-  canvas.FillRect(0, 0, static_cast<float>(geometry.probeClearWidth()),
-                  static_cast<float>(geometry.probeClearHeight()));
+  ClearProbe(bench);
   canvas.SetColor(255, 255, 255);
   // A character the font does not have draws nothing: its probe is the black
   // just filled, which holds neither ink nor fringe.
   const TImageFontRef& font = canvas.state().image_font;
   if (font != nullptr && font->CharToGlyph(code) < 0) return 0;
   const std::u16string text(1, static_cast<char16_t>(code));
+  canvas.TakeDrawnBox();
   DrawString(canvas, text, 0, 0);
+  bench.originInk() = canvas.TakeDrawnBox();
   canvas.SetClipRect(cell.x, cell.y, geometry.cellWidth, geometry.cellHeight);
   DrawString(canvas, text, static_cast<float>(cell.x), static_cast<float>(cell.y));
   canvas.SetClipRect(0, 0, canvas.width(), canvas.height());

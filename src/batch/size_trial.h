@@ -35,6 +35,9 @@ class Workbench {
   TPixmap& probe() { return probe_; }
   // The positions in the geometry's codes, in the order that rejects a size soonest.
   const std::vector<int>& tellingOrder() const { return tellingOrder_; }
+  // What the last character drawn at the origin may have left in the
+  // probe's clear region, the rest of which is black.
+  PixelBox& originInk() { return originInk_; }
 
  private:
   const Geometry& geometry_;
@@ -42,6 +45,7 @@ class Workbench {
   FontLoaderChain loaders_;
   TPixmap probe_;
   std::vector<int> tellingOrder_;
+  PixelBox originInk_;
 };
 
 struct TrialOptions {

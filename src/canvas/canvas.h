@@ -48,6 +48,9 @@ class Canvas {
   void SetBlendMode(int mode) { state_.blend_mode = mode; }
   // Every pixel takes the clear colour.
   void Clear();
+  // The box of the pixels drawn since the last call or clear (empty when
+  // none): what a caller must clear to undo that drawing.
+  PixelBox TakeDrawnBox() { return raster_.TakeDrawnBox(); }
   void SetColor(int red, int green, int blue);
   // Fills (x, y, w, h), clipped, in the drawing colour and alpha.
   void FillRect(float x, float y, float w, float h);

@@ -24,6 +24,7 @@ void Raster::Fill(uint32_t rgb) {
   }
   fill_ = rgb;
   written_ = PixelBox{width_, height_, 0, 0};
+  drawn_ = kNoBox;
 }
 
 }  // namespace cellfont

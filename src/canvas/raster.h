@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -80,7 +81,9 @@ struct ZeroedAllocator {
 //
 // It remembers the box of pixels written since the last fill, so that filling
 // again with the same colour rewrites only that box: the measurement clears a
-// 512 × 512 canvas for every size but draws on a small part of it.
+// 512 × 512 canvas for every size but draws on a small part of it. It also
+// tells the box written since a caller last asked, for a caller that undoes
+// one drawing at a time.
 class Raster {
  public:
   Raster(int width, int height);
@@ -93,6 +96,9 @@ class Raster {
     pixels_[static_cast<size_t>(y) * width_ + x] = rgb;
   }
   void Fill(uint32_t rgb);
+  // The box of the pixels written since the last call or fill (empty when
+  // none), after which it starts over.
+  PixelBox TakeDrawnBox() { return std::exchange(drawn_, kNoBox); }
   const uint32_t* data() const { return pixels_.data(); }
   const uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
   // Row y, to write the pixels of columns left..right−1 (and no others).
@@ -112,16 +118,24 @@ class Raster {
   }
 
  private:
+  // Inverted, so that the first pixel marked makes the box.
+  static constexpr PixelBox kNoBox{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+
+  static void Grow(PixelBox& box, int y, int left, int right) {
+    box.left = std::min(box.left, left);
+    box.right = std::max(box.right, right);
+    box.top = std::min(box.top, y);
+    box.bottom = std::max(box.bottom, y + 1);
+  }
   void MarkWritten(int y, int left, int right) {
-    written_.left = std::min(written_.left, left);
-    written_.right = std::max(written_.right, right);
-    written_.top = std::min(written_.top, y);
-    written_.bottom = std::max(written_.bottom, y + 1);
+    Grow(written_, y, left, right);
+    Grow(drawn_, y, left, right);
   }
 
   int width_;
   int height_;
   std::vector<uint32_t, ZeroedAllocator<uint32_t>> pixels_;
+  PixelBox drawn_ = kNoBox;
   uint32_t fill_ = 0;  // every pixel outside written_ holds it
   PixelBox written_;   // empty when nothing was written since the fill
 };
