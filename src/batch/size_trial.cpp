@@ -72,21 +72,25 @@ int MeasureCharacter(Workbench& bench, int index, SizeMeasure& size) {
   return MeasureProbe(bench.probe(), size);
 }
 
-// Keeps the accepted size as the best: its reach, its binarised atlas and its widths.
+// Keeps the accepted size as the best: its reach, its atlas and its widths.
+// The atlas is binarised once the font's last size is measured.
 void CaptureBestSize(const Geometry& geometry, const Canvas& canvas, const SizeMeasure& size,
                      const std::vector<int>& widths, FontResult& best) {
   best.bestMaxInkX = size.maxInkX;
   best.bestMaxInkY = size.maxInkY;
   best.bestSize = size.size;
   best.bestGrayCount = size.grayCount;
-  // Read before the frame is presented, so the atlas holds this size's cells.
-  best.atlas =
-      canvas.ReadBack(0, geometry.atlasTop(), geometry.atlasWidth(), geometry.atlasHeight());
+  // Read before the frame is presented, so the atlas holds this size's cells;
+  // into the atlas of the size it replaces, which nothing else holds.
+  const int width = geometry.atlasWidth(), height = geometry.atlasHeight();
+  if (best.atlas == nullptr || best.atlas.use_count() > 1) {
+    best.atlas = std::make_shared<TPixmap>(width, height, PF_BGRA8888);
+  }
+  canvas.ReadBackInto(0, geometry.atlasTop(), width, height, *best.atlas);
   best.widths = widths;
   if (const int space = geometry.IndexOf(kSpaceCode); space >= 0) {
     best.widths[space] = SpaceWidth(best.bestMaxInkX);
   }
-  BinariseAtlas(*best.atlas);
 }
 
 // The order in which a size is measured when it may stop early. First come
@@ -245,6 +249,7 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
       canvas.Pause(kPauseAfterFrameMs);
     }
   }
+  if (best.atlas != nullptr) BinariseAtlas(*best.atlas);
   // A file no size could be opened at maps nothing.
   if (!best.openedByFreeType) NoteCoverage(nullptr, geometry, options.requiredCodes, best);
   // The canvas lets go of the last size's font, and the loader of its face.
