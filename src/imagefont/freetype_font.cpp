@@ -316,9 +316,17 @@ std::string TFreeTypeFont::FamilyName() const {
   return name != nullptr ? std::string(name) : std::string();
 }
 
+FT_UInt TFreeTypeFace::CharIndex(FT_ULong code) const {
+  if (code >= kRememberedCodes) return FT_Get_Char_Index(get(), code);
+  if (charIndexes_.empty()) charIndexes_.assign(kRememberedCodes, kNotLookedUp);
+  FT_UInt& index = charIndexes_[code];
+  if (index == kNotLookedUp) index = FT_Get_Char_Index(get(), code);
+  return index;
+}
+
 int TFreeTypeFont::CharToGlyph(int ch) const {
   // FreeType's glyph 0 is the missing glyph: it comes out as −1, no glyph.
-  return static_cast<int>(FT_Get_Char_Index(face(), static_cast<FT_ULong>(ch))) - 1;
+  return static_cast<int>(face_->CharIndex(static_cast<FT_ULong>(ch))) - 1;
 }
 
 std::shared_ptr<TGlyph> TFreeTypeFont::LoadGlyph(int index) {

@@ -64,9 +64,16 @@ class TFreeTypeFace {
   FT_Face get() const { return face_.get(); }
   FT_Library library() const { return library_->get(); }
   const std::vector<FT_Byte>& bytes() const { return *_buf; }
+  // The face's glyph index of the character (FreeType's, 0 when it has none).
+  // The first codes are looked up once and remembered: every size of a font
+  // asks for each of them several times.
+  FT_UInt CharIndex(FT_ULong code) const;
 
  private:
   TFreeTypeFace() = default;
+  static constexpr FT_ULong kRememberedCodes = 256;
+  static constexpr FT_UInt kNotLookedUp = ~FT_UInt{0};
+  mutable std::vector<FT_UInt> charIndexes_;
   // In order of need: the library outlives the bytes, the bytes outlive the face.
   FreeTypeLibraryRef library_;
   std::shared_ptr<const std::vector<FT_Byte>> _buf;
