@@ -4,7 +4,8 @@
 Each case runs as a process of its own, started as a shell starts it, and is
 timed from before the start to after the exit: wall time, user and system time,
 minor page faults and peak resident memory. The cases of a round alternate
-(FreeType alone, then cellfont with one job, then with two, for each folder),
+(FreeType alone, two FreeType processes side by side, then cellfont with one
+job, then with two, for each folder),
 the first round warms the caches and is not counted, and each figure is the
 median over the rounds. The baseline is bench/freetype_alone, which renders the
 same glyphs (codes 32 to 176, sizes 12 to 18) of the same fonts.
@@ -70,6 +71,21 @@ def run_timed(launcher, argv):
     return Run(fields)
 
 
+class PairRun:
+    def __init__(self, wall):
+        self.wall = wall
+
+
+def run_side_by_side(argv):
+    """Two processes of the same command started together, timed until both exit:
+    with two jobs' worth of independent work, what this machine's two cores give."""
+    start = time.monotonic()
+    processes = [subprocess.Popen(argv, stdout=subprocess.DEVNULL) for _ in range(2)]
+    if any(p.wait() != 0 for p in processes):
+        sys.exit("process_bench: %s failed side by side" % " ".join(argv))
+    return PairRun(time.monotonic() - start)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("cellfont")
@@ -101,6 +117,8 @@ def main():
             if name == "empty":  # what starting any process costs on this machine
                 cases.append((name, "true", lambda out: ["/bin/true"]))
             cases.append((name, "freetype", lambda out, f=fonts: [freetype, f]))
+            if name != "empty":
+                cases.append((name, "freetype x2", lambda out, f=fonts: [freetype, f]))
             for jobs in (1, 2):
                 cases.append((name, "-j %d" % jobs, lambda out, f=fonts, j=jobs: [
                     cellfont, "--fonts", f, "--output", out, "--headless", "-j", str(j)]))
@@ -109,7 +127,10 @@ def main():
             for name, label, argv in cases:
                 out = os.path.join(work, "out")
                 os.mkdir(out)
-                run = run_timed(launcher, argv(out))
+                if label == "freetype x2":
+                    run = run_side_by_side(argv(out))
+                else:
+                    run = run_timed(launcher, argv(out))
                 shutil.rmtree(out)
                 if round_number > 0:  # the first round only warms the caches
                     runs[(name, label)].append(run)
@@ -128,10 +149,14 @@ def report(chosen, sets, runs, rounds):
     print("%-6s %-9s %9s %8s %8s %8s %8s" %
           ("folder", "program", "wall ms", "user ms", "sys ms", "faults", "peak MB"))
     for name in chosen:
-        for label in ("true", "freetype", "-j 1", "-j 2"):
+        for label in ("true", "freetype", "freetype x2", "-j 1", "-j 2"):
             if (name, label) not in runs:
                 continue
             r = runs[(name, label)]
+            if label == "freetype x2":
+                print("%-6s %-11s %7.1f   (two processes side by side)" %
+                      (name, label, 1e3 * median(r, "wall")))
+                continue
             print("%-6s %-9s %9.1f %8.1f %8.1f %8d %8.1f" %
                   (name, label, 1e3 * median(r, "wall"), 1e3 * median(r, "user"),
                    1e3 * median(r, "system"), median(r, "faults"), median(r, "peak_mb")))
@@ -148,6 +173,10 @@ def report(chosen, sets, runs, rounds):
         print("  -j 2 wall %.2f x -j 1, %.2f x FreeType alone; CPU %.2f x -j 1's" %
               (median(two, "wall") / median(one, "wall"), median(two, "wall") / median(ft, "wall"),
                cpu(two) / max(cpu(one), 1e-9)))
+        if (name, "freetype x2") in runs:
+            print("  two FreeType processes side by side: %.2f x the wall time of two in turn "
+                  "(what two cores give here)" %
+                  (median(runs[(name, "freetype x2")], "wall") / (2 * median(ft, "wall"))))
     if "empty" in chosen:
         start = 1e3 * median(runs[("empty", "-j 1")], "wall")
         floor = 1e3 * median(runs[("empty", "true")], "wall")
