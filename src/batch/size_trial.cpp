@@ -35,15 +35,17 @@ int Brightness(uint32_t pixel) { return static_cast<int>(pixel & 0xFF); }
 // box is filled: the same pixels at a fraction of the cost.
 void ClearProbe(Workbench& bench) {
   const Geometry& geometry = bench.geometry();
-  const PixelBox ink = Intersect(PixelBox{0, 0, geometry.probeClearWidth(), geometry.probeClearHeight()},
-                                 bench.originInk().left, bench.originInk().top,
-                                 bench.originInk().right, bench.originInk().bottom);
+  const PixelBox ink =
+      Intersect(PixelBox{0, 0, geometry.probeClearWidth(), geometry.probeClearHeight()},
+                bench.originInk().left, bench.originInk().top, bench.originInk().right,
+                bench.originInk().bottom);
   bench.originInk() = PixelBox{};
   if (ink.empty()) return;
   Canvas& canvas = bench.canvas();
   canvas.SetColor(0, 0, 0);
   canvas.FillRect(static_cast<float>(ink.left), static_cast<float>(ink.top),
-                  static_cast<float>(ink.right - ink.left), static_cast<float>(ink.bottom - ink.top));
+                  static_cast<float>(ink.right - ink.left),
+                  static_cast<float>(ink.bottom - ink.top));
 }
 
 // Draws character `code` twice, unclipped at the origin and clipped into its

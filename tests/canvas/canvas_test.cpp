@@ -115,6 +115,26 @@ TEST_F(CanvasFixture, ClearUsesTheClearColour) {
   testing::ExpectRaster(canvas, [](int, int) { return 0x010203u; });
 }
 
+// What a caller must clear to undo its drawing: every pixel drawn since it last
+// asked, as it landed (clipped), and nothing after a clear.
+TEST_F(CanvasFixture, TakeDrawnBoxTellsWhatWasDrawnSinceItWasLastTaken) {
+  const auto box = [](const PixelBox& b) { return std::array{b.left, b.top, b.right, b.bottom}; };
+  EXPECT_TRUE(canvas.TakeDrawnBox().empty()) << "the canvas starts cleared";
+  canvas.FillRect(3, 4, 5, 2);
+  canvas.PlotPixel(10, 1, 0xFFFFFF, 255);
+  EXPECT_EQ(box(canvas.TakeDrawnBox()), (std::array{3, 1, 11, 6}));
+  EXPECT_TRUE(canvas.TakeDrawnBox().empty());
+
+  canvas.SetClipRect(0, 0, 4, 4);
+  canvas.FillRect(2, 2, 10, 10);
+  canvas.FillRect(-5, -5, 3, 3);  // off the canvas: draws nothing
+  EXPECT_EQ(box(canvas.TakeDrawnBox()), (std::array{2, 2, 4, 4}));
+
+  canvas.FillRect(0, 0, 2, 2);
+  canvas.Clear();
+  EXPECT_TRUE(canvas.TakeDrawnBox().empty());
+}
+
 // The rectangle (x, y, w, h) covers columns x..x+w−1 and rows y..y+h−1, cut to
 // the clip rectangle and the canvas, neither shifted nor scaled.
 TEST_F(CanvasFixture, FillRectCoversExactlyItsPixelsInsideTheClip) {

@@ -1,3 +1,5 @@
+#include "imagefont/freetype_font.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -19,7 +21,6 @@
 #include <utility>
 #include <vector>
 
-#include "imagefont/freetype_font.h"
 #include "support/freetype_reference.h"
 #include "support/test_support.h"
 
@@ -141,6 +142,14 @@ TEST(SourceFontChars, GlyphIndexIsFreeTypesLessOne) {
     EXPECT_EQ(font->CharToGlyph(code),
               static_cast<int>(ref.GlyphOf(static_cast<FT_ULong>(code))) - 1)
         << code;
+  }
+  // Asked again, and on both sides of the first 256 codes, which the face
+  // remembers once looked up, the same.
+  for (int code = -1; code <= 300; ++code) {
+    const int expected =
+        code < 0 ? -1 : static_cast<int>(ref.GlyphOf(static_cast<FT_ULong>(code))) - 1;
+    EXPECT_EQ(font->CharToGlyph(code), expected) << code;
+    EXPECT_EQ(font->CharToGlyph(code), expected) << code;
   }
   // Codes the charmap lacks map to FreeType's missing glyph 0: no glyph.
   for (const int code : {0xFFFF, 0xE000}) {
