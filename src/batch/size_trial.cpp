@@ -70,8 +70,7 @@ int MeasureCharacter(Workbench& bench, int index, SizeMeasure& size) {
   DrawString(canvas, text, static_cast<float>(cell.x), static_cast<float>(cell.y));
   canvas.SetClipRect(0, 0, canvas.width(), canvas.height());
 
-  canvas.ReadBackInto(0, 0, geometry.probeWidth(), geometry.probeHeight(), bench.probe());
-  return MeasureProbe(bench.probe(), size);
+  return MeasureProbeOnCanvas(canvas, geometry.probeWidth(), geometry.probeHeight(), size);
 }
 
 // Keeps the accepted size as the best: its reach, its atlas and its widths.
@@ -266,29 +265,26 @@ Workbench::Workbench(const Geometry& geometry, std::unique_ptr<Display> display)
     : geometry_(geometry),
       canvas_(geometry.canvasWidth(), geometry.canvasHeight(), kFrameRate, std::move(display)),
       loaders_(ReadGlyphWindow(geometry)),
-      probe_(geometry.probeWidth(), geometry.probeHeight(), PF_BGRA8888),
       tellingOrder_(TellingOrder(geometry)) {
   canvas_.SetBlendMode(ALPHABLEND);
   UseImageFont(canvas_, nullptr);
 }
 
-int MeasureProbe(const TPixmap& probe, SizeMeasure& size) {
-  // The totals do not depend on the order in which pixels are visited, so the
-  // probe is read row by row.
+namespace {
+
+// The totals of a probe whose pixel (x, y) has the brightness `brightness(x, y)`.
+// They do not depend on the order in which pixels are visited, so the probe is
+// read row by row.
+template <class BrightnessAt>
+int MeasureRows(int width, int height, BrightnessAt brightness, SizeMeasure& size) {
   int inkRight = -1;
-  for (int y = 0; y < probe.height(); ++y) {
+  for (int y = 0; y < height; ++y) {
     int rowInkRight = -1;
     int rowGray = 0;
-    const auto measure = [&](int x, int brightness) {
-      if (IsInk(brightness)) rowInkRight = x;
-      rowGray += IsGray(brightness);
-    };
-    if (probe.format() == PF_BGRA8888) {
-      // What the canvas reads back: blue, the brightness, is each pixel's first byte.
-      const uint8_t* const row = probe.Row(y);
-      for (int x = 0; x < probe.width(); ++x) measure(x, row[4 * x]);
-    } else {
-      for (int x = 0; x < probe.width(); ++x) measure(x, Brightness(probe.ReadPixel(x, y)));
+    for (int x = 0; x < width; ++x) {
+      const int value = brightness(x, y);
+      if (IsInk(value)) rowInkRight = x;
+      rowGray += IsGray(value);
     }
     size.grayCount += rowGray;
     if (rowInkRight < 0) continue;
@@ -297,6 +293,25 @@ int MeasureProbe(const TPixmap& probe, SizeMeasure& size) {
     size.maxInkY = std::max(size.maxInkY, y);
   }
   return inkRight + 1;
+}
+
+}  // namespace
+
+int MeasureProbe(const TPixmap& probe, SizeMeasure& size) {
+  if (probe.format() == PF_BGRA8888) {
+    // What the canvas reads back: blue, the brightness, is each pixel's first byte.
+    return MeasureRows(
+        probe.width(), probe.height(), [&](int x, int y) { return probe.Row(y)[4 * x]; }, size);
+  }
+  return MeasureRows(
+      probe.width(), probe.height(),
+      [&](int x, int y) { return Brightness(probe.ReadPixel(x, y)); }, size);
+}
+
+int MeasureProbeOnCanvas(const Canvas& canvas, int width, int height, SizeMeasure& size) {
+  const Raster& raster = canvas.raster();
+  return MeasureRows(
+      width, height, [&](int x, int y) { return Brightness(raster.Row(y)[x]); }, size);
 }
 
 bool AcceptsSize(const Geometry& geometry, const SizeMeasure& size, const FontResult& best) {

@@ -31,8 +31,6 @@ class Workbench {
   const Geometry& geometry() const { return geometry_; }
   Canvas& canvas() { return canvas_; }
   FontLoaderChain& loaders() { return loaders_; }
-  // Where each character's probe is read back, kept from one to the next.
-  TPixmap& probe() { return probe_; }
   // The positions in the geometry's codes, in the order that rejects a size soonest.
   const std::vector<int>& tellingOrder() const { return tellingOrder_; }
   // What the last character drawn at the origin may have left in the
@@ -43,7 +41,6 @@ class Workbench {
   const Geometry& geometry_;
   Canvas canvas_;
   FontLoaderChain loaders_;
-  TPixmap probe_;
   std::vector<int> tellingOrder_;
   PixelBox originInk_;
 };
@@ -71,6 +68,9 @@ struct MeasuredFont {
 // Scans a probe column by column, adding to the size's maxima and gray count;
 // returns the character's width (rightmost ink column + 1, or 0 without ink).
 int MeasureProbe(const TPixmap& probe, SizeMeasure& size);
+// The same for the width × height probe at the canvas's origin, read where it
+// lies: the figures MeasureProbe gives for its read-back.
+int MeasureProbeOnCanvas(const Canvas& canvas, int width, int height, SizeMeasure& size);
 
 // Whether a size fits its cells, reaches further and has less fringe than the best.
 bool AcceptsSize(const Geometry& geometry, const SizeMeasure& size, const FontResult& best);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -143,17 +144,22 @@ TEST_F(SizeTrialTest, SelectionKeepsTheLastSizeThatReachesFurtherWithLessFringe)
 }
 
 // Probes and atlases are read in whatever byte order the pixmap holds: the
-// canvas's blue-first read-back and red-first pixmaps measure alike.
+// canvas's blue-first read-back and red-first pixmaps measure alike, and so
+// does the probe read where it lies on the canvas.
 TEST(ProbePixels, MeasureAndBinariseAlikeInEveryByteOrder) {
   const int side = Geometry::Default().probeWidth();
   std::mt19937 random(7);
   for (int round = 0; round < 20; ++round) {
     TPixmap blueFirst(side, side, PF_BGRA8888), redFirst(side, side, PF_RGBA8888);
-    for (int y = 0; y < side; ++y) {
-      for (int x = 0; x < side; ++x) {
+    Canvas canvas(2 * side, 2 * side, 60, nullptr);
+    canvas.SetBlendMode(SOLIDBLEND);
+    for (int y = 0; y < 2 * side; ++y) {
+      for (int x = 0; x < 2 * side; ++x) {
         // Mostly dark, some fringe, some ink; white over black: equal channels.
         const uint32_t level = random() % 3 == 0 ? random() % 256 : 0;
         const uint32_t pixel = 0xFF000000u | level * 0x010101u;
+        canvas.PlotPixel(x, y, pixel, 255);  // beyond the probe too, where nothing is read
+        if (x >= side || y >= side) continue;
         blueFirst.WritePixel(x, y, pixel);
         redFirst.WritePixel(x, y, pixel);
       }
@@ -177,6 +183,10 @@ TEST(ProbePixels, MeasureAndBinariseAlikeInEveryByteOrder) {
     EXPECT_EQ(fromBlue.maxInkY, byHand.maxInkY);
     EXPECT_EQ(fromBlue.grayCount, byHand.grayCount);
     EXPECT_EQ(fromRed.grayCount, byHand.grayCount);
+    SizeMeasure onCanvas;
+    EXPECT_EQ(MeasureProbeOnCanvas(canvas, side, side, onCanvas), inkRight + 1);
+    EXPECT_EQ((std::array{onCanvas.maxInkX, onCanvas.maxInkY, onCanvas.grayCount}),
+              (std::array{byHand.maxInkX, byHand.maxInkY, byHand.grayCount}));
 
     BinariseAtlas(blueFirst);
     BinariseAtlas(redFirst);
