@@ -37,15 +37,15 @@ bool MeansNoRegularFile(int error) {
 
 // Makes `bytes` hold `size` bytes, to be read over. A buffer too small is
 // replaced rather than grown, since its old contents need no copy; one large
-// enough keeps its bytes, so that only what it gains is zeroed first.
-void SizeBuffer(std::vector<uint8_t>& bytes, size_t size) {
-  if (size > bytes.capacity()) std::vector<uint8_t>().swap(bytes);
+// enough is only resized, which neither allocates nor zeroes.
+void SizeBuffer(FontBytes& bytes, size_t size) {
+  if (size > bytes.capacity()) FontBytes().swap(bytes);
   bytes.resize(size);
 }
 
 // Reads up to bytes.size() bytes; the count read, short when the file ended
 // early (it shrank since it was measured), or −1 with errno set.
-ssize_t ReadFully(int fd, std::vector<uint8_t>& bytes) {
+ssize_t ReadFully(int fd, FontBytes& bytes) {
   size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
@@ -57,7 +57,7 @@ ssize_t ReadFully(int fd, std::vector<uint8_t>& bytes) {
   return static_cast<ssize_t>(got);
 }
 
-FontFileRead ReadOpenFile(int fd, std::vector<uint8_t>& bytes) {
+FontFileRead ReadOpenFile(int fd, FontBytes& bytes) {
   struct stat status {};
   if (fstat(fd, &status) != 0) return FontFileRead::SystemError(errno);
   // Only a regular file has a size to trust and an end to reach; its size is
@@ -74,7 +74,7 @@ FontFileRead ReadOpenFile(int fd, std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-FontFileRead ReadFontFile(const std::string& path, std::vector<uint8_t>& bytes) {
+FontFileRead ReadFontFile(const std::string& path, FontBytes& bytes) {
   // The path's own bytes; a NUL inside would open another file.
   if (path.empty() || path.find('\0') != std::string::npos) {
     bytes.clear();
@@ -93,7 +93,7 @@ FontFileRead ReadFontFile(const std::string& path, std::vector<uint8_t>& bytes) 
   return read;
 }
 
-FontFileRead ReadFontStream(const std::string& source, std::vector<uint8_t>& bytes) {
+FontFileRead ReadFontStream(const std::string& source, FontBytes& bytes) {
   const size_t separator = source.find("::");
   const bool isFileStream = separator != std::string::npos && separator > 0 &&
                             std::string_view(source).substr(0, separator) == kFileProtocol;

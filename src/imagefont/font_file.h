@@ -1,10 +1,35 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace cellfont {
+
+// Storage whose elements are made without a value: a buffer that is always
+// read into before it is read from then costs no zeroing when it grows.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}  // NOLINT: rebinding
+
+  template <class U>
+  void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+
+// A font file's bytes.
+using FontBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 // The largest font file read, in bytes; a larger one is no font file.
 inline constexpr int64_t kMaxFontBytes = int64_t{256} << 20;
@@ -32,11 +57,11 @@ struct FontFileRead {
 // `bytes`, without blocking on anything else (a FIFO, socket or device). On
 // anything but kRead, `bytes` is left empty. The caller keeps `bytes` from one
 // file to the next: its storage is reused, so reading a file no larger than
-// one read before allocates nothing and touches no fresh memory.
-FontFileRead ReadFontFile(const std::string& path, std::vector<uint8_t>& bytes);
+// one read before allocates nothing, touches no fresh memory and zeroes nothing.
+FontFileRead ReadFontFile(const std::string& path, FontBytes& bytes);
 
 // Reads the stream named by "proto::rest" into `bytes` as above. The one
 // protocol known is "file::path"; any other names no font file.
-FontFileRead ReadFontStream(const std::string& source, std::vector<uint8_t>& bytes);
+FontFileRead ReadFontStream(const std::string& source, FontBytes& bytes);
 
 }  // namespace cellfont

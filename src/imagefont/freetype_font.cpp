@@ -238,19 +238,19 @@ std::shared_ptr<TFreeTypeLibrary> TFreeTypeLibrary::Create() {
 
 TFreeTypeLibrary::~TFreeTypeLibrary() { FT_Done_FreeType(library_); }
 
-FontFileRead ReadFontSource(const FontSource& src, std::vector<uint8_t>& bytes) {
+FontFileRead ReadFontSource(const FontSource& src, FontBytes& bytes) {
   return src.IsStream() ? ReadFontStream(src.text(), bytes) : ReadFontFile(src.text(), bytes);
 }
 
 std::shared_ptr<TFreeTypeFace> TFreeTypeFace::Open(const FreeTypeLibraryRef& library,
                                                    const FontSource& src) {
-  auto bytes = std::make_shared<std::vector<FT_Byte>>();
+  auto bytes = std::make_shared<FontBytes>();
   if (!ReadFontSource(src, *bytes).IsRead()) return nullptr;
   return FromBytes(library, std::move(bytes));
 }
 
-std::shared_ptr<TFreeTypeFace> TFreeTypeFace::FromBytes(
-    const FreeTypeLibraryRef& library, std::shared_ptr<const std::vector<FT_Byte>> bytes) {
+std::shared_ptr<TFreeTypeFace> TFreeTypeFace::FromBytes(const FreeTypeLibraryRef& library,
+                                                        std::shared_ptr<const FontBytes> bytes) {
   if (!library || !bytes || bytes->empty()) return nullptr;
   std::shared_ptr<TFreeTypeFace> face(new TFreeTypeFace());
   face->library_ = library;
@@ -413,16 +413,16 @@ void TFreeTypeFontLoader::ForgetFace() {
   keptIsStream_ = false;
 }
 
-const std::shared_ptr<std::vector<FT_Byte>>& TFreeTypeFontLoader::FreeBytes() {
+const std::shared_ptr<FontBytes>& TFreeTypeFontLoader::FreeBytes() {
   // Faces live on the loader's thread, so the count is exact.
-  if (!bytes_ || bytes_.use_count() > 1) bytes_ = std::make_shared<std::vector<FT_Byte>>();
+  if (!bytes_ || bytes_.use_count() > 1) bytes_ = std::make_shared<FontBytes>();
   return bytes_;
 }
 
 FreeTypeFaceRef TFreeTypeFontLoader::FaceFor(const FontSource& src) {
   if (keptFace_ && keptText_ == src.text() && keptIsStream_ == src.IsStream()) return keptFace_;
   ForgetFace();
-  const std::shared_ptr<std::vector<FT_Byte>>& bytes = FreeBytes();
+  const std::shared_ptr<FontBytes>& bytes = FreeBytes();
   lastRead_ = ReadFontSource(src, *bytes);
   if (!lastRead_.IsRead()) return nullptr;
   FreeTypeFaceRef face = TFreeTypeFace::FromBytes(library(), bytes);

@@ -48,7 +48,7 @@ using SizeHandle = std::unique_ptr<std::remove_pointer_t<FT_Size>, SizeDeleter>;
 constexpr FT_Int32 kGlyphLoadFlags = FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT;
 
 // Reads a source (a plain file or a "proto::rest" stream) whole into `bytes`.
-FontFileRead ReadFontSource(const FontSource& src, std::vector<uint8_t>& bytes);
+FontFileRead ReadFontSource(const FontSource& src, FontBytes& bytes);
 
 // A face with the bytes it reads, keeping both its library and its bytes alive.
 class TFreeTypeFace {
@@ -58,12 +58,12 @@ class TFreeTypeFace {
   static std::shared_ptr<TFreeTypeFace> Open(const FreeTypeLibraryRef& library,
                                              const FontSource& src);
   // The face of bytes read before, which it keeps; null when they are no font.
-  static std::shared_ptr<TFreeTypeFace> FromBytes(
-      const FreeTypeLibraryRef& library, std::shared_ptr<const std::vector<FT_Byte>> bytes);
+  static std::shared_ptr<TFreeTypeFace> FromBytes(const FreeTypeLibraryRef& library,
+                                                  std::shared_ptr<const FontBytes> bytes);
 
   FT_Face get() const { return face_.get(); }
   FT_Library library() const { return library_->get(); }
-  const std::vector<FT_Byte>& bytes() const { return *_buf; }
+  const FontBytes& bytes() const { return *_buf; }
   // The face's glyph index of the character (FreeType's, 0 when it has none).
   // The first codes are looked up once and remembered: every size of a font
   // asks for each of them several times.
@@ -76,7 +76,7 @@ class TFreeTypeFace {
   mutable std::vector<FT_UInt> charIndexes_;
   // In order of need: the library outlives the bytes, the bytes outlive the face.
   FreeTypeLibraryRef library_;
-  std::shared_ptr<const std::vector<FT_Byte>> _buf;
+  std::shared_ptr<const FontBytes> _buf;
   FaceHandle face_;
 };
 
@@ -126,7 +126,7 @@ class TFreeTypeFont : public TFont {
   // This font's size: the metrics and pixel size it took.
   const FT_Size_Metrics& sizeMetrics() const { return size_->metrics; }
   // The bytes the face reads.
-  const std::vector<FT_Byte>& bytes() const { return face_->bytes(); }
+  const FontBytes& bytes() const { return face_->bytes(); }
   // How many glyphs FreeType has loaded for this font.
   int renderCount() const { return renderCount_; }
 
@@ -175,11 +175,11 @@ class TFreeTypeFontLoader : public TFontLoader {
  private:
   FreeTypeFaceRef FaceFor(const FontSource& src);
   // The byte buffer when no face reads it any more, else a new one.
-  const std::shared_ptr<std::vector<FT_Byte>>& FreeBytes();
+  const std::shared_ptr<FontBytes>& FreeBytes();
 
   FreeTypeLibraryRef library_;
   PenBox window_;
-  std::shared_ptr<std::vector<FT_Byte>> bytes_;
+  std::shared_ptr<FontBytes> bytes_;
   FontFileRead lastRead_;
   FreeTypeFaceRef keptFace_;
   std::string keptText_;

@@ -25,7 +25,7 @@ using Status = FontFileRead::Status;
 using testing::ReadFile;
 using testing::TempDir;
 
-std::vector<uint8_t> BytesOf(const fs::path& path) {
+FontBytes BytesOf(const fs::path& path) {
   const std::string data = ReadFile(path);
   return {data.begin(), data.end()};
 }
@@ -97,7 +97,7 @@ TEST(FontFile, TellsBytesToTryFromNoFontFile) {
     SCOPED_TRACE(c.what);
     const TempDir dir;
     const fs::path path = c.make(dir.path());
-    std::vector<uint8_t> bytes = {1, 2, 3};  // whatever a previous file left
+    FontBytes bytes = {1, 2, 3};  // whatever a previous file left
     const FontFileRead read = ReadFontFile(path.string(), bytes);
     EXPECT_EQ(read.status, c.status);
     EXPECT_EQ(read.error, 0);
@@ -135,7 +135,7 @@ class NoFileDescriptorsLeft {
 };
 
 TEST(FontFile, AFailureOfTheSystemIsNoVerdictOnTheFile) {
-  std::vector<uint8_t> bytes;
+  FontBytes bytes;
   {
     const NoFileDescriptorsLeft exhausted;
     const FontFileRead read = ReadFontFile(testing::kProggyTiny, bytes);
@@ -151,7 +151,7 @@ TEST(FontFile, AFailureOfTheSystemIsNoVerdictOnTheFile) {
 }
 
 TEST(FontFile, ReadsIntoTheSameMemoryUntilAFileIsLarger) {
-  std::vector<uint8_t> bytes;
+  FontBytes bytes;
   ASSERT_TRUE(ReadFontFile(testing::kDejaVuSans, bytes).IsRead());
   const uint8_t* const memory = bytes.data();
   const size_t capacity = bytes.capacity();

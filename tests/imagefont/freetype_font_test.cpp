@@ -64,7 +64,7 @@ std::shared_ptr<TFreeTypeFont> LoadOrFail(const FontSource& src, int size, int s
   return font;
 }
 
-std::vector<FT_Byte> BytesOf(const fs::path& path) {
+FontBytes BytesOf(const fs::path& path) {
   const std::string data = testing::ReadFile(path);
   return {data.begin(), data.end()};
 }
@@ -439,9 +439,9 @@ TEST(SourceFontStreams, UnreadableStreamsGiveNothing) {
   std::ofstream(text) << "not a font";
   const fs::path empty = dir.path() / "empty.ttf";
   std::ofstream{empty};
-  std::vector<FT_Byte> bytes;
+  FontBytes bytes;
   EXPECT_TRUE(ReadFontStream("file::" + text.string(), bytes).IsRead());
-  EXPECT_EQ(bytes, (std::vector<FT_Byte>{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'}));
+  EXPECT_EQ(bytes, (FontBytes{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'}));
   for (const std::string& source :
        {"file::" + (dir.path() / "missing.ttf").string(), "file::" + dir.path().string(),
         "file::" + empty.string(), "http::" + std::string(kDejaVuSans),
@@ -476,8 +476,8 @@ auto WithoutBlockingOn(const fs::path& fifo, Load load) {
 }
 
 // What reading the file at `path` gives: its status and its bytes.
-std::pair<FontFileRead::Status, std::vector<FT_Byte>> ReadWhole(const fs::path& path) {
-  std::vector<FT_Byte> bytes;
+std::pair<FontFileRead::Status, FontBytes> ReadWhole(const fs::path& path) {
+  FontBytes bytes;
   const FontFileRead read = ReadFontFile(path.string(), bytes);
   return {read.status, bytes};
 }
@@ -538,7 +538,7 @@ TEST(SourceFontReading, FilesOverTheSizeLimitAreUnreadableUnread) {
   for (const uintmax_t size : {uintmax_t{kMaxFontBytes} + 1, uintmax_t{5} << 30}) {
     SCOPED_TRACE(size);
     const std::string over = paddedFont("over.ttf", size);
-    std::vector<FT_Byte> bytes;
+    FontBytes bytes;
     EXPECT_EQ(ReadFontFile(over, bytes).status, FontFileRead::Status::kNotAFontFile);
     EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(ReadFontStream("file::" + over, bytes).status, FontFileRead::Status::kNotAFontFile);
