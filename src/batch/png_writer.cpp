@@ -1,9 +1,10 @@
 #include "batch/png_writer.h"
 
-#include <png.h>
+#include <libdeflate.h>
 
 #include <algorithm>
-#include <csetjmp>
+#include <array>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,59 +16,11 @@
 namespace cellfont {
 namespace {
 
-// Where libpng's callbacks leave what went wrong.
-struct PngSink {
-  std::FILE* file = nullptr;
-  bool writeFailed = false;
-  char encoderMessage[128] = {};
-};
-
-void WriteToSink(png_structp png, png_bytep data, size_t length) {
-  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-  if (std::fwrite(data, 1, length, sink->file) != length) {
-    sink->writeFailed = true;
-    png_error(png, "write failed");
-  }
-}
-
-void FlushSink(png_structp png) {
-  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-  if (std::fflush(sink->file) != 0) {
-    sink->writeFailed = true;
-    png_error(png, "flush failed");
-  }
-}
-
-// Keeps the encoder's message instead of printing it, then returns to RunEncoder.
-[[noreturn]] void RecordEncoderError(png_structp png, png_const_charp message) {
-  auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
-  std::snprintf(sink->encoderMessage, sizeof sink->encoderMessage, "%s", message);
-  png_longjmp(png, 1);
-}
-
-void IgnoreEncoderWarning(png_structp, png_const_charp) {}
-
-// Owns the encoder's write and info structs.
-class PngWriteHandle {
- public:
-  explicit PngWriteHandle(PngSink& sink)
-      : png_(png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, RecordEncoderError,
-                                     IgnoreEncoderWarning)),
-        info_(png_ != nullptr ? png_create_info_struct(png_) : nullptr) {
-    if (png_ != nullptr) png_set_write_fn(png_, &sink, WriteToSink, FlushSink);
-  }
-  PngWriteHandle(const PngWriteHandle&) = delete;
-  PngWriteHandle& operator=(const PngWriteHandle&) = delete;
-  ~PngWriteHandle() { png_destroy_write_struct(&png_, &info_); }
-
-  bool IsReady() const { return png_ != nullptr && info_ != nullptr; }
-  png_structp png() const { return png_; }
-  png_infop info() const { return info_; }
-
- private:
-  png_structp png_;
-  png_infop info_;
-};
+// The row filter types of PNG, in the order libpng prefers them on a tie.
+enum Filter : uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
+// A set of filters, one bit each.
+constexpr unsigned Bit(Filter filter) { return 1u << filter; }
+constexpr unsigned kEveryFilter = 0x1F;
 
 // How libpng weighs a filtered byte when it picks a row's filter: its distance
 // from zero, bytes of 128 and above counting as negative.
@@ -168,98 +121,201 @@ FilterWeights RowWeights(const uint8_t* row, const uint8_t* previous, size_t row
   return weights;
 }
 
-// The filter libpng picks for a row of 8-bit RGBA bytes after `previous`: of
-// None, Sub, Up, Average and Paeth, the one whose filtered bytes weigh least,
-// the earlier on a tie. Picked here, it is handed to libpng as the row's only
-// filter: libpng then filters the row once instead of five times, and writes
-// the very bytes it would have chosen.
-int LibpngRowFilter(const uint8_t* row, const uint8_t* previous, size_t rowBytes) {
+// The filter libpng's adaptive selection picks for a row of 8-bit RGBA bytes
+// after `previous` (zeros for the first row) among the filters `allowed`: the
+// one whose filtered bytes weigh least, the earlier on a tie.
+Filter LibpngRowFilter(const uint8_t* row, const uint8_t* previous, size_t rowBytes,
+                       unsigned allowed) {
   // A row repeating the one above (most rows of an atlas) weighs nothing as
   // Up, and nothing at all when it is all zeros, when None is first.
   if (std::memcmp(row, previous, rowBytes) == 0) {
     const bool zeros = std::all_of(row, row + rowBytes, [](uint8_t byte) { return byte == 0; });
-    return zeros ? PNG_FILTER_NONE : PNG_FILTER_UP;
+    if (zeros || (allowed & Bit(kUp)) != 0) return zeros ? kNone : kUp;
   }
   const FilterWeights weights = RowWeights(row, previous, rowBytes);
-  int filter = PNG_FILTER_NONE;
-  size_t least = weights.none;
-  for (const auto& [weight, candidate] : {std::pair{weights.sub, PNG_FILTER_SUB},
-                                          {weights.up, PNG_FILTER_UP},
-                                          {weights.average, PNG_FILTER_AVG},
-                                          {weights.paeth, PNG_FILTER_PAETH}}) {
-    if (weight < least) {
+  const std::array<std::pair<size_t, Filter>, 5> candidates = {{{weights.none, kNone},
+                                                                {weights.sub, kSub},
+                                                                {weights.up, kUp},
+                                                                {weights.average, kAverage},
+                                                                {weights.paeth, kPaeth}}};
+  Filter best = kNone;
+  size_t least = SIZE_MAX;
+  for (const auto& [weight, filter] : candidates) {
+    if ((allowed & Bit(filter)) != 0 && weight < least) {
       least = weight;
-      filter = candidate;
+      best = filter;
     }
   }
-  return filter;
+  return best;
 }
 
-// The pixmap's rows as 8-bit RGBA bytes, one after another.
-std::vector<uint8_t> RgbaRows(const TPixmap& pixmap) {
-  const size_t rowBytes = 4 * static_cast<size_t>(pixmap.width());
-  std::vector<uint8_t> rows(rowBytes * static_cast<size_t>(pixmap.height()));
-  for (int y = 0; y < pixmap.height(); ++y) {
-    uint8_t* const target = rows.data() + rowBytes * static_cast<size_t>(y);
-    std::copy_n(pixmap.Row(y), rowBytes, target);
-    if (pixmap.format() != PF_BGRA8888) continue;
-    for (size_t x = 0; x < rowBytes; x += 4) std::swap(target[x], target[x + 2]);
+// The filters libpng weighs for a row: all of them, less those its image
+// cannot use (no row above in a one-row image, no pixel to the left in a
+// one-column one) and, on the first row, Up and Paeth, which equal None and
+// Sub there.
+unsigned AllowedFilters(int width, int height, int y) {
+  unsigned allowed = kEveryFilter;
+  if (height == 1) allowed &= ~(Bit(kUp) | Bit(kAverage) | Bit(kPaeth));
+  if (width == 1) allowed &= ~(Bit(kSub) | Bit(kAverage) | Bit(kPaeth));
+  if (y == 0) allowed &= ~(Bit(kUp) | Bit(kPaeth));
+  return allowed == 0 ? Bit(kNone) : allowed;
+}
+
+// Writes the row filtered by `filter` into `target`; one loop per filter, so
+// that the compiler can work on many bytes at a time.
+void FilterRow(Filter filter, const uint8_t* row, const uint8_t* previous, size_t rowBytes,
+               uint8_t* target) {
+  const size_t first = std::min(rowBytes, kBytesPerPixel);  // the bytes with no pixel left of them
+  switch (filter) {
+    case kNone:
+      std::memcpy(target, row, rowBytes);
+      return;
+    case kSub:
+      std::memcpy(target, row, first);
+      for (size_t i = first; i < rowBytes; ++i) target[i] = row[i] - row[i - kBytesPerPixel];
+      return;
+    case kUp:
+      for (size_t i = 0; i < rowBytes; ++i) target[i] = row[i] - previous[i];
+      return;
+    case kAverage:
+      for (size_t i = 0; i < first; ++i) target[i] = row[i] - previous[i] / 2;
+      for (size_t i = first; i < rowBytes; ++i) {
+        target[i] = row[i] - (row[i - kBytesPerPixel] + previous[i]) / 2;
+      }
+      return;
+    case kPaeth:
+      for (size_t i = 0; i < first; ++i) target[i] = row[i] - PaethPredictor(0, previous[i], 0);
+      for (size_t i = first; i < rowBytes; ++i) {
+        target[i] = row[i] - PaethPredictor(row[i - kBytesPerPixel], previous[i],
+                                            previous[i - kBytesPerPixel]);
+      }
+      return;
   }
-  return rows;
 }
 
-// Encodes the whole datastream of RGBA rows; false when the encoder reported
-// an error. libpng picks the first row's filter among all; every later row
-// gets the one libpng would pick, when the image is large enough for every
-// filter to apply. Its errors return here by longjmp, so this frame holds
-// nothing that needs destroying.
-bool RunEncoder(png_structp png, png_infop info, const uint8_t* rows, int width, int height,
-                int level) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  const size_t rowBytes = 4 * static_cast<size_t>(width);
-  const bool everyFilterApplies = width > 1 && height > 1;
-  png_set_compression_level(png, level);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* const row = rows + rowBytes * static_cast<size_t>(y);
-    if (y > 0 && everyFilterApplies) {
-      png_set_filter(png, PNG_FILTER_TYPE_BASE, LibpngRowFilter(row, row - rowBytes, rowBytes));
+// Copies a row of the pixmap as red, green, blue, alpha bytes.
+void CopyAsRgba(const TPixmap& pixmap, int y, uint8_t* target) {
+  const size_t rowBytes = kBytesPerPixel * static_cast<size_t>(pixmap.width());
+  std::memcpy(target, pixmap.Row(y), rowBytes);
+  if (pixmap.format() != PF_BGRA8888) return;
+  // Blue and red change places; done a pixel at a time as one 32-bit word.
+  for (size_t x = 0; x < rowBytes; x += kBytesPerPixel) {
+    uint32_t pixel;
+    std::memcpy(&pixel, target + x, 4);
+    if constexpr (std::endian::native == std::endian::little) {
+      pixel = (pixel & 0xFF00FF00u) | (pixel >> 16 & 0xFFu) | (pixel & 0xFFu) << 16;
+    } else {
+      pixel = (pixel & 0x00FF00FFu) | (pixel >> 16 & 0xFF00u) | (pixel & 0xFF00u) << 16;
     }
-    png_write_row(png, row);
+    std::memcpy(target + x, &pixel, 4);
   }
-  png_write_end(png, info);
-  return true;
 }
+
+// Appends a big-endian 32-bit number.
+void AppendNumber(std::vector<uint8_t>& out, uint32_t value) {
+  for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// Appends a chunk: its length, type, data and the CRC of type and data.
+void AppendChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data,
+                 size_t length) {
+  AppendNumber(out, static_cast<uint32_t>(length));
+  const size_t typeAt = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (length > 0) out.insert(out.end(), data, data + length);
+  AppendNumber(out, libdeflate_crc32(0, out.data() + typeAt, 4 + length));
+}
+
+// The largest IDAT chunk: the zlib stream is cut into chunks of this size.
+constexpr size_t kIdatChunkBytes = 8192;
 
 }  // namespace
 
-PngSave SavePixmapPNG(const TPixmap& pixmap, const std::string& path, int level,
-                      std::string& error) {
+void PngEncoder::CompressorDeleter::operator()(libdeflate_compressor* compressor) const {
+  libdeflate_free_compressor(compressor);
+}
+
+PngEncoder::PngEncoder(int level) : level_(level) {}
+
+bool PngEncoder::Encode(const TPixmap& pixmap, std::vector<uint8_t>& png, std::string& why) {
+  png.clear();
   if (pixmap.format() != PF_BGRA8888 && pixmap.format() != PF_RGBA8888) {
-    error = CannotWrite(path, "pixel format " + std::to_string(pixmap.format()) + " is not RGBA");
-    return PngSave::kFailed;
+    why = "pixel format " + std::to_string(pixmap.format()) + " is not RGBA";
+    return false;
   }
+  if (!compressor_) compressor_.reset(libdeflate_alloc_compressor(level_));
+  if (!compressor_) {
+    why = "cannot set up the PNG encoder";
+    return false;
+  }
+  const int width = pixmap.width(), height = pixmap.height();
+  const size_t rowBytes = kBytesPerPixel * static_cast<size_t>(width);
+  FilterRows(pixmap, width, height, rowBytes);
+
+  compressed_.resize(libdeflate_zlib_compress_bound(compressor_.get(), filtered_.size()));
+  const size_t streamBytes =
+      libdeflate_zlib_compress(compressor_.get(), filtered_.data(), filtered_.size(),
+                               compressed_.data(), compressed_.size());
+  if (streamBytes == 0) {
+    why = "the PNG encoder's output did not fit";
+    return false;
+  }
+
+  static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  png.insert(png.end(), std::begin(kSignature), std::end(kSignature));
+  std::vector<uint8_t> header;
+  AppendNumber(header, static_cast<uint32_t>(width));
+  AppendNumber(header, static_cast<uint32_t>(height));
+  // Bit depth 8, colour type 6 (RGBA), compression 0, filter method 0, no interlacing.
+  header.insert(header.end(), {8, 6, 0, 0, 0});
+  AppendChunk(png, "IHDR", header.data(), header.size());
+  for (size_t at = 0; at < streamBytes; at += kIdatChunkBytes) {
+    AppendChunk(png, "IDAT", compressed_.data() + at, std::min(kIdatChunkBytes, streamBytes - at));
+  }
+  AppendChunk(png, "IEND", nullptr, 0);
+  return true;
+}
+
+void PngEncoder::FilterRows(const TPixmap& pixmap, int width, int height, size_t rowBytes) {
+  filtered_.resize((rowBytes + 1) * static_cast<size_t>(height));
+  previous_.assign(rowBytes, 0);
+  row_.resize(rowBytes);
+  for (int y = 0; y < height; ++y) {
+    CopyAsRgba(pixmap, y, row_.data());
+    const Filter filter =
+        LibpngRowFilter(row_.data(), previous_.data(), rowBytes, AllowedFilters(width, height, y));
+    uint8_t* const target = filtered_.data() + (rowBytes + 1) * static_cast<size_t>(y);
+    target[0] = filter;
+    FilterRow(filter, row_.data(), previous_.data(), rowBytes, target + 1);
+    std::swap(row_, previous_);
+  }
+}
+
+PngSave SavePng(const std::vector<uint8_t>& png, const std::string& path, std::string& error) {
   AtomicFile file(path);
   if (!file.Open(error)) return PngSave::kFailed;
-  PngSink sink;
-  sink.file = file.stream();
-  PngWriteHandle encoder(sink);
-  if (!encoder.IsReady()) {
-    error = CannotWrite(path, "cannot set up the PNG encoder");
-    return PngSave::kFailed;
-  }
-  const std::vector<uint8_t> rows = RgbaRows(pixmap);
-  const bool encoded = RunEncoder(encoder.png(), encoder.info(), rows.data(), pixmap.width(),
-                                  pixmap.height(), level);
-  if (sink.writeFailed) return PngSave::kStreamFailed;
-  if (!encoded) {
-    error = CannotWrite(path, std::string("PNG encoder: ") + sink.encoderMessage);
-    return PngSave::kFailed;
+  if (std::fwrite(png.data(), 1, png.size(), file.stream()) != png.size()) {
+    return PngSave::kStreamFailed;
   }
   if (!file.Close(error)) return PngSave::kStreamFailed;
   return file.Commit(error) ? PngSave::kSaved : PngSave::kFailed;
+}
+
+PngSave SavePixmapPNG(PngEncoder& encoder, const TPixmap& pixmap, const std::string& path,
+                      std::string& error) {
+  std::vector<uint8_t> png;
+  std::string why;
+  if (!encoder.Encode(pixmap, png, why)) {
+    error = CannotWrite(path, why);
+    return PngSave::kFailed;
+  }
+  return SavePng(png, path, error);
+}
+
+PngSave SavePixmapPNG(const TPixmap& pixmap, const std::string& path, int level,
+                      std::string& error) {
+  PngEncoder encoder(level);
+  return SavePixmapPNG(encoder, pixmap, path, error);
 }
 
 }  // namespace cellfont

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "canvas/pixmap.h"
+
+struct libdeflate_compressor;
 
 namespace cellfont {
 
@@ -12,9 +17,40 @@ enum class PngSave {
   kStreamFailed,  // the encoded bytes could not be written (a full device)
 };
 
-// Saves an RGBA or BGRA pixmap as an 8-bit RGBA PNG at compression level
-// `level`, bytes always in the order red, green, blue, alpha, written whole
-// or not at all (AtomicFile).
+// Turns RGBA or BGRA pixmaps into 8-bit RGBA PNG datastreams: signature,
+// IHDR, the zlib stream cut into IDAT chunks of 8192 bytes, IEND. Each row
+// gets the filter libpng's adaptive selection would give it; the rows are
+// compressed by libdeflate at the encoder's level, a whole image at a time
+// (three times as fast as zlib at level 5 on atlases, and no larger). The
+// encoder keeps its compressor and buffers from one image to the next.
+class PngEncoder {
+ public:
+  explicit PngEncoder(int level);
+
+  // The datastream of the pixmap, bytes in the order red, green, blue,
+  // alpha; false with the reason in `why` for another pixel format or when
+  // the compressor cannot be made.
+  bool Encode(const TPixmap& pixmap, std::vector<uint8_t>& png, std::string& why);
+
+ private:
+  struct CompressorDeleter {
+    void operator()(libdeflate_compressor* compressor) const;
+  };
+  // Fills `filtered_` with each row's filter type and filtered bytes.
+  void FilterRows(const TPixmap& pixmap, int width, int height, size_t rowBytes);
+
+  int level_;
+  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
+  std::vector<uint8_t> row_, previous_, filtered_, compressed_;
+};
+
+// Writes the datastream whole or not at all (AtomicFile).
+PngSave SavePng(const std::vector<uint8_t>& png, const std::string& path, std::string& error);
+
+// Encodes the pixmap with `encoder` and saves it at `path`.
+PngSave SavePixmapPNG(PngEncoder& encoder, const TPixmap& pixmap, const std::string& path,
+                      std::string& error);
+// The same with an encoder of compression level `level` made for this file.
 PngSave SavePixmapPNG(const TPixmap& pixmap, const std::string& path, int level,
                       std::string& error);
 

@@ -26,7 +26,10 @@ bool WriteWidthFile(const std::string& path, const std::string& line, std::strin
 }
 
 ResultFiles::ResultFiles(std::filesystem::path folder, const Geometry& geometry, RunEvents& events)
-    : folder_(std::move(folder)), geometry_(geometry), events_(events) {}
+    : folder_(std::move(folder)),
+      geometry_(geometry),
+      events_(events),
+      atlasEncoder_(kAtlasCompressionLevel) {}
 
 bool ResultFiles::PrepareSubFolder(const std::filesystem::path& folder, std::string& error) {
   if (preparedFolders_.contains(folder)) return true;
@@ -66,7 +69,7 @@ ResultFiles::Written ResultFiles::Write(const FontResult& result, WrittenResult&
     fail(CannotWrite(atlasPath, "no atlas was captured"));
     return status;
   }
-  switch (SavePixmapPNG(*result.atlas, atlasPath, kAtlasCompressionLevel, error)) {
+  switch (SavePixmapPNG(atlasEncoder_, *result.atlas, atlasPath, error)) {
     case PngSave::kSaved:
       written.atlasFile = std::filesystem::path(atlasPath).filename().string();
       break;

@@ -7,6 +7,7 @@
 
 #include "batch/font_result.h"
 #include "batch/geometry.h"
+#include "batch/png_writer.h"
 #include "batch/result_sink.h"
 #include "batch/run_events.h"
 
@@ -37,6 +38,7 @@ class ResultFiles {
   RunEvents& events_;
   std::chrono::system_clock::time_point runStart_ = std::chrono::system_clock::now();
   std::set<std::filesystem::path> preparedFolders_;
+  PngEncoder atlasEncoder_;
 };
 
 // Writes `line` and CR LF as the width file at `path`.

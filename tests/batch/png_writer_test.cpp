@@ -1,10 +1,12 @@
-// The atlas writer picks each row's filter itself, as libpng would: its files
-// must hold exactly the bytes that libpng writes when it picks every filter.
+// The atlas writer picks each row's filter itself, as libpng would, and
+// compresses with a compressor of its own: its image data, once inflated, must
+// be exactly what libpng's holds when it picks every filter.
 
 #include "batch/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <functional>
@@ -55,6 +57,27 @@ std::string LibpngAlone(const TPixmap& pixmap, int level) {
   return written ? bytes : std::string();
 }
 
+// The image data of a PNG datastream: its IDAT chunks joined and inflated,
+// each row's filter type followed by its filtered bytes. Empty when it does
+// not inflate.
+std::string InflatedImageData(const std::string& png) {
+  std::string stream;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(png[i])); };
+    const uint32_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    if (png.compare(at + 4, 4, "IDAT") == 0) stream += png.substr(at + 8, length);
+    at += 12 + length;
+  }
+  std::string data(1 << 20, '\0');
+  uLongf size = data.size();
+  if (uncompress(reinterpret_cast<Bytef*>(data.data()), &size,
+                 reinterpret_cast<const Bytef*>(stream.data()), stream.size()) != Z_OK) {
+    return {};
+  }
+  data.resize(size);
+  return data;
+}
+
 using PixelSource = std::function<uint32_t(int x, int y, std::mt19937& random)>;
 
 TPixmap MakePixmap(int width, int height, int format, const PixelSource& pixel) {
@@ -93,7 +116,7 @@ const ImageCase kImages[] = {
     {"odd sizes", 17, 9, [](int, int, std::mt19937& r) { return static_cast<uint32_t>(r()); }},
 };
 
-TEST(PngWriter, WritesTheBytesLibpngWritesWhenItPicksTheFilters) {
+TEST(PngWriter, WritesTheImageDataLibpngWritesWhenItPicksTheFilters) {
   const TempDir dir;
   const fs::path path = dir.path() / "atlas.png";
   for (const ImageCase& image : kImages) {
@@ -106,7 +129,12 @@ TEST(PngWriter, WritesTheBytesLibpngWritesWhenItPicksTheFilters) {
         ASSERT_EQ(SavePixmapPNG(pixmap, path.string(), level, error), PngSave::kSaved) << error;
         const std::string expected = LibpngAlone(pixmap, level);
         ASSERT_FALSE(expected.empty());
-        EXPECT_TRUE(ReadFile(path) == expected) << "the files differ";
+        const std::string ours = ReadFile(path);
+        // Signature and IHDR are libpng's to the byte.
+        EXPECT_TRUE(ours.substr(0, 33) == expected.substr(0, 33)) << "the headers differ";
+        const std::string data = InflatedImageData(ours);
+        ASSERT_EQ(data.size(), static_cast<size_t>(image.height) * (4 * image.width + 1));
+        EXPECT_TRUE(data == InflatedImageData(expected)) << "the image data differ";
       }
     }
   }

@@ -166,7 +166,7 @@ field() { sed -n "s/^ $1: //p" "$work/deb.info"; }
 [ "$(field Package)" = cellfont ] || fail "the package is named '$(field Package)'"
 [ "cellfont $(field Version)" = "$VERSION" ] || fail "package version $(field Version)"
 depends=$(field Depends)
-for library in libc6 libfreetype6 libpng16-16 libsdl2-2.0-0; do
+for library in libc6 libfreetype6 libdeflate0 libsdl2-2.0-0; do
   [[ ", $depends," =~ ,\ $library[\ ,] ]] || fail "Depends lacks $library: $depends"
 done
 note "package $(basename "$deb"); Depends: $depends"
