@@ -81,6 +81,14 @@ void CaptureBestSize(const Geometry& geometry, const Canvas& canvas, const SizeM
   best.bestMaxInkY = size.maxInkY;
   best.bestSize = size.size;
   best.bestGrayCount = size.grayCount;
+  best.widths = widths;
+  if (const int space = geometry.IndexOf(kSpaceCode); space >= 0) {
+    best.widths[space] = SpaceWidth(best.bestMaxInkX);
+  }
+  // With too much fringe the font has no results so far, and the atlas would
+  // go unused: a later size can only be accepted with less fringe, and is
+  // captured then.
+  if (!best.HasResults(geometry)) return;
   // Read before the frame is presented, so the atlas holds this size's cells;
   // into the atlas of the size it replaces, which nothing else holds.
   const int width = geometry.atlasWidth(), height = geometry.atlasHeight();
@@ -88,10 +96,6 @@ void CaptureBestSize(const Geometry& geometry, const Canvas& canvas, const SizeM
     best.atlas = std::make_shared<TPixmap>(width, height, PF_BGRA8888);
   }
   canvas.ReadBackInto(0, geometry.atlasTop(), width, height, *best.atlas);
-  best.widths = widths;
-  if (const int space = geometry.IndexOf(kSpaceCode); space >= 0) {
-    best.widths[space] = SpaceWidth(best.bestMaxInkX);
-  }
 }
 
 // The order in which a size is measured when it may stop early. First come
@@ -334,12 +338,14 @@ int SpaceWidth(int bestMaxInkX) {
 
 void BinariseAtlas(TPixmap& atlas) {
   if (atlas.format() == PF_BGRA8888) {
-    // Blue, the brightness, comes first; ink becomes four 255 bytes, the rest four zeros.
+    // Blue, the brightness, comes first; ink becomes four 255 bytes, the rest
+    // four zeros. A pixel at a time as one 32-bit word, which the compiler
+    // does many of at once.
     for (int y = 0; y < atlas.height(); ++y) {
       uint8_t* const row = atlas.Row(y);
       for (int x = 0; x < atlas.width(); ++x) {
-        const uint8_t value = IsInk(row[4 * x]) ? 0xFF : 0x00;
-        std::fill_n(row + 4 * x, 4, value);
+        const uint32_t pixel = IsInk(row[4 * x]) ? 0xFFFFFFFFu : 0u;
+        std::memcpy(row + 4 * x, &pixel, 4);
       }
     }
     return;
