@@ -35,8 +35,13 @@ install_packages() {
 # fresh clone elsewhere finds the same cache.
 build_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   -DCELLFONT_WERROR=ON)
+# The program as run.sh builds it: optimised further (-O3), where GCC warns of
+# things it does not see at -O2.
+release_options=(-DCMAKE_BUILD_TYPE=Release -DCELLFONT_WERROR=ON -DCELLFONT_TESTS=OFF
+  -DCELLFONT_BENCH=OFF)
 if command -v ccache >/dev/null; then
   build_options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  release_options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 fi
 
@@ -74,6 +79,11 @@ repeat_shuffled() {
   done <"$logs/failed"
 }
 
+build_release() {
+  cmake -S . -B build/release-check "${release_options[@]}"
+  cmake --build build/release-check -j2
+}
+
 build_fuzz() {
   CXX=clang++ cmake -S . -B build/fuzz "${build_options[@]}" \
     -DCELLFONT_FUZZ=ON -DCELLFONT_TESTS=OFF -DCELLFONT_BENCH=OFF
@@ -90,6 +100,8 @@ phase "build/test: build with the tests and benchmarks" \
   build build/test -DCELLFONT_SANITIZE=OFF -DCELLFONT_TESTS=ON -DCELLFONT_BENCH=ON
 phase "build/test: tests" run_tests build/test
 phase "build/test: every test program twice, in shuffled order" repeat_shuffled
+
+phase "build/release-check: the program as run.sh builds it, warnings as errors" build_release
 
 phase "build/asan: build with AddressSanitizer and UndefinedBehaviorSanitizer" \
   build build/asan -DCELLFONT_SANITIZE=ON -DCELLFONT_TESTS=ON -DCELLFONT_BENCH=OFF

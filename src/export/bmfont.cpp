@@ -35,7 +35,10 @@ std::string Pair(const std::string& key, int value) {
 template <size_t N>
 std::string Joined(const std::array<int, N>& values) {
   std::string joined;
-  for (const int value : values) joined += (joined.empty() ? "" : ",") + std::to_string(value);
+  for (const int value : values) {
+    if (!joined.empty()) joined += ',';
+    joined += std::to_string(value);
+  }
   return joined;
 }
 

@@ -61,7 +61,10 @@ std::string Attribute(const std::string& name, int value) {
 template <size_t N>
 std::string Attribute(const std::string& name, const std::array<int, N>& values) {
   std::string joined;
-  for (const int value : values) joined += (joined.empty() ? "" : ",") + std::to_string(value);
+  for (const int value : values) {
+    if (!joined.empty()) joined += ',';
+    joined += std::to_string(value);
+  }
   return " " + name + "=\"" + joined + "\"";
 }
 

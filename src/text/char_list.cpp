@@ -4,6 +4,7 @@
 #include <charconv>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "text/names.h"
 #include "text/utf8.h"
@@ -24,7 +25,12 @@ std::optional<int> ParseCode(std::string_view text, std::string& error) {
       std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
   if (digits.empty() || failure == std::errc::invalid_argument ||
       end != digits.data() + digits.size()) {
-    error = "'" + std::string(text) + "' is not a code (a decimal number or U+ and hex digits)";
+    // Made piece by piece: GCC 12 at -O3 flags `"'" + std::string&&`, and a
+    // short literal assigned to `error`, with a false -Wrestrict.
+    std::string message(1, '\'');
+    message += text;
+    message += "' is not a code (a decimal number or U+ and hex digits)";
+    error = std::move(message);
     return std::nullopt;
   }
   if (failure == std::errc::result_out_of_range || value < kFirstListCode ||
