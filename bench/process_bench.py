@@ -10,9 +10,10 @@ the first round warms the caches and is not counted, and each figure is the
 median over the rounds. The baseline is bench/freetype_alone, which renders the
 same glyphs (codes 32 to 176, sizes 12 to 18) of the same fonts.
 
-  bench/process_bench.py build/test/cellfont build/test/bench [--rounds 7] [--only speed]
+  bench/process_bench.py build/release/cellfont build/test/bench [--rounds 7] [--only speed]
 
-where build/test/bench holds freetype_alone and run_measured.
+where build/release/cellfont is the program as run.sh builds it (what users run)
+and build/test/bench holds freetype_alone and run_measured.
 
 Folders:
   empty  no font: the program's start-up
