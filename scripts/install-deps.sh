@@ -5,8 +5,7 @@ set -euo pipefail
 
 readonly PACKAGES=(
   # Build
-  g++ cmake make pkg-config libfreetype-dev libdeflate-dev libpng-dev zlib1g-dev libsdl2-dev
-  libx11-dev
+  g++ cmake make pkg-config libfreetype-dev libdeflate-dev libsdl2-dev libx11-dev
   libcli11-dev
   # The man page, made from the program's --help at build time
   help2man

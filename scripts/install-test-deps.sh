@@ -5,8 +5,9 @@
 set -euo pipefail
 
 readonly PACKAGES=(
-  # Test and benchmark frameworks; ccache keeps the three builds of test.sh short
-  libgtest-dev libbenchmark-dev ccache
+  # Test and benchmark frameworks; ccache keeps the builds of test.sh short; libpng and
+  # zlib read the atlases back
+  libgtest-dev libbenchmark-dev ccache libpng-dev zlib1g-dev
   # The fuzz target and the sanitizer runtime of clang
   clang libclang-rt-14-dev
   # Tests of the window and of the terminal: an X server of their own, a pane to watch
