@@ -166,10 +166,12 @@ def report(chosen, sets, runs, rounds):
         ft, one, two = (runs[(name, label)] for label in ("freetype", "-j 1", "-j 2"))
         cpu = lambda r: median(r, "user") + median(r, "system")
         print("%s (%d fonts):" % (name, len(sets[name])))
-        print("  -j 1 wall %.2f x FreeType alone (CPU %.2f x); system time %.2f x user time; "
+        user = median(one, "user")
+        # Under a millisecond the kernel's accounting says nothing of the split.
+        split = "%.2f x" % (median(one, "system") / user) if user >= 1e-3 else "(too short to tell)"
+        print("  -j 1 wall %.2f x FreeType alone (CPU %.2f x); system time %s user time; "
               "page faults %.2f x FreeType's" %
-              (median(one, "wall") / median(ft, "wall"), cpu(one) / max(cpu(ft), 1e-9),
-               median(one, "system") / max(median(one, "user"), 1e-9),
+              (median(one, "wall") / median(ft, "wall"), cpu(one) / max(cpu(ft), 1e-9), split,
                median(one, "faults") / median(ft, "faults")))
         print("  -j 2 wall %.2f x -j 1, %.2f x FreeType alone; CPU %.2f x -j 1's" %
               (median(two, "wall") / median(one, "wall"), median(two, "wall") / median(ft, "wall"),
