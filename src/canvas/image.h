@@ -49,6 +49,7 @@ class TImageFrame {
   void DrawPlainCopy(Canvas& canvas, int tx, int ty) const;
 
   std::vector<uint32_t> texels_;
+  bool whiteCoverage_ = false;  // every texel white, its alpha a glyph's coverage
 };
 
 // A one-frame image made from a pixmap. Its texture is made on first use.

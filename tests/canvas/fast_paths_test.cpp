@@ -61,8 +61,8 @@ const Paint kPaints[] = {{255, 255, 255, 1.0f}, {255, 255, 255, 0.5f}, {255, 255
 
 const int kBlendModes[] = {ALPHABLEND, MASKBLEND, SOLIDBLEND, 0};
 
-// A small canvas whose every pixel differs, so that any blend against the
-// wrong destination shows.
+// A small canvas whose every pixel differs (see Prepare), so that any blend
+// against the wrong destination shows.
 std::unique_ptr<Canvas> PatternCanvas(DrawPaths paths) {
   auto canvas = std::make_unique<Canvas>(40, 30, 60, OpenHeadlessDisplay(),
                                          testing::FakeClock(std::make_shared<testing::FakeTime>()));
@@ -70,10 +70,14 @@ std::unique_ptr<Canvas> PatternCanvas(DrawPaths paths) {
   return canvas;
 }
 
+// The pattern, but for a black band like the measurement's cleared cells,
+// where glyph rows that land wholly on black take a path of their own.
 void Prepare(Canvas& canvas, const Rect& clip, const Paint& paint, int mode) {
   for (int y = 0; y < canvas.height(); ++y) {
     for (int x = 0; x < canvas.width(); ++x) {
-      canvas.raster().Set(x, y, (x * 0x0B0305u + y * 0x03110Du + 0x102030u) & 0xFFFFFF);
+      const bool black = y >= 8 && y < 22 && x < 24;
+      canvas.raster().Set(x, y,
+                          black ? 0u : (x * 0x0B0305u + y * 0x03110Du + 0x102030u) & 0xFFFFFF);
     }
   }
   canvas.SetClipRect(clip.x, clip.y, clip.w, clip.h);
