@@ -8,6 +8,7 @@
 
 #include "export/bmfont.h"
 #include "export/bmfont_content.h"
+#include "support/made_up_result.h"
 
 namespace cellfont {
 namespace {
@@ -58,19 +59,10 @@ Block NextBlock(BinaryReader& reader) {
 
 const Geometry kGeometry = Geometry::Default();
 
+// The made-up result, with a 'B' 16 pixels wide.
 FontResult MadeUpResult(const std::string& file) {
-  FontResult result;
-  result.file = file;
-  result.bestSize = 15;
-  result.bestMaxInkX = 7;
-  result.bestMaxInkY = 11;
-  result.bestGrayCount = 42;
-  for (const int code : kGeometry.codes) result.widths.push_back(1 + code % 7);
+  FontResult result = testing::MadeUpResult(file);
   result.widths[kGeometry.IndexOf('B')] = 16;
-  result.atlas =
-      std::make_shared<TPixmap>(kGeometry.atlasWidth(), kGeometry.atlasHeight(), PF_RGBA8888);
-  const CellCorner h = kGeometry.CellInAtlas(kGeometry.IndexOf('H'));
-  for (int y = 2; y <= 9; ++y) result.atlas->WritePixel(h.x + 3, h.y + y, 0xFFFFFFFFu);
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/made_up_result.h"
 #include "support/png_reader.h"
 #include "support/test_support.h"
 
@@ -89,25 +90,15 @@ std::vector<Line> CharLines(const std::vector<Line>& lines) {
 const Geometry kGeometry = Geometry::Default();
 constexpr int kAtlasSide = 192;
 
-void Ink(TPixmap& atlas, int code, int x, int y) {
-  const CellCorner cell = kGeometry.CellInAtlas(kGeometry.IndexOf(code));
-  atlas.WritePixel(cell.x + x, cell.y + y, 0xFFFFFFFFu);
-}
+using testing::InkInCell;
 
-// A font whose 'H' has ink on rows 2 to 9 and whose ink reaches row 11.
+// The made-up result, its 'H' with ink on rows 2 to 9, its 'g' reaching row
+// 11, an 'A' 0 and a 'B' 16 pixels wide.
 FontResult MadeUpResult(const std::string& file) {
-  FontResult result;
-  result.file = file;
-  result.bestSize = 15;
-  result.bestMaxInkX = 7;
-  result.bestMaxInkY = 11;
-  result.bestGrayCount = 42;
-  for (const int code : kGeometry.codes) result.widths.push_back(1 + code % 7);
+  FontResult result = testing::MadeUpResult(file);
   result.widths[kGeometry.IndexOf('A')] = 0;
   result.widths[kGeometry.IndexOf('B')] = 16;
-  result.atlas = std::make_shared<TPixmap>(kAtlasSide, kAtlasSide, PF_RGBA8888);
-  for (int y = 2; y <= 9; ++y) Ink(*result.atlas, 'H', 3, y);
-  Ink(*result.atlas, 'g', 2, 11);
+  InkInCell(*result.atlas, 'g', 2, 11);
   return result;
 }
 

@@ -7,26 +7,14 @@
 #include <vector>
 
 #include "export/bmfont.h"
+#include "support/made_up_result.h"
 
 namespace cellfont {
 namespace {
 
 const Geometry kGeometry = Geometry::Default();
 
-FontResult MadeUpResult(const std::string& file) {
-  FontResult result;
-  result.file = file;
-  result.bestSize = 15;
-  result.bestMaxInkX = 7;
-  result.bestMaxInkY = 11;
-  result.bestGrayCount = 42;
-  for (const int code : kGeometry.codes) result.widths.push_back(1 + code % 7);
-  result.atlas =
-      std::make_shared<TPixmap>(kGeometry.atlasWidth(), kGeometry.atlasHeight(), PF_RGBA8888);
-  const CellCorner h = kGeometry.CellInAtlas(kGeometry.IndexOf('H'));
-  for (int y = 2; y <= 9; ++y) result.atlas->WritePixel(h.x + 3, h.y + y, 0xFFFFFFFFu);
-  return result;
-}
+using testing::MadeUpResult;
 
 std::optional<std::string> Xml(const FontResult& result, const std::string& png,
                                std::string& error) {

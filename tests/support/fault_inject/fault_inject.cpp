@@ -92,6 +92,25 @@ bool IsUnnamedFileOpen(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
 bool TakesMode(int flags) { return (flags & O_CREAT) != 0 || IsUnnamedFileOpen(flags); }
 bool RefusesOpen(int flags) { return settings.noTmpfile && IsUnnamedFileOpen(flags); }
 
+// The error an open of `path` with `flags` is to fail with, or 0 to let it through.
+int OpenFault(const char* path, int flags) {
+  if (RefusesOpen(flags)) return EOPNOTSUPP;
+  if (OutOfDescriptorsFor(path)) return EMFILE;
+  return 0;
+}
+
+// The open family once the mode is taken from the arguments: the fault, or the real call.
+int Open(std::atomic<OpenFunction*>& real, const char* name, const char* path, int flags,
+         mode_t mode) {
+  if (const int fault = OpenFault(path, flags)) return FailWith(fault);
+  return Real(real, name)(path, flags, mode);
+}
+int OpenAt(std::atomic<OpenAtFunction*>& real, const char* name, int folder, const char* path,
+           int flags, mode_t mode) {
+  if (const int fault = OpenFault(path, flags)) return FailWith(fault);
+  return Real(real, name)(folder, path, flags, mode);
+}
+
 // Appends a line to the note file through the real open, leaving errno as it was.
 void NoteRename() {
   const int saved = errno;
@@ -154,10 +173,8 @@ int open(const char* path, int flags, ...) {
   va_start(rest, flags);
   const mode_t mode = TakesMode(flags) ? va_arg(rest, mode_t) : 0;
   va_end(rest);
-  if (RefusesOpen(flags)) return FailWith(EOPNOTSUPP);
-  if (OutOfDescriptorsFor(path)) return FailWith(EMFILE);
   static std::atomic<OpenFunction*> real{nullptr};
-  return Real(real, "open")(path, flags, mode);
+  return Open(real, "open", path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
@@ -165,10 +182,8 @@ int open64(const char* path, int flags, ...) {
   va_start(rest, flags);
   const mode_t mode = TakesMode(flags) ? va_arg(rest, mode_t) : 0;
   va_end(rest);
-  if (RefusesOpen(flags)) return FailWith(EOPNOTSUPP);
-  if (OutOfDescriptorsFor(path)) return FailWith(EMFILE);
   static std::atomic<OpenFunction*> real{nullptr};
-  return Real(real, "open64")(path, flags, mode);
+  return Open(real, "open64", path, flags, mode);
 }
 
 int openat(int folder, const char* path, int flags, ...) {
@@ -176,10 +191,8 @@ int openat(int folder, const char* path, int flags, ...) {
   va_start(rest, flags);
   const mode_t mode = TakesMode(flags) ? va_arg(rest, mode_t) : 0;
   va_end(rest);
-  if (RefusesOpen(flags)) return FailWith(EOPNOTSUPP);
-  if (OutOfDescriptorsFor(path)) return FailWith(EMFILE);
   static std::atomic<OpenAtFunction*> real{nullptr};
-  return Real(real, "openat")(folder, path, flags, mode);
+  return OpenAt(real, "openat", folder, path, flags, mode);
 }
 
 int openat64(int folder, const char* path, int flags, ...) {
@@ -187,10 +200,8 @@ int openat64(int folder, const char* path, int flags, ...) {
   va_start(rest, flags);
   const mode_t mode = TakesMode(flags) ? va_arg(rest, mode_t) : 0;
   va_end(rest);
-  if (RefusesOpen(flags)) return FailWith(EOPNOTSUPP);
-  if (OutOfDescriptorsFor(path)) return FailWith(EMFILE);
   static std::atomic<OpenAtFunction*> real{nullptr};
-  return Real(real, "openat64")(folder, path, flags, mode);
+  return OpenAt(real, "openat64", folder, path, flags, mode);
 }
 
 }  // extern "C"
