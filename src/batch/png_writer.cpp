@@ -229,6 +229,17 @@ void AppendChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t
 // The largest IDAT chunk: the zlib stream is cut into chunks of this size.
 constexpr size_t kIdatChunkBytes = 8192;
 
+// Writes the datastream whole or not at all.
+PngSave SavePng(const std::vector<uint8_t>& png, const std::string& path, std::string& error) {
+  AtomicFile file(path);
+  if (!file.Open(error)) return PngSave::kFailed;
+  if (std::fwrite(png.data(), 1, png.size(), file.stream()) != png.size()) {
+    return PngSave::kStreamFailed;
+  }
+  if (!file.Close(error)) return PngSave::kStreamFailed;
+  return file.Commit(error) ? PngSave::kSaved : PngSave::kFailed;
+}
+
 }  // namespace
 
 void PngEncoder::CompressorDeleter::operator()(libdeflate_compressor* compressor) const {
@@ -289,16 +300,6 @@ void PngEncoder::FilterRows(const TPixmap& pixmap, int width, int height, size_t
     FilterRow(filter, row_.data(), previous_.data(), rowBytes, target + 1);
     std::swap(row_, previous_);
   }
-}
-
-PngSave SavePng(const std::vector<uint8_t>& png, const std::string& path, std::string& error) {
-  AtomicFile file(path);
-  if (!file.Open(error)) return PngSave::kFailed;
-  if (std::fwrite(png.data(), 1, png.size(), file.stream()) != png.size()) {
-    return PngSave::kStreamFailed;
-  }
-  if (!file.Close(error)) return PngSave::kStreamFailed;
-  return file.Commit(error) ? PngSave::kSaved : PngSave::kFailed;
 }
 
 PngSave SavePixmapPNG(PngEncoder& encoder, const TPixmap& pixmap, const std::string& path,

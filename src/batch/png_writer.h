@@ -44,10 +44,8 @@ class PngEncoder {
   std::vector<uint8_t> row_, previous_, filtered_, compressed_;
 };
 
-// Writes the datastream whole or not at all (AtomicFile).
-PngSave SavePng(const std::vector<uint8_t>& png, const std::string& path, std::string& error);
-
-// Encodes the pixmap with `encoder` and saves it at `path`.
+// Encodes the pixmap with `encoder` and saves it at `path`, written whole or
+// not at all (AtomicFile).
 PngSave SavePixmapPNG(PngEncoder& encoder, const TPixmap& pixmap, const std::string& path,
                       std::string& error);
 // The same with an encoder of compression level `level` made for this file.

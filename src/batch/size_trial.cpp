@@ -35,11 +35,10 @@ int Brightness(uint32_t pixel) { return static_cast<int>(pixel & 0xFF); }
 // box is filled: the same pixels at a fraction of the cost.
 void ClearProbe(Workbench& bench) {
   const Geometry& geometry = bench.geometry();
+  const PixelBox drawn = bench.TakeOriginInk();
   const PixelBox ink =
-      Intersect(PixelBox{0, 0, geometry.probeClearWidth(), geometry.probeClearHeight()},
-                bench.originInk().left, bench.originInk().top, bench.originInk().right,
-                bench.originInk().bottom);
-  bench.originInk() = PixelBox{};
+      Intersect(PixelBox{0, 0, geometry.probeClearWidth(), geometry.probeClearHeight()}, drawn.left,
+                drawn.top, drawn.right, drawn.bottom);
   if (ink.empty()) return;
   Canvas& canvas = bench.canvas();
   canvas.SetColor(0, 0, 0);
@@ -65,7 +64,7 @@ int MeasureCharacter(Workbench& bench, int index, SizeMeasure& size) {
   const std::u16string text(1, static_cast<char16_t>(code));
   canvas.TakeDrawnBox();
   DrawString(canvas, text, 0, 0);
-  bench.originInk() = canvas.TakeDrawnBox();
+  bench.NoteOriginInk(canvas.TakeDrawnBox());
   canvas.SetClipRect(cell.x, cell.y, geometry.cellWidth, geometry.cellHeight);
   DrawString(canvas, text, static_cast<float>(cell.x), static_cast<float>(cell.y));
   canvas.SetClipRect(0, 0, canvas.width(), canvas.height());

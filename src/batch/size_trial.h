@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/font_result.h"
@@ -33,9 +34,10 @@ class Workbench {
   FontLoaderChain& loaders() { return loaders_; }
   // The positions in the geometry's codes, in the order that rejects a size soonest.
   const std::vector<int>& tellingOrder() const { return tellingOrder_; }
-  // What the last character drawn at the origin may have left in the
-  // probe's clear region, the rest of which is black.
-  PixelBox& originInk() { return originInk_; }
+  // The box the last character drawn at the origin covered: all that the
+  // probe's clear region may hold besides black. Taking it forgets it.
+  void NoteOriginInk(const PixelBox& box) { originInk_ = box; }
+  PixelBox TakeOriginInk() { return std::exchange(originInk_, PixelBox{}); }
 
  private:
   const Geometry& geometry_;
