@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/zeroed_allocator.h"
+
 namespace cellfont {
 
 // A colour channel as drawn: values outside 0..255 are clamped (see TDrawingState).
@@ -49,33 +51,6 @@ inline void FillPixels(uint32_t* first, size_t count, uint32_t rgb) {
     std::fill_n(first, count, rgb);
   }
 }
-
-// Storage that comes zeroed from the system (calloc) and is not written again
-// when elements are made: the pages of a canvas that nothing is ever drawn on
-// are never touched, so they cost neither a page fault nor memory.
-template <class T>
-struct ZeroedAllocator {
-  using value_type = T;
-
-  ZeroedAllocator() = default;
-  template <class U>
-  ZeroedAllocator(const ZeroedAllocator<U>&) {}  // NOLINT: rebinding, as allocators do
-
-  T* allocate(size_t count) {
-    void* const memory = std::calloc(count, sizeof(T));
-    if (memory == nullptr) throw std::bad_alloc();
-    return static_cast<T*>(memory);
-  }
-  void deallocate(T* memory, size_t) { std::free(memory); }
-  // An element made without a value keeps the zero calloc created it with.
-  template <class U>
-  void construct(U*) {}
-  template <class U, class... Args>
-  void construct(U* place, Args&&... args) {
-    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
-  }
-  bool operator==(const ZeroedAllocator&) const = default;
-};
 
 // The canvas's pixels: 8-bit red, green and blue, packed 0x00RRGGBB, top row first.
 //

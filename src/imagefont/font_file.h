@@ -1,35 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <new>
 #include <string>
-#include <type_traits>
-#include <utility>
 #include <vector>
+
+#include "canvas/zeroed_allocator.h"
 
 namespace cellfont {
 
-// Storage whose elements are made without a value: a buffer that is always
-// read into before it is read from then costs no zeroing when it grows.
-template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-  UninitialisedAllocator() = default;
-  template <class U>
-  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}  // NOLINT: rebinding
-
-  template <class U>
-  void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>) {
-    ::new (static_cast<void*>(place)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* place, Args&&... args) {
-    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
-  }
-};
-
-// A font file's bytes.
-using FontBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+// A font file's bytes: read over whole, so never zeroed when resized.
+using FontBytes = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
 
 // The largest font file read, in bytes; a larger one is no font file.
 inline constexpr int64_t kMaxFontBytes = int64_t{256} << 20;
