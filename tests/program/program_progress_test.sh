@@ -14,7 +14,9 @@ readonly test_name=program_progress_test
 # shellcheck source=../support/program_script.sh
 source "$(dirname "$0")/../support/program_script.sh"
 
-readonly FONTS=300
+# Enough for the run to last over a second, a dozen redraws of the line, on a
+# fast machine.
+readonly FONTS=1000
 readonly TERMINUS=/usr/share/fonts/truetype/terminus/TerminusTTF-4.46.0.ttf
 readonly PROGRESS_LINE="\[ *[0-9]+/$FONTS\]  *[0-9]+% font[0-9]+\.ttf"
 

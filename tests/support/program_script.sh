@@ -35,13 +35,20 @@ find_imagemagick_convert() {
 
 # copy_font <font file> <folder> <count>: the folder gets `count` copies of the
 # font named font001.ttf, font002.ttf, ...: a long run whose every font gives
-# the same results.
+# the same results. The first is a copy, the others hard links to it, so that
+# a thousand copies cost the disk one.
 copy_font() {
-  local font=$1 folder=$2 count=$3 i
+  local font=$1 folder=$2 count=$3 i first=""
   [ -r "$font" ] || fail "font missing: $font (package list in scripts/install-deps.sh)"
   mkdir -p "$folder"
   for i in $(seq -w 1 "$count"); do
-    cp "$font" "$folder/font$i.ttf" || fail "cannot copy $font"
+    if [ -z "$first" ]; then
+      first="$folder/font$i.ttf"
+      cp "$font" "$first" || fail "cannot copy $font"
+    else
+      ln "$first" "$folder/font$i.ttf" || cp "$font" "$folder/font$i.ttf" ||
+        fail "cannot copy $font"
+    fi
   done
 }
 
