@@ -143,7 +143,7 @@ void FreeTypeAlone(benchmark::State& state, const BenchGeometry& bench) {
     for (const fs::path& path : Fonts()) {
       FT_Face raw = nullptr;
       if (FT_New_Face(library, path.c_str(), 0, &raw) != 0) continue;
-      const FaceHandle face(raw);
+      const std::unique_ptr<FT_FaceRec_, decltype(&FT_Done_Face)> face(raw, &FT_Done_Face);
       for (const int size : bench.geometry.sizes) {
         FT_Set_Pixel_Sizes(face.get(), 0, size);
         for (const int code : bench.geometry.codes) {

@@ -56,5 +56,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The library packages the program needs, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# FreeType is loaded when a run first reads a font, not linked, so it is named
+# here; 2.10.3 is the first to mark outlines whose contours overlap.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfreetype6 (>= 2.10.3)")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

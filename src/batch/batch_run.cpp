@@ -17,6 +17,7 @@
 #include "batch/size_trial.h"
 #include "batch/verdict.h"
 #include "canvas/display.h"
+#include "imagefont/freetype_calls.h"
 #include "text/names.h"
 
 namespace cellfont {
@@ -319,6 +320,14 @@ RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents
     return unlisted;
   }
   const std::vector<std::string>& files = listing.files;
+  // FreeType is loaded only for a run with fonts; without it none could be
+  // measured, so nothing is.
+  if (std::string whyNot; !files.empty() && !FreeTypeLoads(whyNot)) {
+    events.ErrorLine(Message("cannot load FreeType: " + whyNot));
+    RunOutcome noFreeType;
+    noFreeType.fontFailed = true;
+    return noFreeType;
+  }
   Delivery delivery(config, geometry, events, sinks);
   // A job that would get no font is never started.
   RunConfig jobs = config;

@@ -1,8 +1,5 @@
 #include "imagefont/freetype_font.h"
 
-#include FT_BITMAP_H
-#include FT_OUTLINE_H
-
 #include <algorithm>
 #include <climits>
 #include <cstddef>
@@ -24,9 +21,9 @@ constexpr int kOverlapScale = 4;
 constexpr int64_t kOverlapSpanLimit = 0x7FFF;
 
 // Tries the pixel size and then each smaller one; false when none down to 1 is taken.
-bool SetLargestPixelSizeUpTo(FT_Face face, int size) {
+bool SetLargestPixelSizeUpTo(const TFreeTypeFace& face, int size) {
   for (int s = size; s > 0; --s) {
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(s)) == 0) return true;
+    if (face.calls().FT_Set_Pixel_Sizes(face.get(), 0, static_cast<FT_UInt>(s)) == 0) return true;
   }
   return false;
 }
@@ -166,7 +163,8 @@ class ExplicitOutline {
 // Renders an outline whose contours overlap as FreeType does: sampled four
 // times a pixel each way (which leaves no made-up point inexact), the samples
 // averaged into `target`. The outline's (0, 0) is the target's bottom left.
-bool RenderOverlappingOutline(FT_Library library, FT_Outline& outline, FT_Bitmap& target) {
+bool RenderOverlappingOutline(const TFreeTypeLibrary& library, FT_Outline& outline,
+                              FT_Bitmap& target) {
   OverlapTarget overlap{target.buffer + static_cast<std::ptrdiff_t>(target.rows - 1) * target.pitch,
                         target.pitch};
   FT_Raster_Params params = {};
@@ -177,7 +175,7 @@ bool RenderOverlappingOutline(FT_Library library, FT_Outline& outline, FT_Bitmap
   params.clip_box = {0, 0, static_cast<FT_Pos>(target.width) * kOverlapScale,
                      static_cast<FT_Pos>(target.rows) * kOverlapScale};
   ScalePoints(outline, kOverlapScale, true);
-  const bool rendered = FT_Outline_Render(library, &outline, &params) == 0;
+  const bool rendered = library.calls().FT_Outline_Render(library.get(), &outline, &params) == 0;
   ScalePoints(outline, kOverlapScale, false);
   return rendered;
 }
@@ -185,8 +183,9 @@ bool RenderOverlappingOutline(FT_Library library, FT_Outline& outline, FT_Bitmap
 // Renders only `part` (bitmap pixels, top row 0) of the bitmap FreeType would
 // render for the slot's outline, into a coverage pixmap with `border` zero
 // pixels around it. Null when FreeType would fail to render the outline.
-TPixmapRef RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PenBox& part, int border,
-                             bool& failed) {
+TPixmapRef RenderOutlinePart(const TFreeTypeLibrary& library, FT_GlyphSlot slot, const PenBox& part,
+                             int border, bool& failed) {
+  const FreeTypeCalls& ft = library.calls();
   FT_Outline& outline = slot->outline;
   const bool overlapping = (outline.flags & FT_OUTLINE_OVERLAP) != 0;
   failed = BeyondRasterReach(slot) ||
@@ -195,8 +194,7 @@ TPixmapRef RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PenBox
   const int width = static_cast<int>(part.right - part.left);
   const int rows = static_cast<int>(part.bottom - part.top);
   auto pixmap = std::make_shared<TPixmap>(width + 2 * border, rows + 2 * border, PF_A8);
-  FT_Bitmap target;
-  FT_Bitmap_Init(&target);
+  FT_Bitmap target = {};
   target.width = static_cast<unsigned>(width);
   target.rows = static_cast<unsigned>(rows);
   target.pitch = pixmap->pitch();
@@ -208,20 +206,20 @@ TPixmapRef RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PenBox
   const FT_Pos dy = -64 * (slot->bitmap_top - part.bottom);
   bool rendered = false;
   if (overlapping) {
-    FT_Outline_Translate(&outline, dx, dy);
+    ft.FT_Outline_Translate(&outline, dx, dy);
     rendered = RenderOverlappingOutline(library, outline, target);
-    FT_Outline_Translate(&outline, -dx, -dy);
+    ft.FT_Outline_Translate(&outline, -dx, -dy);
   } else {
     ExplicitOutline explicitOutline;
     const FT_Vector corner{64 * FT_Pos{slot->bitmap_left},
                            64 * (FT_Pos{slot->bitmap_top} - FT_Pos{slot->bitmap.rows})};
     if (explicitOutline.Make(outline, corner)) {
-      FT_Outline_Translate(&explicitOutline.get(), dx, dy);
+      ft.FT_Outline_Translate(&explicitOutline.get(), dx, dy);
       FT_Raster_Params params = {};
       params.source = &explicitOutline.get();
       params.target = &target;
       params.flags = FT_RASTER_FLAG_AA;
-      rendered = FT_Outline_Render(library, &explicitOutline.get(), &params) == 0;
+      rendered = ft.FT_Outline_Render(library.get(), &explicitOutline.get(), &params) == 0;
     }
   }
   failed = !rendered;
@@ -230,13 +228,22 @@ TPixmapRef RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PenBox
 
 }  // namespace
 
-std::shared_ptr<TFreeTypeLibrary> TFreeTypeLibrary::Create() {
+std::shared_ptr<TFreeTypeLibrary> TFreeTypeLibrary::Create(std::string* whyNot) {
+  auto loaded = FreeTypeCalls::Load();
+  if (const std::string* problem = std::get_if<std::string>(&loaded)) {
+    if (whyNot != nullptr) *whyNot = *problem;
+    return nullptr;
+  }
+  auto calls = std::get<std::shared_ptr<const FreeTypeCalls>>(std::move(loaded));
   FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) return nullptr;
-  return std::make_shared<TFreeTypeLibrary>(library);
+  if (calls->FT_Init_FreeType(&library) != 0) {
+    if (whyNot != nullptr) *whyNot = "FreeType cannot start (out of memory)";
+    return nullptr;
+  }
+  return std::make_shared<TFreeTypeLibrary>(std::move(calls), library);
 }
 
-TFreeTypeLibrary::~TFreeTypeLibrary() { FT_Done_FreeType(library_); }
+TFreeTypeLibrary::~TFreeTypeLibrary() { calls_->FT_Done_FreeType(library_); }
 
 FontFileRead ReadFontSource(const FontSource& src, FontBytes& bytes) {
   return src.IsStream() ? ReadFontStream(src.text(), bytes) : ReadFontFile(src.text(), bytes);
@@ -255,12 +262,13 @@ std::shared_ptr<TFreeTypeFace> TFreeTypeFace::FromBytes(const FreeTypeLibraryRef
   std::shared_ptr<TFreeTypeFace> face(new TFreeTypeFace());
   face->library_ = library;
   face->_buf = std::move(bytes);
+  const FreeTypeCalls& ft = library->calls();
   FT_Face raw = nullptr;
-  if (FT_New_Memory_Face(library->get(), face->_buf->data(),
-                         static_cast<FT_Long>(face->_buf->size()), 0, &raw) != 0) {
+  if (ft.FT_New_Memory_Face(library->get(), face->_buf->data(),
+                            static_cast<FT_Long>(face->_buf->size()), 0, &raw) != 0) {
     return nullptr;
   }
-  face->face_.reset(raw);
+  face->face_ = FaceHandle(raw, FaceDeleter{&ft});
   return face;
 }
 
@@ -297,10 +305,11 @@ std::shared_ptr<TFreeTypeFont> TFreeTypeFont::Load(const FontSource& src, int si
 std::shared_ptr<TFreeTypeFont> TFreeTypeFont::Load(const FreeTypeFaceRef& face, int size, int style,
                                                    const PenBox& window) {
   if (!face) return nullptr;
+  const FreeTypeCalls& ft = face->calls();
   FT_Size raw = nullptr;
-  if (FT_New_Size(face->get(), &raw) != 0) return nullptr;
-  SizeHandle ownSize(raw);
-  if (FT_Activate_Size(raw) != 0 || !SetLargestPixelSizeUpTo(face->get(), size)) return nullptr;
+  if (ft.FT_New_Size(face->get(), &raw) != 0) return nullptr;
+  SizeHandle ownSize(raw, SizeDeleter{&ft});
+  if (ft.FT_Activate_Size(raw) != 0 || !SetLargestPixelSizeUpTo(*face, size)) return nullptr;
   std::shared_ptr<TFreeTypeFont> font(new TFreeTypeFont(face, std::move(ownSize), window));
   const FT_Size_Metrics& metrics = font->sizeMetrics();
   font->_style = style;
@@ -317,10 +326,10 @@ std::string TFreeTypeFont::FamilyName() const {
 }
 
 FT_UInt TFreeTypeFace::CharIndex(FT_ULong code) const {
-  if (code >= kRememberedCodes) return FT_Get_Char_Index(get(), code);
+  if (code >= kRememberedCodes) return calls().FT_Get_Char_Index(get(), code);
   if (charIndexes_.empty()) charIndexes_.assign(kRememberedCodes, kNotLookedUp);
   FT_UInt& index = charIndexes_[code];
-  if (index == kNotLookedUp) index = FT_Get_Char_Index(get(), code);
+  if (index == kNotLookedUp) index = calls().FT_Get_Char_Index(get(), code);
   return index;
 }
 
@@ -337,11 +346,12 @@ std::shared_ptr<TGlyph> TFreeTypeFont::LoadGlyph(int index) {
   slot = std::make_shared<TFreeTypeGlyph>();
   ++renderCount_;
   // Other sizes of the face may have loaded glyphs since: this font's size first.
-  if (FT_Activate_Size(size_.get()) != 0) return slot;
+  const FreeTypeCalls& ft = face_->calls();
+  if (ft.FT_Activate_Size(size_.get()) != 0) return slot;
   // Loaded unrendered: the slot then holds the box FreeType would render, and
   // only the part of it that can show is rendered.
-  if (FT_Load_Glyph(face(), static_cast<FT_UInt>(index + 1), kGlyphLoadFlags & ~FT_LOAD_RENDER) !=
-      0) {
+  if (ft.FT_Load_Glyph(face(), static_cast<FT_UInt>(index + 1),
+                       kGlyphLoadFlags & ~FT_LOAD_RENDER) != 0) {
     return slot;
   }
   if (!TakeSlot(*slot)) *slot = TFreeTypeGlyph();
@@ -361,7 +371,9 @@ bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
   const bool renderWhole =
       (outline && showsWhole) || (!outline && loaded->format != FT_GLYPH_FORMAT_BITMAP &&
                                   loaded->format != FT_GLYPH_FORMAT_COMPOSITE);
-  if (renderWhole && FT_Render_Glyph(loaded, FT_RENDER_MODE_NORMAL) != 0) return false;
+  if (renderWhole && face_->calls().FT_Render_Glyph(loaded, FT_RENDER_MODE_NORMAL) != 0) {
+    return false;
+  }
 
   const PenBox whole = GlyphBox(loaded, _ascend);
   const bool clipped = !window_.Contains(whole);
@@ -393,8 +405,7 @@ bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
   return true;
 }
 
-TFreeTypeFontLoader::TFreeTypeFontLoader(const PenBox& window)
-    : library_(TFreeTypeLibrary::Create()), window_(window) {}
+TFreeTypeFontLoader::TFreeTypeFontLoader(const PenBox& window) : window_(window) {}
 
 const FreeTypeLibraryRef& TFreeTypeFontLoader::library() {
   if (!library_) library_ = TFreeTypeLibrary::Create();

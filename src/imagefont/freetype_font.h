@@ -1,9 +1,5 @@
 #pragma once
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_SIZES_H
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +7,7 @@
 
 #include "imagefont/font.h"
 #include "imagefont/font_file.h"
+#include "imagefont/freetype_calls.h"
 #include "imagefont/glyph_slots.h"
 
 namespace cellfont {
@@ -19,28 +16,35 @@ namespace cellfont {
 // Faces, sizes and glyph slots of one library must stay on one thread at a time.
 class TFreeTypeLibrary {
  public:
-  // Null when FreeType cannot be initialised.
-  static std::shared_ptr<TFreeTypeLibrary> Create();
-  explicit TFreeTypeLibrary(FT_Library library) : library_(library) {}
+  // Null when FreeType cannot be loaded or initialised; `whyNot`, when given,
+  // then tells why.
+  static std::shared_ptr<TFreeTypeLibrary> Create(std::string* whyNot = nullptr);
+  TFreeTypeLibrary(std::shared_ptr<const FreeTypeCalls> calls, FT_Library library)
+      : calls_(std::move(calls)), library_(library) {}
   ~TFreeTypeLibrary();
   TFreeTypeLibrary(const TFreeTypeLibrary&) = delete;
   TFreeTypeLibrary& operator=(const TFreeTypeLibrary&) = delete;
 
   FT_Library get() const { return library_; }
+  // The FreeType functions, for this library's faces, sizes and glyphs.
+  const FreeTypeCalls& calls() const { return *calls_; }
 
  private:
+  std::shared_ptr<const FreeTypeCalls> calls_;
   FT_Library library_;
 };
 
 using FreeTypeLibraryRef = std::shared_ptr<TFreeTypeLibrary>;
 
 struct FaceDeleter {
-  void operator()(FT_Face face) const { FT_Done_Face(face); }
+  const FreeTypeCalls* calls = nullptr;
+  void operator()(FT_Face face) const { calls->FT_Done_Face(face); }
 };
 using FaceHandle = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceDeleter>;
 
 struct SizeDeleter {
-  void operator()(FT_Size size) const { FT_Done_Size(size); }
+  const FreeTypeCalls* calls = nullptr;
+  void operator()(FT_Size size) const { calls->FT_Done_Size(size); }
 };
 using SizeHandle = std::unique_ptr<std::remove_pointer_t<FT_Size>, SizeDeleter>;
 
@@ -62,7 +66,8 @@ class TFreeTypeFace {
                                                   std::shared_ptr<const FontBytes> bytes);
 
   FT_Face get() const { return face_.get(); }
-  FT_Library library() const { return library_->get(); }
+  const TFreeTypeLibrary& library() const { return *library_; }
+  const FreeTypeCalls& calls() const { return library_->calls(); }
   const FontBytes& bytes() const { return *_buf; }
   // The face's glyph index of the character (FreeType's, 0 when it has none).
   // The first codes are looked up once and remembered: every size of a font

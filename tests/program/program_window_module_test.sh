@@ -68,7 +68,7 @@ loaded_desktop_libraries() { loaded_libraries "$1" | grep -E "$DESKTOP"; }
 
 # ---------------------------------------------------------------- the program file
 ldd "$program" >"$work/ldd" || fail "ldd cannot read $program"
-grep -q libfreetype "$work/ldd" || fail "ldd lists no FreeType: $(cat "$work/ldd")"
+grep -q 'libc\.so' "$work/ldd" || fail "ldd lists no C library: $(cat "$work/ldd")"
 if grep -E "$DESKTOP" "$work/ldd"; then fail "the program links desktop libraries (above)"; fi
 ldd "$module" | grep -q libSDL2 || fail "the module does not link SDL: the check above proves nothing"
 note "the program links $(grep -c '=>' "$work/ldd") libraries, none of the desktop"
@@ -117,7 +117,7 @@ note "installed: the window module found in ../lib/cellfont"
 # ---------------------------------------------------------------- no window to be had
 # case name | what lies where the module should be | display | what the line says
 printf 'garbage' >"$work/garbage"
-cp "$(ldd "$program" | awk '/libz\.so/ {print $3}')" "$work/not-a-module.so"
+cp "$(ldd "$program" | awk '/libm\.so/ {print $3}')" "$work/not-a-module.so"
 no_window_cases=(
   "module-missing||$display|cellfont-window.so is neither in .*/module-missing/bin nor in .*/module-missing/lib/cellfont"
   "module-unloadable|$work/garbage|$display|.*cellfont-window.so: .*"
