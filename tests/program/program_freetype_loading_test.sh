@@ -71,6 +71,7 @@ if ! unshare --mount true 2>/dev/null; then
   exit 0
 fi
 # In a mount namespace of its own, an empty file lies over FreeType's.
+# shellcheck disable=SC2016  # "$0" and "$@" are the inner shell's
 hide_freetype() { unshare --mount sh -c 'mount --bind /dev/null "$0" && exec "$@"' "$freetype" "$@"; }
 
 run no-freetype "$work/fonts" hide_freetype
