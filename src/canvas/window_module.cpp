@@ -1,20 +1,14 @@
 #include "canvas/window_module.h"
 
-#include <dlfcn.h>
-
 #include <system_error>
 
 namespace cellfont {
 
 namespace {
 
-// The module stays mapped once loaded (RTLD_NODELETE): the libraries under SDL
-// keep threads and exit-time hooks that must not outlive their code.
-void CloseModule(void* handle) { dlclose(handle); }
-
 class ModuleDisplay final : public Display {
  public:
-  ModuleDisplay(std::shared_ptr<void> module, std::unique_ptr<Display> window)
+  ModuleDisplay(SharedLibrary module, std::unique_ptr<Display> window)
       : module_(std::move(module)), window_(std::move(window)) {}
 
   bool IsShown() const override { return window_->IsShown(); }
@@ -24,34 +18,29 @@ class ModuleDisplay final : public Display {
 
  private:
   // Declared first: the window, whose code is the module's, goes before it.
-  std::shared_ptr<void> module_;
+  SharedLibrary module_;
   std::unique_ptr<Display> window_;
 };
-
-std::string LoaderError() {
-  const char* const error = dlerror();
-  return error != nullptr ? error : "unknown error";
-}
 
 }  // namespace
 
 std::variant<WindowModule, std::string> WindowModule::Load(const std::filesystem::path& file) {
-  void* const raw = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (raw == nullptr) return LoaderError();
-  std::shared_ptr<void> handle(raw, &CloseModule);
-  const auto entry = reinterpret_cast<OpenWindowEntry>(dlsym(raw, kOpenWindowEntryName));
+  auto opened = SharedLibrary::Open(file.c_str());
+  if (std::string* why = std::get_if<std::string>(&opened)) return std::move(*why);
+  SharedLibrary& library = std::get<SharedLibrary>(opened);
+  const auto entry = library.Find<OpenWindowEntry>(kOpenWindowEntryName);
   if (entry == nullptr) {
     return file.string() + " is not a window module of this program (no " + kOpenWindowEntryName +
            ")";
   }
-  return WindowModule(file, std::move(handle), entry);
+  return WindowModule(file, std::move(library), entry);
 }
 
 WindowOpening WindowModule::Open(int width, int height) const {
   WindowOpening opening;
   entry_(width, height, opening);
   if (opening.display) {
-    opening.display = std::make_unique<ModuleDisplay>(handle_, std::move(opening.display));
+    opening.display = std::make_unique<ModuleDisplay>(library_, std::move(opening.display));
   } else if (opening.whyNot.empty()) {
     opening.whyNot = "the window module made no window";
   }

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "canvas/shared_library.h"
 #include "canvas/window_entry.h"
 
 namespace cellfont {
@@ -27,11 +28,11 @@ class WindowModule {
   const std::filesystem::path& file() const { return file_; }
 
  private:
-  WindowModule(std::filesystem::path file, std::shared_ptr<void> handle, OpenWindowEntry entry)
-      : file_(std::move(file)), handle_(std::move(handle)), entry_(entry) {}
+  WindowModule(std::filesystem::path file, SharedLibrary library, OpenWindowEntry entry)
+      : file_(std::move(file)), library_(std::move(library)), entry_(entry) {}
 
   std::filesystem::path file_;
-  std::shared_ptr<void> handle_;  // the dlopen handle
+  SharedLibrary library_;
   OpenWindowEntry entry_;
 };
 

@@ -1,44 +1,37 @@
 #include "imagefont/freetype_calls.h"
 
-#include <dlfcn.h>
+#include <type_traits>
 
 namespace cellfont {
 
-namespace {
-
-// FreeType stays mapped once loaded (RTLD_NODELETE): the check before a run
-// and each job's library load it in turn, and nothing is gained by unmapping.
-void CloseLibrary(void* handle) { dlclose(handle); }
-
-std::string LoaderError() {
-  const char* const error = dlerror();
-  return error != nullptr ? error : "unknown error";
-}
-
-// Sets `call` to the function named `name`; false when the library has none.
-template <typename Function>
-bool Find(void* handle, const char* name, Function& call) {
-  call = reinterpret_cast<Function>(dlsym(handle, name));
-  return call != nullptr;
-}
-
-}  // namespace
-
 std::variant<std::shared_ptr<const FreeTypeCalls>, std::string> FreeTypeCalls::Load() {
-  void* const raw = dlopen(kFreeTypeFile, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (raw == nullptr) return LoaderError();
-  auto calls = std::make_shared<FreeTypeCalls>();
-  calls->handle_ = std::shared_ptr<void>(raw, &CloseLibrary);
-#define CELLFONT_FIND(name) Find(raw, #name, calls->name)
-  const bool found = CELLFONT_FIND(FT_Init_FreeType) && CELLFONT_FIND(FT_Done_FreeType) &&
-                     CELLFONT_FIND(FT_New_Memory_Face) && CELLFONT_FIND(FT_Done_Face) &&
-                     CELLFONT_FIND(FT_New_Size) && CELLFONT_FIND(FT_Done_Size) &&
-                     CELLFONT_FIND(FT_Activate_Size) && CELLFONT_FIND(FT_Set_Pixel_Sizes) &&
-                     CELLFONT_FIND(FT_Get_Char_Index) && CELLFONT_FIND(FT_Load_Glyph) &&
-                     CELLFONT_FIND(FT_Render_Glyph) && CELLFONT_FIND(FT_Outline_Translate) &&
-                     CELLFONT_FIND(FT_Outline_Render);
+  auto opened = SharedLibrary::Open(kFreeTypeFile);
+  if (std::string* why = std::get_if<std::string>(&opened)) return std::move(*why);
+  // Not make_shared: the constructor is private.
+  std::shared_ptr<FreeTypeCalls> calls(new FreeTypeCalls(std::get<SharedLibrary>(opened)));
+  const SharedLibrary& library = calls->library_;
+  std::string missing;  // the first function the library lacks
+  // Sets the call of FreeType's function `name` to that function.
+  const auto find = [&](const char* name, auto& call) {
+    call = library.Find<std::remove_reference_t<decltype(call)>>(name);
+    if (call == nullptr && missing.empty()) missing = name;
+  };
+#define CELLFONT_FIND(name) find(#name, calls->name)
+  CELLFONT_FIND(FT_Init_FreeType);
+  CELLFONT_FIND(FT_Done_FreeType);
+  CELLFONT_FIND(FT_New_Memory_Face);
+  CELLFONT_FIND(FT_Done_Face);
+  CELLFONT_FIND(FT_New_Size);
+  CELLFONT_FIND(FT_Done_Size);
+  CELLFONT_FIND(FT_Activate_Size);
+  CELLFONT_FIND(FT_Set_Pixel_Sizes);
+  CELLFONT_FIND(FT_Get_Char_Index);
+  CELLFONT_FIND(FT_Load_Glyph);
+  CELLFONT_FIND(FT_Render_Glyph);
+  CELLFONT_FIND(FT_Outline_Translate);
+  CELLFONT_FIND(FT_Outline_Render);
 #undef CELLFONT_FIND
-  if (!found) return std::string(kFreeTypeFile) + " lacks a function: " + LoaderError();
+  if (!missing.empty()) return std::string(kFreeTypeFile) + " has no " + missing;
   return calls;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <variant>
 
+#include "canvas/shared_library.h"
+
 namespace cellfont {
 
 // The FreeType functions the program calls, found in the shared library when
@@ -36,7 +38,8 @@ class FreeTypeCalls {
   decltype(&::FT_Outline_Render) FT_Outline_Render = nullptr;
 
  private:
-  std::shared_ptr<void> handle_;  // the dlopen handle the calls live in
+  explicit FreeTypeCalls(SharedLibrary library) : library_(std::move(library)) {}
+  SharedLibrary library_;  // where the calls live
 };
 
 // Whether FreeType can be loaded; when not, `whyNot` tells why.
