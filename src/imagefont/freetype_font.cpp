@@ -209,6 +209,18 @@ TPixmapRef RenderOutlinePart(const TFreeTypeLibrary& library, FT_GlyphSlot slot,
     ft.FT_Outline_Translate(&outline, dx, dy);
     rendered = RenderOverlappingOutline(library, outline, target);
     ft.FT_Outline_Translate(&outline, -dx, -dy);
+  } else if (part.left == 0 && part.top == 0 && part.right == slot->bitmap.width &&
+             part.bottom == slot->bitmap.rows) {
+    // The whole bitmap, rendered as FreeType's own renderer does it: the
+    // outline moved to the bitmap's corner, where the points FreeType makes up
+    // come out as they do for it.
+    ft.FT_Outline_Translate(&outline, dx, dy);
+    FT_Raster_Params params = {};
+    params.source = &outline;
+    params.target = &target;
+    params.flags = FT_RASTER_FLAG_AA;
+    rendered = ft.FT_Outline_Render(library.get(), &outline, &params) == 0;
+    ft.FT_Outline_Translate(&outline, -dx, -dy);
   } else {
     ExplicitOutline explicitOutline;
     const FT_Vector corner{64 * FT_Pos{slot->bitmap_left},
@@ -362,15 +374,13 @@ bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
   const FT_GlyphSlot loaded = face()->glyph;
   const bool smooth = (_style & SMOOTHFONT) != 0;
   const int border = smooth ? 1 : 0;
-  // Loading gave an outline the box FreeType would render it into.
+  // Loading gave an outline the box FreeType would render it into; it is
+  // rendered below, only the part that can show, straight into the pixmap.
   const bool outline = loaded->format == FT_GLYPH_FORMAT_OUTLINE;
-  const bool showsWhole = outline && window_.Contains(GlyphBox(loaded, _ascend));
-  // As FT_LOAD_RENDER does, every image but a bitmap is rendered (a composite
-  // only comes unrendered when asked for); an outline too large to keep whole
-  // is rendered below, only the part that can show.
-  const bool renderWhole =
-      (outline && showsWhole) || (!outline && loaded->format != FT_GLYPH_FORMAT_BITMAP &&
-                                  loaded->format != FT_GLYPH_FORMAT_COMPOSITE);
+  // As FT_LOAD_RENDER does, every other image but a bitmap is rendered (a
+  // composite only comes unrendered when asked for).
+  const bool renderWhole = !outline && loaded->format != FT_GLYPH_FORMAT_BITMAP &&
+                           loaded->format != FT_GLYPH_FORMAT_COMPOSITE;
   if (renderWhole && face_->calls().FT_Render_Glyph(loaded, FT_RENDER_MODE_NORMAL) != 0) {
     return false;
   }
@@ -380,7 +390,7 @@ bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
   const PenBox kept = clipped ? whole.Intersect(window_) : whole;
   const PenBox part{kept.left - whole.left, kept.top - whole.top, kept.right - whole.left,
                     kept.bottom - whole.top};
-  if (outline && !showsWhole) {
+  if (outline) {
     bool failed = false;
     glyph._pixmap = RenderOutlinePart(face_->library(), loaded, part, border, failed);
     if (failed) return false;
