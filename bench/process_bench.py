@@ -7,7 +7,9 @@ minor page faults and peak resident memory. The cases of a round alternate
 (FreeType alone, two FreeType processes side by side, then cellfont with one
 job, then with two, for each folder),
 the first round warms the caches and is not counted, and each figure is the
-median over the rounds. The baseline is bench/freetype_alone, which renders the
+median over the rounds; each ratio is also given round by round (the median and
+range of the ratios of runs of the same round), which the machine's drifting
+load moves less. The baseline is bench/freetype_alone, which renders the
 same glyphs (codes 32 to 176, sizes 12 to 18) of the same fonts.
 
   bench/process_bench.py build/release/cellfont build/test/bench [--rounds 7] [--only speed]
@@ -144,6 +146,15 @@ def median(runs, field):
     return statistics.median(getattr(run, field) for run in runs)
 
 
+def paired(runs, baseline, field="wall", factor=1):
+    """The ratio of each round's run to the baseline's run of the same round:
+    its median and its range. Runs of one round follow each other, so each
+    ratio sees the machine's load of its moment, which drifts between rounds."""
+    ratios = sorted(getattr(r, field) / (factor * max(getattr(b, field), 1e-9))
+                    for r, b in zip(runs, baseline))
+    return "%.2f x (rounds %.2f-%.2f)" % (statistics.median(ratios), ratios[0], ratios[-1])
+
+
 def report(chosen, sets, runs, rounds):
     print("medians of %d alternating rounds; load average before the last: %s" %
           (rounds, " ".join("%.2f" % x for x in os.getloadavg())))
@@ -173,13 +184,16 @@ def report(chosen, sets, runs, rounds):
               "page faults %.2f x FreeType's" %
               (median(one, "wall") / median(ft, "wall"), cpu(one) / max(cpu(ft), 1e-9), split,
                median(one, "faults") / median(ft, "faults")))
+        print("         round by round: %s" % paired(one, ft))
         print("  -j 2 wall %.2f x -j 1, %.2f x FreeType alone; CPU %.2f x -j 1's" %
               (median(two, "wall") / median(one, "wall"), median(two, "wall") / median(ft, "wall"),
                cpu(two) / max(cpu(one), 1e-9)))
+        print("         round by round: %s" % paired(two, one))
         if (name, "freetype x2") in runs:
+            pair = runs[(name, "freetype x2")]
             print("  two FreeType processes side by side: %.2f x the wall time of two in turn "
-                  "(what two cores give here)" %
-                  (median(runs[(name, "freetype x2")], "wall") / (2 * median(ft, "wall"))))
+                  "(what two cores give here)" % (median(pair, "wall") / (2 * median(ft, "wall"))))
+            print("         round by round: %s" % paired(pair, ft, factor=2))
     if "empty" in chosen:
         start = 1e3 * median(runs[("empty", "-j 1")], "wall")
         floor = 1e3 * median(runs[("empty", "true")], "wall")
