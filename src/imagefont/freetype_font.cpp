@@ -240,18 +240,12 @@ TPixmapRef RenderOutlinePart(const TFreeTypeLibrary& library, FT_GlyphSlot slot,
 
 }  // namespace
 
-std::shared_ptr<TFreeTypeLibrary> TFreeTypeLibrary::Create(std::string* whyNot) {
+std::shared_ptr<TFreeTypeLibrary> TFreeTypeLibrary::Create() {
   auto loaded = FreeTypeCalls::Load();
-  if (const std::string* problem = std::get_if<std::string>(&loaded)) {
-    if (whyNot != nullptr) *whyNot = *problem;
-    return nullptr;
-  }
+  if (std::holds_alternative<std::string>(loaded)) return nullptr;
   auto calls = std::get<std::shared_ptr<const FreeTypeCalls>>(std::move(loaded));
   FT_Library library = nullptr;
-  if (calls->FT_Init_FreeType(&library) != 0) {
-    if (whyNot != nullptr) *whyNot = "FreeType cannot start (out of memory)";
-    return nullptr;
-  }
+  if (calls->FT_Init_FreeType(&library) != 0) return nullptr;
   return std::make_shared<TFreeTypeLibrary>(std::move(calls), library);
 }
 

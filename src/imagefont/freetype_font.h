@@ -16,9 +16,8 @@ namespace cellfont {
 // Faces, sizes and glyph slots of one library must stay on one thread at a time.
 class TFreeTypeLibrary {
  public:
-  // Null when FreeType cannot be loaded or initialised; `whyNot`, when given,
-  // then tells why.
-  static std::shared_ptr<TFreeTypeLibrary> Create(std::string* whyNot = nullptr);
+  // Null when FreeType cannot be loaded or initialised.
+  static std::shared_ptr<TFreeTypeLibrary> Create();
   TFreeTypeLibrary(std::shared_ptr<const FreeTypeCalls> calls, FT_Library library)
       : calls_(std::move(calls)), library_(library) {}
   ~TFreeTypeLibrary();
