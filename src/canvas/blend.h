@@ -19,4 +19,16 @@ inline uint32_t BlendRgb(uint32_t source, uint32_t destination, uint32_t alpha) 
   return result;
 }
 
+// An alpha worked out in floating point, 0 to 255, to the nearest whole
+// number with halves rounded up: what std::lround gives there, without the
+// maths library the program would otherwise load for it alone. Not a number
+// gives 0, as lround's out-of-range answer, cut to an int, does.
+inline int RoundAlpha(double value) {
+  if (!(value > 0.0)) return 0;
+  if (value >= 255.0) return 255;
+  const int whole = static_cast<int>(value);
+  // Exact: the fraction of a double below 256 needs no more bits than it has.
+  return value - whole >= 0.5 ? whole + 1 : whole;
+}
+
 }  // namespace cellfont

@@ -82,8 +82,7 @@ void Canvas::FillRect(float x, float y, float w, float h) {
   const int left = column(std::min(x, x + w)), right = column(std::max(x, x + w));
   const int top = row(std::min(y, y + h)), bottom = row(std::max(y, y + h));
   const uint32_t rgb = PackRgb(state_.color_red, state_.color_green, state_.color_blue);
-  const int alpha =
-      static_cast<int>(std::lround(std::clamp(state_.color_alpha, 0.0f, 1.0f) * 255.0f));
+  const int alpha = RoundAlpha(std::clamp(state_.color_alpha, 0.0f, 1.0f) * 255.0f);
   if (paths_ == DrawPaths::kFast && PlotsOpaque(alpha)) {
     // Every covered pixel simply takes the colour: fill the clipped rows.
     raster_.FillBox(Intersect(ClipBox(), left, top, right, bottom), rgb);

@@ -41,7 +41,7 @@ int TexelIndex(double coordinate, double sourceStart, double sourceSize, int fra
 
 // How the fast path tints a texel by the drawing colour and alpha: the values
 // the general path computes per pixel, with two shortcuts that are exact
-// (Modulate(c, 255) = c for a white tint, lround(a · 1.0) = a at full alpha).
+// (Modulate(c, 255) = c for a white tint, RoundAlpha(a · 1.0) = a at full alpha).
 class TexelTint {
  public:
   explicit TexelTint(const TDrawingState& state)
@@ -62,7 +62,7 @@ class TexelTint {
   // The alpha PlotPixel is given, clamped as PlotPixel clamps it.
   int Alpha(uint32_t texel) const {
     if (fullAlpha_) return static_cast<int>(texel >> 24);
-    return std::clamp(static_cast<int>(std::lround((texel >> 24) * alphaScale_)), 0, 255);
+    return RoundAlpha((texel >> 24) * alphaScale_);
   }
 
  private:
@@ -202,7 +202,7 @@ void TImageFrame::Draw(Canvas& canvas, float x0, float y0, float x1, float y1, f
       const uint32_t rgb = (Modulate((texel >> 16) & 0xFF, red) << 16) |
                            (Modulate((texel >> 8) & 0xFF, green) << 8) |
                            Modulate(texel & 0xFF, blue);
-      const int alpha = static_cast<int>(std::lround((texel >> 24) * alphaScale));
+      const int alpha = RoundAlpha((texel >> 24) * alphaScale);
       canvas.PlotPixel(px, py, rgb, alpha);
     }
   }

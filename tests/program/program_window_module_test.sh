@@ -117,7 +117,7 @@ note "installed: the window module found in ../lib/cellfont"
 # ---------------------------------------------------------------- no window to be had
 # case name | what lies where the module should be | display | what the line says
 printf 'garbage' >"$work/garbage"
-cp "$(ldd "$program" | awk '/libm\.so/ {print $3}')" "$work/not-a-module.so"
+cp "$(ldd "$program" | awk '/libc\.so/ {print $3}')" "$work/not-a-module.so"
 no_window_cases=(
   "module-missing||$display|cellfont-window.so is neither in .*/module-missing/bin nor in .*/module-missing/lib/cellfont"
   "module-unloadable|$work/garbage|$display|.*cellfont-window.so: .*"
