@@ -209,29 +209,24 @@ TPixmapRef RenderOutlinePart(const TFreeTypeLibrary& library, FT_GlyphSlot slot,
     ft.FT_Outline_Translate(&outline, dx, dy);
     rendered = RenderOverlappingOutline(library, outline, target);
     ft.FT_Outline_Translate(&outline, -dx, -dy);
-  } else if (part.left == 0 && part.top == 0 && part.right == slot->bitmap.width &&
-             part.bottom == slot->bitmap.rows) {
-    // The whole bitmap, rendered as FreeType's own renderer does it: the
-    // outline moved to the bitmap's corner, where the points FreeType makes up
-    // come out as they do for it.
-    ft.FT_Outline_Translate(&outline, dx, dy);
-    FT_Raster_Params params = {};
-    params.source = &outline;
-    params.target = &target;
-    params.flags = FT_RASTER_FLAG_AA;
-    rendered = ft.FT_Outline_Render(library.get(), &outline, &params) == 0;
-    ft.FT_Outline_Translate(&outline, -dx, -dy);
   } else {
+    // Moved to the whole bitmap's corner, as FreeType's own renderer moves it,
+    // the outline's made-up points come out as they do for FreeType; for a
+    // part moved elsewhere they are made explicit first.
+    const bool whole = part.left == 0 && part.top == 0 && part.right == slot->bitmap.width &&
+                       part.bottom == slot->bitmap.rows;
     ExplicitOutline explicitOutline;
     const FT_Vector corner{64 * FT_Pos{slot->bitmap_left},
                            64 * (FT_Pos{slot->bitmap_top} - FT_Pos{slot->bitmap.rows})};
-    if (explicitOutline.Make(outline, corner)) {
-      ft.FT_Outline_Translate(&explicitOutline.get(), dx, dy);
+    if (whole || explicitOutline.Make(outline, corner)) {
+      FT_Outline& source = whole ? outline : explicitOutline.get();
+      ft.FT_Outline_Translate(&source, dx, dy);
       FT_Raster_Params params = {};
-      params.source = &explicitOutline.get();
+      params.source = &source;
       params.target = &target;
       params.flags = FT_RASTER_FLAG_AA;
-      rendered = ft.FT_Outline_Render(library.get(), &explicitOutline.get(), &params) == 0;
+      rendered = ft.FT_Outline_Render(library.get(), &source, &params) == 0;
+      ft.FT_Outline_Translate(&source, -dx, -dy);
     }
   }
   failed = !rendered;
