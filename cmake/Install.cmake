@@ -54,10 +54,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The library packages the program needs, as dpkg-shlibdeps finds them.
+# The library packages the program and its window module link (FreeType, the
+# C++ runtime, SDL, ...), as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# FreeType is loaded when a run first reads a font, not linked, so it is named
-# here; 2.10.3 is the first to mark outlines whose contours overlap.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfreetype6 (>= 2.10.3)")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

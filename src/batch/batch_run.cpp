@@ -17,7 +17,7 @@
 #include "batch/size_trial.h"
 #include "batch/verdict.h"
 #include "canvas/display.h"
-#include "imagefont/freetype_calls.h"
+#include "imagefont/freetype_library.h"
 #include "text/names.h"
 
 namespace cellfont {
@@ -320,10 +320,10 @@ RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents
     return unlisted;
   }
   const std::vector<std::string>& files = listing.files;
-  // FreeType is loaded only for a run with fonts; without it none could be
+  // FreeType is started only for a run with fonts; without it none could be
   // measured, so nothing is.
-  if (std::string whyNot; !files.empty() && !FreeTypeLoads(whyNot)) {
-    events.ErrorLine(Message("cannot load FreeType: " + whyNot));
+  if (std::string whyNot; !files.empty() && !FreeTypeStarts(whyNot)) {
+    events.ErrorLine(Message("cannot start FreeType: " + whyNot));
     RunOutcome noFreeType;
     noFreeType.fontFailed = true;
     return noFreeType;

@@ -7,43 +7,21 @@
 
 #include "imagefont/font.h"
 #include "imagefont/font_file.h"
-#include "imagefont/freetype_calls.h"
+#include "imagefont/freetype_library.h"
 #include "imagefont/glyph_slots.h"
+
+// After ft2build.h (freetype_library.h), which says where FreeType's headers are.
+#include FT_SIZES_H
 
 namespace cellfont {
 
-// One FreeType library, released when the last face made with it is gone.
-// Faces, sizes and glyph slots of one library must stay on one thread at a time.
-class TFreeTypeLibrary {
- public:
-  // Null when FreeType cannot be loaded or initialised.
-  static std::shared_ptr<TFreeTypeLibrary> Create();
-  TFreeTypeLibrary(std::shared_ptr<const FreeTypeCalls> calls, FT_Library library)
-      : calls_(std::move(calls)), library_(library) {}
-  ~TFreeTypeLibrary();
-  TFreeTypeLibrary(const TFreeTypeLibrary&) = delete;
-  TFreeTypeLibrary& operator=(const TFreeTypeLibrary&) = delete;
-
-  FT_Library get() const { return library_; }
-  // The FreeType functions, for this library's faces, sizes and glyphs.
-  const FreeTypeCalls& calls() const { return *calls_; }
-
- private:
-  std::shared_ptr<const FreeTypeCalls> calls_;
-  FT_Library library_;
-};
-
-using FreeTypeLibraryRef = std::shared_ptr<TFreeTypeLibrary>;
-
 struct FaceDeleter {
-  const FreeTypeCalls* calls = nullptr;
-  void operator()(FT_Face face) const { calls->FT_Done_Face(face); }
+  void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
 using FaceHandle = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceDeleter>;
 
 struct SizeDeleter {
-  const FreeTypeCalls* calls = nullptr;
-  void operator()(FT_Size size) const { calls->FT_Done_Size(size); }
+  void operator()(FT_Size size) const { FT_Done_Size(size); }
 };
 using SizeHandle = std::unique_ptr<std::remove_pointer_t<FT_Size>, SizeDeleter>;
 
@@ -66,8 +44,7 @@ class TFreeTypeFace {
 
   FT_Face get() const { return face_.get(); }
   const TFreeTypeLibrary& library() const { return *library_; }
-  const FreeTypeCalls& calls() const { return library_->calls(); }
-  const FontBytes& bytes() const { return *_buf; }
+  const FontBytes& bytes() const { return *bytes_; }
   // The face's glyph index of the character (FreeType's, 0 when it has none).
   // The first codes are looked up once and remembered: every size of a font
   // asks for each of them several times.
@@ -80,7 +57,7 @@ class TFreeTypeFace {
   mutable std::vector<FT_UInt> charIndexes_;
   // In order of need: the library outlives the bytes, the bytes outlive the face.
   FreeTypeLibraryRef library_;
-  std::shared_ptr<const FontBytes> _buf;
+  std::shared_ptr<const FontBytes> bytes_;
   FaceHandle face_;
 };
 
@@ -189,13 +166,5 @@ class TFreeTypeFontLoader : public TFontLoader {
   std::string keptText_;
   bool keptIsStream_ = false;
 };
-
-// The coverage pixmap of a FreeType bitmap (8-bit gray, or 1-, 2- or 4-bit gray
-// levels spread over 0..255), with `border` zero pixels on every side; null when
-// the bitmap is empty or in another pixel mode.
-TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border);
-// The same for the part of the bitmap inside `part` (bitmap pixels, top row 0),
-// which must lie within the bitmap; null when the part is empty.
-TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border, const PenBox& part);
 
 }  // namespace cellfont

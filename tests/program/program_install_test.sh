@@ -165,8 +165,9 @@ dpkg-deb -I "$deb" >"$work/deb.info" || fail "dpkg-deb -I cannot read $deb"
 field() { sed -n "s/^ $1: //p" "$work/deb.info"; }
 [ "$(field Package)" = cellfont ] || fail "the package is named '$(field Package)'"
 [ "cellfont $(field Version)" = "$VERSION" ] || fail "package version $(field Version)"
+# Every one found by dpkg-shlibdeps from what the program and its module link.
 depends=$(field Depends)
-for library in libc6 libfreetype6 libdeflate0 libsdl2-2.0-0; do
+for library in libc6 'libstdc\+\+6' libfreetype6 libdeflate0 libsdl2-2\.0-0; do
   [[ ", $depends," =~ ,\ $library[\ ,] ]] || fail "Depends lacks $library: $depends"
 done
 note "package $(basename "$deb"); Depends: $depends"

@@ -11,6 +11,8 @@
 //                                   file system without unnamed files
 //   FAULT_INJECT_EMFILE=SUFFIX      opening a path that ends in SUFFIX fails with EMFILE,
 //                                   as when the process has no file descriptor left
+//   FAULT_INJECT_FREETYPE_INIT=N    FT_Init_FreeType fails with FreeType error N, as a
+//                                   FreeType that loads but cannot start
 //
 // The real calls are found with dlsym(RTLD_NEXT). The library is built without
 // the sanitizers; under AddressSanitizer, which wants its runtime loaded first,
@@ -37,6 +39,7 @@ struct Settings {
   const char* renameNote = nullptr;
   bool noTmpfile = false;
   const char* emfileSuffix = nullptr;
+  long freeTypeInitError = 0;
 };
 
 long NumberFrom(const char* variable, long unset) {
@@ -54,6 +57,7 @@ __attribute__((constructor)) void ReadSettings() {
   settings.renameNote = std::getenv("FAULT_INJECT_RENAME_NOTE");
   settings.noTmpfile = NumberFrom("FAULT_INJECT_NO_TMPFILE", 0) != 0;
   settings.emfileSuffix = std::getenv("FAULT_INJECT_EMFILE");
+  settings.freeTypeInitError = NumberFrom("FAULT_INJECT_FREETYPE_INIT", 0);
 }
 
 // Whether opening `path` is to fail as if no descriptor were left.
@@ -71,6 +75,7 @@ using RenameAtFunction = int(int, const char*, int, const char*);
 using RenameAt2Function = int(int, const char*, int, const char*, unsigned);
 using OpenFunction = int(const char*, int, ...);
 using OpenAtFunction = int(int, const char*, int, ...);
+using FreeTypeInitFunction = int(void**);  // FT_Error FT_Init_FreeType(FT_Library*)
 
 // The next definition of `name` after this library: the one it stands in for.
 template <typename Function>
@@ -164,6 +169,12 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
   StallBeforeRename();
   static std::atomic<RenameAt2Function*> real{nullptr};
   return Real(real, "renameat2")(fromFolder, from, toFolder, to, flags);
+}
+
+int FT_Init_FreeType(void** library) {
+  if (settings.freeTypeInitError != 0) return static_cast<int>(settings.freeTypeInitError);
+  static std::atomic<FreeTypeInitFunction*> real{nullptr};
+  return Real(real, "FT_Init_FreeType")(library);
 }
 
 // The open family: the mode argument is there only when the flags call for it.

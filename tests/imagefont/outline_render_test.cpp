@@ -1,6 +1,9 @@
-// A glyph keeps only the part of its bitmap that can land on the canvas, and
+// The outline rendering of a glyph's part, through the fonts that use it: a
+// glyph keeps only the part of its bitmap that can land on the canvas, and
 // renders no more than that: every pixel it keeps is the pixel FreeType renders
-// for the whole glyph.
+// for the whole glyph, overlapping contours and FreeType's reach included.
+
+#include "imagefont/outline_render.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <memory>
+#include <string>
+
+namespace cellfont {
+
+// One FreeType library, released when the last face made with it is gone.
+// Faces, sizes and glyph slots of one library must stay on one thread at a time.
+class TFreeTypeLibrary {
+ public:
+  // A new library; null when FreeType cannot start.
+  static std::shared_ptr<TFreeTypeLibrary> Create();
+  explicit TFreeTypeLibrary(FT_Library library) : library_(library) {}
+  ~TFreeTypeLibrary();
+  TFreeTypeLibrary(const TFreeTypeLibrary&) = delete;
+  TFreeTypeLibrary& operator=(const TFreeTypeLibrary&) = delete;
+
+  FT_Library get() const { return library_; }
+
+ private:
+  FT_Library library_;
+};
+
+using FreeTypeLibraryRef = std::shared_ptr<TFreeTypeLibrary>;
+
+// Whether FreeType starts (a library can be made); when not, `error` says why
+// in one line. A run asks once before it measures: every font needs FreeType.
+[[nodiscard]] bool FreeTypeStarts(std::string& error);
+
+}  // namespace cellfont

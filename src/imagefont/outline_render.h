@@ -1,0 +1,20 @@
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "canvas/pixmap.h"
+#include "imagefont/font.h"
+
+namespace cellfont {
+
+// Renders only `part` (bitmap pixels, top row 0) of the bitmap FreeType would
+// render for the slot's outline, loaded unrendered, into a coverage pixmap with
+// `border` zero pixels around it: each pixel kept is the pixel FreeType renders
+// for the whole glyph, overlapping contours included. `pixmap` is null for an
+// empty part. False when FreeType would fail to render the outline whole: such
+// a glyph stays failing however little of it is kept.
+[[nodiscard]] bool RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PenBox& part,
+                                     int border, TPixmapRef& pixmap);
+
+}  // namespace cellfont
