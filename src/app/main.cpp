@@ -76,11 +76,9 @@ RunSetUp SetUpRun(const CommandLine& commandLine, const std::filesystem::path& p
   std::string note;
   RunSetUp setUp{ResolveProgramConfig(commandLine, environment, note), std::nullopt, {}};
   if (!setUp.program.run.headless) {
-    auto found = FindWindowModule(programFolder);
-    if (auto* module = std::get_if<WindowModule>(&found)) {
-      setUp.window = std::move(*module);
-    } else {
-      setUp.notes.push_back(NoWindowLine(std::get<std::string>(found)));
+    if (std::string whyNot; !FindWindowModule(programFolder, setUp.window.emplace(), whyNot)) {
+      setUp.window.reset();
+      setUp.notes.push_back(NoWindowLine(whyNot));
       environment.displayAvailable = false;
       note.clear();
       setUp.program = ResolveProgramConfig(commandLine, environment, note);

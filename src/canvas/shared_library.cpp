@@ -15,12 +15,18 @@ std::string LoaderError() {
 
 }  // namespace
 
-std::variant<SharedLibrary, std::string> SharedLibrary::Open(const char* file) {
+bool SharedLibrary::Open(const char* file, SharedLibrary& library, std::string& error) {
   void* const raw = dlopen(file, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (raw == nullptr) return LoaderError();
-  return SharedLibrary(std::shared_ptr<void>(raw, &CloseLibrary));
+  if (raw == nullptr) {
+    error = LoaderError();
+    return false;
+  }
+  library = SharedLibrary(std::shared_ptr<void>(raw, &CloseLibrary));
+  return true;
 }
 
-void* SharedLibrary::FindSymbol(const char* name) const { return dlsym(handle_.get(), name); }
+void* SharedLibrary::FindSymbol(const char* name) const {
+  return handle_ ? dlsym(handle_.get(), name) : nullptr;
+}
 
 }  // namespace cellfont

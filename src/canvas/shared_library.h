@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <string>
-#include <variant>
 
 namespace cellfont {
 
@@ -13,8 +12,10 @@ namespace cellfont {
 class SharedLibrary {
  public:
   // The library in `file` (a path, or a name the loader looks up as it does a
-  // program's libraries), or the loader's one line on why it cannot be loaded.
-  static std::variant<SharedLibrary, std::string> Open(const char* file);
+  // program's libraries) into `library`; false with the loader's one line on
+  // why it cannot be loaded in `error`.
+  [[nodiscard]] static bool Open(const char* file, SharedLibrary& library, std::string& error);
+  SharedLibrary() = default;  // no library: finds nothing
 
   // The named function, or null when the library has none.
   template <typename Function>

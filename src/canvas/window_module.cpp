@@ -1,50 +1,123 @@
 #include "canvas/window_module.h"
 
+#include <array>
 #include <system_error>
+
+#include "canvas/keyboard.h"
+#include "canvas/raster.h"
 
 namespace cellfont {
 
 namespace {
 
+// Room for the module's reason: one line.
+constexpr size_t kReasonSize = 512;
+// Key events taken from the module at a time.
+constexpr int kEventBatch = 32;
+
+// A window of the module, as the program's Display: the calls the module
+// filled in, the module kept loaded until the window is closed.
 class ModuleDisplay final : public Display {
  public:
-  ModuleDisplay(SharedLibrary module, std::unique_ptr<Display> window)
-      : module_(std::move(module)), window_(std::move(window)) {}
+  ModuleDisplay(SharedLibrary module, const CellfontWindowCalls& calls)
+      : module_(std::move(module)), calls_(calls) {}
+  ~ModuleDisplay() override { calls_.close(calls_.window); }
+  ModuleDisplay(const ModuleDisplay&) = delete;
+  ModuleDisplay& operator=(const ModuleDisplay&) = delete;
 
-  bool IsShown() const override { return window_->IsShown(); }
-  void Show(const Raster& raster) override { window_->Show(raster); }
-  void PumpEvents(KeyboardState& keyboard) override { window_->PumpEvents(keyboard); }
-  void SetTitle(const std::string& title) override { window_->SetTitle(title); }
+  bool IsShown() const override { return true; }
+  void Show(const Raster& raster) override {
+    calls_.show_pixels(calls_.window, raster.data(), raster.width(), raster.height(),
+                       raster.width() * static_cast<int>(sizeof(uint32_t)));
+  }
+  void PumpEvents(KeyboardState& keyboard) override {
+    std::array<CellfontKeyEvent, kEventBatch> events;
+    int taken = kEventBatch;
+    while (taken == kEventBatch) {
+      taken = calls_.poll_keys(calls_.window, events.data(), kEventBatch);
+      for (int i = 0; i < taken; ++i) Apply(events[static_cast<size_t>(i)], keyboard);
+    }
+  }
+  void SetTitle(const std::string& title) override {
+    calls_.set_title(calls_.window, title.c_str());
+  }
 
  private:
-  // Declared first: the window, whose code is the module's, goes before it.
+  static void Apply(const CellfontKeyEvent& event, KeyboardState& keyboard) {
+    switch (event.kind) {
+      case CELLFONT_KEY_DOWN:
+        keyboard.KeyDown(event.code);
+        break;
+      case CELLFONT_KEY_UP:
+        keyboard.KeyUp(event.code);
+        break;
+      case CELLFONT_FOCUS_CHANGED:
+        keyboard.ClearAll();  // keys pressed in another program's window are not ours
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Declared first: the window, whose code is the module's, is closed before it.
   SharedLibrary module_;
-  std::unique_ptr<Display> window_;
+  CellfontWindowCalls calls_;
 };
+
+bool CallsComplete(const CellfontWindowCalls& calls) {
+  return calls.show_pixels != nullptr && calls.poll_keys != nullptr && calls.set_title != nullptr &&
+         calls.close != nullptr;
+}
 
 }  // namespace
 
-std::variant<WindowModule, std::string> WindowModule::Load(const std::filesystem::path& file) {
-  auto opened = SharedLibrary::Open(file.c_str());
-  if (std::string* why = std::get_if<std::string>(&opened)) return std::move(*why);
-  SharedLibrary& library = std::get<SharedLibrary>(opened);
-  const auto entry = library.Find<OpenWindowEntry>(kOpenWindowEntryName);
+bool WindowModule::Load(const std::filesystem::path& file, WindowModule& module,
+                        std::string& error) {
+  SharedLibrary library;
+  if (!SharedLibrary::Open(file.c_str(), library, error)) return false;
+  const auto entry = library.Find<CellfontOpenWindow>(CELLFONT_OPEN_WINDOW_ENTRY);
   if (entry == nullptr) {
-    return file.string() + " is not a window module of this program (no " + kOpenWindowEntryName +
-           ")";
+    error = file.string() + " is not a window module of this program (no " +
+            CELLFONT_OPEN_WINDOW_ENTRY + ")";
+    return false;
   }
-  return WindowModule(file, std::move(library), entry);
+  module.library_ = std::move(library);
+  module.entry_ = entry;
+  return true;
+}
+
+bool WindowModule::Open(int width, int height, std::unique_ptr<Display>& display,
+                        std::string& error) const {
+  if (entry_ == nullptr) {
+    error = "no window module is loaded";
+    return false;
+  }
+  CellfontWindowCalls calls{};
+  std::array<char, kReasonSize> reason{};
+  if (entry_(width, height, &calls, reason.data(), reason.size()) == 0) {
+    reason.back() = '\0';
+    error = reason.front() != '\0' ? reason.data() : "the window module made no window";
+    return false;
+  }
+  if (!CallsComplete(calls)) {
+    if (calls.close != nullptr) calls.close(calls.window);
+    error = "the window module left calls of its window unset";
+    return false;
+  }
+  display = std::make_unique<ModuleDisplay>(library_, calls);
+  return true;
 }
 
 WindowOpening WindowModule::Open(int width, int height) const {
   WindowOpening opening;
-  entry_(width, height, opening);
-  if (opening.display) {
-    opening.display = std::make_unique<ModuleDisplay>(library_, std::move(opening.display));
-  } else if (opening.whyNot.empty()) {
-    opening.whyNot = "the window module made no window";
-  }
+  if (!Open(width, height, opening.display, opening.whyNot)) opening.display.reset();
   return opening;
+}
+
+DisplayFactory WindowModule::Factory() const {
+  return
+      [module = *this](int width, int height, std::unique_ptr<Display>& display,
+                       std::string& error) { return module.Open(width, height, display, error); };
 }
 
 std::vector<std::filesystem::path> WindowModuleCandidates(
@@ -53,15 +126,18 @@ std::vector<std::filesystem::path> WindowModuleCandidates(
           programFolder / ".." / "lib" / "cellfont" / kWindowModuleName};
 }
 
-std::variant<WindowModule, std::string> FindWindowModule(
-    const std::filesystem::path& programFolder) {
+bool FindWindowModule(const std::filesystem::path& programFolder, WindowModule& module,
+                      std::string& error) {
   const std::vector<std::filesystem::path> candidates = WindowModuleCandidates(programFolder);
   for (const std::filesystem::path& candidate : candidates) {
-    std::error_code error;
-    if (std::filesystem::exists(candidate, error)) return WindowModule::Load(candidate);
+    std::error_code missing;
+    if (std::filesystem::exists(candidate, missing)) {
+      return WindowModule::Load(candidate, module, error);
+    }
   }
-  return std::string(kWindowModuleName) + " is neither in " + programFolder.string() + " nor in " +
-         candidates.back().parent_path().lexically_normal().string();
+  error = std::string(kWindowModuleName) + " is neither in " + programFolder.string() + " nor in " +
+          candidates.back().parent_path().lexically_normal().string();
+  return false;
 }
 
 }  // namespace cellfont

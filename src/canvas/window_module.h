@@ -3,9 +3,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "canvas/display.h"
+#include "canvas/display_factory.h"
 #include "canvas/shared_library.h"
 #include "canvas/window_entry.h"
 
@@ -16,24 +17,33 @@ namespace cellfont {
 // when a window is to be shown.
 inline constexpr const char* kWindowModuleName = "cellfont-window.so";
 
+// A window, or why there is none.
+struct WindowOpening {
+  std::unique_ptr<Display> display;
+  std::string whyNot;  // one line, set when `display` is null
+};
+
 // The window module, loaded. The windows it opens keep it loaded.
 class WindowModule {
  public:
-  // The module in `file`, or one line saying why it cannot serve.
-  static std::variant<WindowModule, std::string> Load(const std::filesystem::path& file);
+  // The module in `file` into `module`; false with one line in `error` when
+  // it cannot serve.
+  [[nodiscard]] static bool Load(const std::filesystem::path& file, WindowModule& module,
+                                 std::string& error);
+  WindowModule() = default;
 
-  // A width × height window centred on the primary desktop, or why there is none.
+  // A width × height window centred on the primary desktop into `display`;
+  // false with why there is none in `error`.
+  [[nodiscard]] bool Open(int width, int height, std::unique_ptr<Display>& display,
+                          std::string& error) const;
+  // The same as one value, for callers that hold the module itself.
   WindowOpening Open(int width, int height) const;
-
-  const std::filesystem::path& file() const { return file_; }
+  // What opens this module's windows; it keeps the module loaded.
+  DisplayFactory Factory() const;
 
  private:
-  WindowModule(std::filesystem::path file, SharedLibrary library, OpenWindowEntry entry)
-      : file_(std::move(file)), library_(std::move(library)), entry_(entry) {}
-
-  std::filesystem::path file_;
   SharedLibrary library_;
-  OpenWindowEntry entry_;
+  CellfontOpenWindow entry_ = nullptr;
 };
 
 // Where the module of the program in `programFolder` is looked for, in order:
@@ -42,9 +52,10 @@ class WindowModule {
 std::vector<std::filesystem::path> WindowModuleCandidates(
     const std::filesystem::path& programFolder);
 
-// The first candidate that exists, loaded; or why there is no window: the
-// reason the first existing one failed, or that none exists.
-std::variant<WindowModule, std::string> FindWindowModule(
-    const std::filesystem::path& programFolder);
+// The first candidate that exists, loaded into `module`; or false with why
+// there is no window: the reason the first existing one failed, or that none
+// exists.
+[[nodiscard]] bool FindWindowModule(const std::filesystem::path& programFolder,
+                                    WindowModule& module, std::string& error);
 
 }  // namespace cellfont

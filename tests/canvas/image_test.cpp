@@ -1,10 +1,11 @@
+#include "canvas/image.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 
 #include "canvas/canvas.h"
-#include "canvas/image.h"
 #include "support/canvas_fakes.h"
 
 namespace cellfont {

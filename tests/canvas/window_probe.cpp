@@ -114,17 +114,15 @@ int WaitForEscape(Canvas& canvas) {
 // opened (which is then said on standard error).
 std::unique_ptr<cellfont::Display> OpenWindowOrHeadless(int width, int height) {
   if (!cellfont::DisplayServerAvailable()) return cellfont::OpenHeadlessDisplay();
-  auto module = cellfont::WindowModule::Load(CELLFONT_WINDOW_MODULE);
-  if (const auto* why = std::get_if<std::string>(&module)) {
-    std::fprintf(stderr, "window_probe: %s\n", why->c_str());
+  cellfont::WindowModule module;
+  std::unique_ptr<cellfont::Display> window;
+  std::string whyNot;
+  if (!cellfont::WindowModule::Load(CELLFONT_WINDOW_MODULE, module, whyNot) ||
+      !module.Open(width, height, window, whyNot)) {
+    std::fprintf(stderr, "window_probe: %s\n", whyNot.c_str());
     return cellfont::OpenHeadlessDisplay();
   }
-  cellfont::WindowOpening opening = std::get<cellfont::WindowModule>(module).Open(width, height);
-  if (!opening.display) {
-    std::fprintf(stderr, "window_probe: %s\n", opening.whyNot.c_str());
-    return cellfont::OpenHeadlessDisplay();
-  }
-  return std::move(opening.display);
+  return window;
 }
 
 }  // namespace

@@ -41,19 +41,16 @@ cp "$TERMINUS" "$work/fonts/terminus.ttf" || fail "font missing: $TERMINUS"
 start_xvfb "$work/xvfb.log" || fail "Xvfb did not start: $(tail -n 3 "$work/xvfb.log")"
 note "Xvfb on $display"
 
-# A session's own runtime folder, as a desktop session has: without one, SDL's
-# Wayland probe complains on standard error when no X server answers.
-mkdir -m 700 "$work/runtime"
-
 # run <name> <program> <display> [options...]: one run from the work folder as
-# a shell starts it, with the loader listing every library it loads into
+# a shell starts it, without a session runtime folder (whose lack the Wayland
+# library would complain of on standard error, were it probed), with the loader listing every library it loads into
 # $work/<name>.libs; its output goes to $work/<name>.{out,err,status,results}.
 run() {
   local name=$1 binary=$2 shown=$3
   shift 3
   mkdir -p "$work/$name.output"
-  (cd "$work" && env --default-signal=INT,TERM,HUP -u WAYLAND_DISPLAY DISPLAY="$shown" \
-    XDG_RUNTIME_DIR="$work/runtime" \
+  (cd "$work" && env --default-signal=INT,TERM,HUP -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR \
+    DISPLAY="$shown" \
     LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/$name.ld" \
     "$binary" --fonts "$work/fonts" --output "$work/$name.output" "$@" \
     >"$work/$name.out" 2>"$work/$name.err")
@@ -121,8 +118,8 @@ cp "$(ldd "$program" | awk '/libc\.so/ {print $3}')" "$work/not-a-module.so"
 no_window_cases=(
   "module-missing||$display|cellfont-window.so is neither in .*/module-missing/bin nor in .*/module-missing/lib/cellfont"
   "module-unloadable|$work/garbage|$display|.*cellfont-window.so: .*"
-  "module-foreign|$work/not-a-module.so|$display|.*cellfont-window.so is not a window module of this program \(no cellfont_open_window_v1\)"
-  "no-display-server|$module|:99999|SDL reaches no display server, only its offscreen driver"
+  "module-foreign|$work/not-a-module.so|$display|.*cellfont-window.so is not a window module of this program \(no cellfont_open_window_v2\)"
+  "no-display-server|$module|:99999|SDL cannot start its video on DISPLAY=:99999: x11 not available"
 )
 for entry in "${no_window_cases[@]}"; do
   IFS='|' read -r name source shown reason <<<"$entry"

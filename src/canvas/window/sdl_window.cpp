@@ -9,11 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 
-#include "canvas/keyboard.h"
-#include "canvas/raster.h"
 #include "canvas/window_entry.h"
 
 namespace cellfont {
@@ -148,85 +147,110 @@ int VirtualKeyCode(SDL_Keycode key) {
   }
 }
 
-class SdlWindowDisplay final : public Display {
- public:
-  SdlWindowDisplay(std::unique_ptr<LostDisplayHandler> lostDisplay, WindowHandle window)
-      : lostDisplay_(std::move(lostDisplay)), window_(std::move(window)) {}
-  SdlWindowDisplay(const SdlWindowDisplay&) = delete;
-  SdlWindowDisplay& operator=(const SdlWindowDisplay&) = delete;
-
-  bool IsShown() const override { return IsOpen(); }
-
-  void Show(const Raster& raster) override {
-    if (!IsOpen()) return;
-    const SigpipeHeldBack held;
-    SDL_Surface* target = SDL_GetWindowSurface(window_.get());
-    if (target == nullptr) return;
-    // Raster pixels are 0x00RRGGBB words, which is SDL's RGB888.
-    const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> source(
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(raster.data()), raster.width(),
-                                           raster.height(), 32, raster.width() * 4,
-                                           SDL_PIXELFORMAT_RGB888),
-        &SDL_FreeSurface);
-    if (!source) return;
-    SDL_BlitSurface(source.get(), nullptr, target, nullptr);
-    SDL_UpdateWindowSurface(window_.get());
-  }
-
-  void PumpEvents(KeyboardState& keyboard) override {
-    if (!IsOpen()) return;
-    const SigpipeHeldBack held;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-      switch (event.type) {
-        case SDL_KEYDOWN:
-          keyboard.KeyDown(VirtualKeyCode(event.key.keysym.sym));
-          break;
-        case SDL_KEYUP:
-          keyboard.KeyUp(VirtualKeyCode(event.key.keysym.sym));
-          break;
-        case SDL_WINDOWEVENT:
-          HandleWindowEvent(event.window, keyboard);
-          break;
-        default:  // SDL_QUIT included: the close box changes nothing
-          break;
-      }
-    }
-  }
-
-  void SetTitle(const std::string& title) override {
-    if (!IsOpen()) return;
-    const SigpipeHeldBack held;
-    SDL_SetWindowTitle(window_.get(), title.c_str());
-  }
-
- private:
-  bool IsOpen() const { return window_ != nullptr; }
-
-  void HandleWindowEvent(const SDL_WindowEvent& event, KeyboardState& keyboard) {
-    switch (event.event) {
-      case SDL_WINDOWEVENT_FOCUS_GAINED:
-      case SDL_WINDOWEVENT_FOCUS_LOST:
-        keyboard.ClearAll();  // keys pressed in another program's window are not ours
-        break;
-      case SDL_WINDOWEVENT_EXPOSED:
-        SDL_UpdateWindowSurface(window_.get());  // the surface still holds the last frame
-        break;
-      default:  // SDL_WINDOWEVENT_CLOSE included
-        break;
-    }
-  }
-
-  // Declared first so it outlives the window's connection.
-  std::unique_ptr<LostDisplayHandler> lostDisplay_;
-  WindowHandle window_;
+// One open window: the lost-display handler outlives its connection.
+struct SdlWindow {
+  std::unique_ptr<LostDisplayHandler> lostDisplay;
+  WindowHandle window;
 };
+
+SdlWindow& WindowOf(void* window) { return *static_cast<SdlWindow*>(window); }
+
+void ShowPixels(void* window, const uint32_t* pixels, int width, int height, int pitch) {
+  SDL_Window* const shown = WindowOf(window).window.get();
+  const SigpipeHeldBack held;
+  SDL_Surface* target = SDL_GetWindowSurface(shown);
+  if (target == nullptr) return;
+  // The pixels are 0x00RRGGBB words, which is SDL's RGB888.
+  const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> source(
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32, pitch,
+                                         SDL_PIXELFORMAT_RGB888),
+      &SDL_FreeSurface);
+  if (!source) return;
+  SDL_BlitSurface(source.get(), nullptr, target, nullptr);
+  SDL_UpdateWindowSurface(shown);
+}
+
+// The key event of a window event, or false when it changes nothing of the keyboard.
+bool KeyEventOf(const SDL_Event& event, SDL_Window* window, CellfontKeyEvent& key) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      key.kind = event.type == SDL_KEYDOWN ? CELLFONT_KEY_DOWN : CELLFONT_KEY_UP;
+      key.code = VirtualKeyCode(event.key.keysym.sym);
+      return key.code != 0;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          key = {CELLFONT_FOCUS_CHANGED, 0};
+          return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+          SDL_UpdateWindowSurface(window);  // the surface still holds the last frame
+          return false;
+        default:  // SDL_WINDOWEVENT_CLOSE included
+          return false;
+      }
+    default:  // SDL_QUIT included: the close box changes nothing
+      return false;
+  }
+}
+
+int PollKeys(void* window, CellfontKeyEvent* events, int capacity) {
+  SDL_Window* const shown = WindowOf(window).window.get();
+  const SigpipeHeldBack held;
+  int taken = 0;
+  SDL_Event event;
+  while (taken < capacity && SDL_PollEvent(&event)) {
+    if (KeyEventOf(event, shown, events[taken])) ++taken;
+  }
+  return taken;
+}
+
+void SetTitle(void* window, const char* title) {
+  const SigpipeHeldBack held;
+  SDL_SetWindowTitle(WindowOf(window).window.get(), title);
+}
+
+void Close(void* window) { delete static_cast<SdlWindow*>(window); }
 
 // Whether an SDL video driver draws where nobody sees it. SDL falls back to
 // such a driver when no display server answers.
 bool ShowsNothing(const char* driver) {
-  const std::string name = driver != nullptr ? driver : "";
-  return name.empty() || name == "offscreen" || name == "dummy";
+  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
+         std::strcmp(driver, "dummy") == 0;
+}
+
+bool IsSetInEnvironment(const char* name) {
+  const char* const value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// SDL tries only the drivers of the display servers the environment names:
+// probed without WAYLAND_DISPLAY, the Wayland library prints a line of its
+// own when the session has no runtime folder. SDL_VIDEODRIVER, when set,
+// still decides.
+void TryNamedDisplayServersOnly() {
+  const bool wayland = IsSetInEnvironment("WAYLAND_DISPLAY");
+  const bool x11 = IsSetInEnvironment("DISPLAY");
+  if (wayland && x11) return;
+  if (wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+  if (x11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+}
+
+// The display servers the environment names, as a user would set them.
+std::string DisplayServersNamed() {
+  std::string named;
+  for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    if (!IsSetInEnvironment(variable)) continue;
+    if (!named.empty()) named += " or ";
+    named += std::string(variable) + "=" + std::getenv(variable);
+  }
+  return named.empty() ? "no display server named" : named;
+}
+
+// Writes what failed and the detail into the reason buffer.
+void SayWhyNot(char* reason, size_t size, const char* what, const char* detail) {
+  if (reason != nullptr && size > 0) std::snprintf(reason, size, "%s%s", what, detail);
 }
 
 }  // namespace
@@ -234,35 +258,46 @@ bool ShowsNothing(const char* driver) {
 }  // namespace cellfont
 
 // The window module's entry point (see canvas/window_entry.h); the only symbol
-// the module exports.
-extern "C" __attribute__((visibility("default"))) void cellfont_open_window_v1(
-    int width, int height, cellfont::WindowOpening& opening) {
+// the module exports. No exception leaves it.
+extern "C" __attribute__((visibility("default"))) int cellfont_open_window_v2(
+    int width, int height, CellfontWindowCalls* calls, char* reason, size_t reasonSize) noexcept {
   using namespace cellfont;
-  // Leave SIGINT and SIGTERM alone (SDL would turn them into an ignored quit
-  // event), and draw through the window system's own framebuffer.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // In place before SDL opens the connection, so no moment of it is uncovered.
-  auto lostDisplay = std::make_unique<LostDisplayHandler>();
-  const SigpipeHeldBack held;
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    opening.whyNot = std::string("SDL cannot start its video: ") + SDL_GetError();
-    SDL_Quit();
-    return;
+  try {
+    // Leave SIGINT and SIGTERM alone (SDL would turn them into an ignored quit
+    // event), and draw through the window system's own framebuffer.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    TryNamedDisplayServersOnly();
+    // In place before SDL opens the connection, so no moment of it is uncovered.
+    auto lostDisplay = std::make_unique<LostDisplayHandler>();
+    const SigpipeHeldBack held;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      const std::string what = "SDL cannot start its video on " + DisplayServersNamed() + ": ";
+      SayWhyNot(reason, reasonSize, what.c_str(), SDL_GetError());
+      SDL_Quit();
+      return 0;
+    }
+    if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+      const std::string driver =
+          SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "no";
+      SayWhyNot(reason, reasonSize, "SDL reaches no display server, only its ",
+                (driver + " driver").c_str());
+      SDL_Quit();
+      return 0;
+    }
+    WindowHandle window(SDL_CreateWindow(kDefaultTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                                         SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height,
+                                         SDL_WINDOW_SHOWN));
+    if (window == nullptr) {
+      SayWhyNot(reason, reasonSize, "SDL cannot make the window: ", SDL_GetError());
+      SDL_Quit();
+      return 0;
+    }
+    auto open = std::make_unique<SdlWindow>(SdlWindow{std::move(lostDisplay), std::move(window)});
+    *calls = CellfontWindowCalls{open.release(), &ShowPixels, &PollKeys, &SetTitle, &Close};
+    return 1;
+  } catch (const std::exception& error) {
+    SayWhyNot(reason, reasonSize, "the window module failed: ", error.what());
+    return 0;
   }
-  if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
-    opening.whyNot = std::string("SDL reaches no display server, only its ") +
-                     SDL_GetCurrentVideoDriver() + " driver";
-    SDL_Quit();
-    return;
-  }
-  WindowHandle window(SDL_CreateWindow(kDefaultTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                                       SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height,
-                                       SDL_WINDOW_SHOWN));
-  if (window == nullptr) {
-    opening.whyNot = std::string("SDL cannot make the window: ") + SDL_GetError();
-    SDL_Quit();
-    return;
-  }
-  opening.display = std::make_unique<SdlWindowDisplay>(std::move(lostDisplay), std::move(window));
 }
