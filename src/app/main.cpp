@@ -15,9 +15,11 @@
 
 #include "app/command_line.h"
 #include "app/console.h"
+#include "app/fault_report.h"
+#include "app/malloc_tuning.h"
+#include "app/program_folder.h"
 #include "app/result_sinks.h"
 #include "app/signals.h"
-#include "app/startup.h"
 #include "batch/batch_run.h"
 #include "canvas/display.h"
 #include "canvas/window_module.h"

@@ -20,9 +20,9 @@ inline uint32_t BlendRgb(uint32_t source, uint32_t destination, uint32_t alpha) 
 }
 
 // An alpha worked out in floating point, 0 to 255, to the nearest whole
-// number with halves rounded up: what std::lround gives there, without the
-// maths library the program would otherwise load for it alone. Not a number
-// gives 0, as lround's out-of-range answer, cut to an int, does.
+// number with halves rounded up: what std::lround gives there, inline in the
+// drawing loops. Not a number gives 0, as lround's out-of-range answer, cut to
+// an int, does.
 inline int RoundAlpha(double value) {
   if (!(value > 0.0)) return 0;
   if (value >= 255.0) return 255;

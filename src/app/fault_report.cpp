@@ -1,57 +1,12 @@
-#include "app/startup.h"
+#include "app/fault_report.h"
 
-#include <malloc.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
-
-#include "text/names.h"
 
 namespace cellfont {
-
-void FitMallocToAddressLimit() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    mallopt(M_ARENA_MAX, 1);
-  }
-}
-
-bool FindProgramFolder(std::filesystem::path& programFolder, std::string& error) {
-  std::error_code failure;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failure);
-  if (failure) {
-    error = "cannot find the program file: " + failure.message();
-    return false;
-  }
-  programFolder = FolderOf(program.string());
-  return true;
-}
-
-bool EnterProgramFolder(std::filesystem::path& programFolder, std::string& error) {
-  if (!FindProgramFolder(programFolder, error)) return false;
-  if (chdir(programFolder.c_str()) != 0) {
-    error = "cannot enter " + PrintableName(programFolder.string()) + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-void KeepFreedMemoryForReuse() {
-  // Fixed thresholds (which also stop glibc from moving them as it sees
-  // blocks come and go): blocks up to 32 MB, a font file's bytes among them,
-  // come from the heap, and the heap is never trimmed below 256 MB of free
-  // memory at its top. Peak memory stays what the largest font needs.
-  constexpr int kLargestHeapBlock = 32 << 20;
-  constexpr int kFreeMemoryKept = 256 << 20;
-  mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
-  mallopt(M_TRIM_THRESHOLD, kFreeMemoryKept);
-}
 
 const char* FaultName(int signal, int code) {
   switch (signal) {

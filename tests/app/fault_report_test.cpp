@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "app/fault_report.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
