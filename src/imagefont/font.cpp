@@ -18,6 +18,10 @@ bool PenBox::Contains(const PenBox& other) const {
 FontLoaderChain::FontLoaderChain(const PenBox& glyphWindow)
     : freeType_(std::make_shared<TFreeTypeFontLoader>(glyphWindow)), head_(freeType_) {}
 
+void FontLoaderChain::ForgetFace() const { freeType_->ForgetFace(); }
+
+const FontFileRead& FontLoaderChain::LastRead() const { return freeType_->lastRead(); }
+
 void FontLoaderChain::Add(const std::shared_ptr<TFontLoader>& loader) {
   // A loader with a successor is already linked; linking it again would cut the chain.
   if (!loader || loader->_succ || loader == head_) return;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "canvas/pixmap.h"
+#include "imagefont/font_file.h"
 
 namespace cellfont {
 
@@ -103,6 +104,14 @@ class FontLoaderChain {
   void Add(const std::shared_ptr<TFontLoader>& loader);
   // Asks each loader from the head on; the first font made wins, else null.
   std::shared_ptr<TFont> Load(const FontSource& src, int size, int style) const;
+
+  // Lets the FreeType loader drop the face it keeps for the next size of the
+  // same source; fonts made from it keep it as long as they live.
+  void ForgetFace() const;
+  // What the FreeType loader's last read of a source gave (see
+  // TFreeTypeFontLoader::lastRead): whether a font that did not load was
+  // there to read at all.
+  const FontFileRead& LastRead() const;
 
   const std::shared_ptr<TFontLoader>& head() const { return head_; }
   TFreeTypeFontLoader& freeType() const { return *freeType_; }

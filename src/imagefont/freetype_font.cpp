@@ -74,8 +74,7 @@ std::shared_ptr<TFreeTypeFont> TFreeTypeFont::Load(const FreeTypeFaceRef& face, 
   const FT_Size_Metrics& metrics = font->sizeMetrics();
   font->_style = style;
   font->_height = FloorPixels(metrics.height);
-  font->_ascend = FloorPixels(metrics.ascender);
-  font->_descend = FloorPixels(metrics.descender);
+  font->ascent_ = FloorPixels(metrics.ascender);
   font->_glyphs.resize(static_cast<size_t>(face->get()->num_glyphs));
   return font;
 }
@@ -104,7 +103,6 @@ std::shared_ptr<TGlyph> TFreeTypeFont::LoadGlyph(int index) {
   if (slot) return slot;
   // Cached before loading: a glyph that fails to load stays empty for good.
   slot = std::make_shared<TFreeTypeGlyph>();
-  ++renderCount_;
   // Other sizes of the face may have loaded glyphs since: this font's size first.
   if (FT_Activate_Size(size_.get()) != 0) return slot;
   // Loaded unrendered: the slot then holds the box FreeType would render, and
@@ -132,7 +130,7 @@ bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
     return false;
   }
 
-  const PenBox whole = GlyphBox(loaded, _ascend);
+  const PenBox whole = GlyphBox(loaded, ascent_);
   const bool clipped = !window_.Contains(whole);
   const PenBox kept = clipped ? whole.Intersect(window_) : whole;
   const PenBox part{kept.left - whole.left, kept.top - whole.top, kept.right - whole.left,

@@ -100,21 +100,13 @@ class TFreeTypeFont : public TFont {
   std::shared_ptr<TGlyph> LoadGlyph(int index) override;
   std::string FamilyName() const override;
 
-  int ascend() const { return _ascend; }
-  int descend() const { return _descend; }
   FT_Face face() const { return face_->get(); }
-  const FreeTypeFaceRef& sharedFace() const { return face_; }
   // This font's size: the metrics and pixel size it took.
   const FT_Size_Metrics& sizeMetrics() const { return size_->metrics; }
   // The bytes the face reads.
   const FontBytes& bytes() const { return face_->bytes(); }
-  // How many glyphs FreeType has loaded for this font.
-  int renderCount() const { return renderCount_; }
-
   int _style = 0;
   int _height = 0;
-  int _ascend = 0;
-  int _descend = 0;
   GlyphSlots<TFreeTypeGlyph> _glyphs;
 
  private:
@@ -127,7 +119,7 @@ class TFreeTypeFont : public TFont {
   FreeTypeFaceRef face_;
   SizeHandle size_;
   PenBox window_;
-  int renderCount_ = 0;
+  int ascent_ = 0;  // whole pixels from the top of the line to the baseline
 };
 
 // Makes FreeType fonts. It keeps the face it opened last and makes the next
@@ -144,8 +136,6 @@ class TFreeTypeFontLoader : public TFontLoader {
   // Drops the kept face; fonts made from it keep it as long as they live.
   void ForgetFace();
 
-  // The face kept for the next font, or null.
-  const FreeTypeFaceRef& keptFace() const { return keptFace_; }
   // What the last source read gave: after a load that gave no font, kRead
   // means FreeType took the bytes for no font, kNotAFontFile that there was no
   // font file to read, and kSystemError that the system failed to read it.

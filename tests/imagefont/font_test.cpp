@@ -107,5 +107,27 @@ TEST(FontLoaderChain, LoadersAddedToOneChainStayWithIt) {
   EXPECT_EQ(MakerOf(fresh.Load(kDejaVuSans, 16, 0)), "freetype");
 }
 
+// What a run asks of the chain between fonts: what the last read gave, and
+// to let go of the face kept for the next size.
+TEST(FontLoaderChain, TellsTheLastReadAndForgetsTheKeptFace) {
+  const FontLoaderChain chain;
+  const auto load = [&](const std::string& path, int size) {
+    return std::dynamic_pointer_cast<TFreeTypeFont>(chain.Load(path, size, 0));
+  };
+  EXPECT_EQ(load("/no/such/font.ttf", 12), nullptr);
+  EXPECT_EQ(chain.LastRead().status, FontFileRead::Status::kNotAFontFile);
+
+  const auto first = load(kDejaVuSans, 12);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(chain.LastRead().IsRead());
+  const auto second = load(kDejaVuSans, 13);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->face(), first->face());  // kept for the next size
+  chain.ForgetFace();
+  const auto third = load(kDejaVuSans, 13);
+  ASSERT_NE(third, nullptr);
+  EXPECT_NE(third->face(), first->face());
+}
+
 }  // namespace
 }  // namespace cellfont

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -82,6 +83,19 @@ class WorkingDirectory {
 
 // ---- Sizes and metrics ----
 
+// The font's first glyphs stand as FreeType places them below the top of the
+// line: its ascender in whole pixels above the baseline.
+void ExpectGlyphsPlacedByTheAscent(TFreeTypeFont& font, const ReferenceFace& ref, bool smooth) {
+  const int ascent = FloorOf64ths(ref.metrics().ascender);
+  int inked = 0;
+  for (int index = 0; index < std::min(font.CountGlyphs() - 1, 8); ++index) {
+    const ReferenceGlyph expected = ref.TryLoad(static_cast<FT_UInt>(index + 1));
+    if (expected.rows > 0) ++inked;
+    ExpectGlyphAsFreeType(*font.LoadGlyph(index), expected, ascent, smooth);
+  }
+  EXPECT_GT(inked, 0) << "no glyph shows where the ascent puts it";
+}
+
 TEST(SourceFontMetrics, EqualFreeTypeSizeMetricsFloored) {
   const struct {
     std::string path;
@@ -94,9 +108,7 @@ TEST(SourceFontMetrics, EqualFreeTypeSizeMetricsFloored) {
     ASSERT_NE(font, nullptr);
     const ReferenceFace ref(c.path, c.size);
     EXPECT_EQ(font->Height(), FloorOf64ths(ref.metrics().height));
-    EXPECT_EQ(font->ascend(), FloorOf64ths(ref.metrics().ascender));
-    EXPECT_EQ(font->descend(), FloorOf64ths(ref.metrics().descender));
-    EXPECT_LT(font->descend(), 0);
+    ExpectGlyphsPlacedByTheAscent(*font, ref, true);
     EXPECT_EQ(font->CountGlyphs(), ref.face()->num_glyphs);
     EXPECT_EQ(font->Style(), SMOOTHFONT);
   }
@@ -121,8 +133,7 @@ TEST(SourceFontMetrics, FixedStrikesTakeTheLargestAtOrBelowTheRequest) {
     EXPECT_EQ(font->sizeMetrics().y_ppem, c.strike);
     const ReferenceFace ref(kStrikes, c.strike);
     EXPECT_EQ(font->Height(), FloorOf64ths(ref.metrics().height));
-    EXPECT_EQ(font->ascend(), FloorOf64ths(ref.metrics().ascender));
-    EXPECT_EQ(font->descend(), FloorOf64ths(ref.metrics().descender));
+    ExpectGlyphsPlacedByTheAscent(*font, ref, false);
   }
 }
 
@@ -250,14 +261,11 @@ TEST(SourceFontGlyphs, BitmapStrikesSpreadTheirLevelsOverFullCoverage) {
 TEST(SourceFontGlyphs, SameGlyphIsRenderedOnceAndShared) {
   const auto font = LoadOrFail(kDejaVuSans, 16);
   ASSERT_NE(font, nullptr);
-  EXPECT_EQ(font->renderCount(), 0);
   const int index = font->CharToGlyph('A');
   const auto first = font->LoadGlyph(index);
-  EXPECT_EQ(font->renderCount(), 1);
   EXPECT_EQ(font->LoadGlyph(index), first);
-  EXPECT_EQ(font->renderCount(), 1);
   EXPECT_NE(font->LoadGlyph(font->CharToGlyph('B')), first);
-  EXPECT_EQ(font->renderCount(), 2);
+  EXPECT_EQ(font->LoadGlyph(index), first);
   // Another font object has a cache of its own.
   const auto other = LoadOrFail(kDejaVuSans, 16);
   EXPECT_NE(other->LoadGlyph(index), first);
@@ -276,9 +284,7 @@ TEST(SourceFontGlyphs, GlyphThatFailsToLoadStaysEmpty) {
     EXPECT_EQ(glyph->Pixels(), nullptr);
     EXPECT_EQ(glyph->Advance(), 0.0f);
     EXPECT_EQ((std::vector{x, y, w, h}), (std::vector{0, 0, 0, 0}));
-    EXPECT_EQ(font->renderCount(), 1);
     EXPECT_EQ(font->LoadGlyph(index), glyph);
-    EXPECT_EQ(font->renderCount(), 1);
     // The face still works after the failed load.
     EXPECT_NE(font->LoadGlyph(font->CharToGlyph('A'))->Pixels(), nullptr);
   }
@@ -289,7 +295,6 @@ TEST(SourceFontGlyphs, IndexOutsideTheFontGivesNull) {
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(font->LoadGlyph(-1), nullptr);
   EXPECT_EQ(font->LoadGlyph(font->CountGlyphs()), nullptr);
-  EXPECT_EQ(font->renderCount(), 0);
 }
 
 // ---- Sources: files, names, streams ----
@@ -346,8 +351,8 @@ TEST(SourceFontStreams, FileStreamGivesTheSameFont) {
   ASSERT_NE(direct, nullptr);
   EXPECT_EQ(streamed->bytes(), BytesOf(kDejaVuSans));
   EXPECT_EQ(streamed->Height(), direct->Height());
-  EXPECT_EQ(streamed->ascend(), direct->ascend());
-  EXPECT_EQ(streamed->descend(), direct->descend());
+  EXPECT_EQ(streamed->sizeMetrics().ascender, direct->sizeMetrics().ascender);
+  EXPECT_EQ(streamed->sizeMetrics().descender, direct->sizeMetrics().descender);
   EXPECT_EQ(streamed->CountGlyphs(), direct->CountGlyphs());
   for (const int ch : {0x41, 0x67, 0xE9}) {
     const int index = streamed->CharToGlyph(ch);
@@ -445,7 +450,7 @@ TEST(SourceFontReading, AnythingButARegularFileIsUnreadableWithoutBlocking) {
       EXPECT_EQ(WithoutBlockingOn(fifo, [&] { return LoadFont(src, 16); }), nullptr);
       TFreeTypeFontLoader loader;
       EXPECT_EQ(WithoutBlockingOn(fifo, [&] { return loader.LoadFont(src, 16, 0); }), nullptr);
-      EXPECT_EQ(loader.keptFace(), nullptr);
+      EXPECT_FALSE(loader.lastRead().IsRead());
     }
   }
 }
@@ -659,19 +664,19 @@ TEST(SourceFontSharedFace, EverySizeEqualsAFreshFaceInAnyOrder) {
     const auto expectMetrics = [&](const TFreeTypeFont& font, int sizeIndex) {
       const ReferenceFace& ref = *refs[static_cast<size_t>(sizeIndex)];
       EXPECT_EQ(font.Height(), FloorOf64ths(ref.metrics().height));
-      EXPECT_EQ(font.ascend(), FloorOf64ths(ref.metrics().ascender));
-      EXPECT_EQ(font.descend(), FloorOf64ths(ref.metrics().descender));
+      EXPECT_EQ(font.sizeMetrics().ascender, ref.metrics().ascender);
+      EXPECT_EQ(font.sizeMetrics().descender, ref.metrics().descender);
       EXPECT_EQ(font.sizeMetrics().y_ppem, ref.metrics().y_ppem);
     };
     {
       SCOPED_TRACE(path + " sizes one after another");
       TFreeTypeFontLoader loader;
-      FreeTypeFaceRef face;
+      FT_Face face = nullptr;
       for (int s = 0; s < kSizes; ++s) {
         const auto font = LoadThrough(loader, FontSource::File(path), 12 + s);
         ASSERT_NE(font, nullptr);
-        if (!face) face = font->sharedFace();
-        EXPECT_EQ(font->sharedFace(), face);
+        if (face == nullptr) face = font->face();
+        EXPECT_EQ(font->face(), face);
         expectMetrics(*font, s);
         for (const int index : DrawnGlyphs(*font)) expectSame(*font, s, index);
       }
@@ -683,7 +688,7 @@ TEST(SourceFontSharedFace, EverySizeEqualsAFreshFaceInAnyOrder) {
       for (int s = 0; s < kSizes; ++s) {
         fonts.push_back(LoadThrough(loader, FontSource::File(path), 12 + s));
         ASSERT_NE(fonts.back(), nullptr);
-        EXPECT_EQ(fonts.back()->sharedFace(), fonts.front()->sharedFace());
+        EXPECT_EQ(fonts.back()->face(), fonts.front()->face());
       }
       const std::vector<int> indices = DrawnGlyphs(*fonts.front());
       for (size_t i = 0; i < indices.size(); ++i) {
@@ -712,30 +717,27 @@ TEST(SourceFontSharedFace, LoaderKeepsTheLastSourcesFaceUntilForgotten) {
   auto small = LoadThrough(loader, file, 12);
   const auto large = LoadThrough(loader, file, 13);
   ASSERT_TRUE(small && large);
-  EXPECT_EQ(small->sharedFace(), large->sharedFace());
-  EXPECT_EQ(loader.keptFace(), small->sharedFace());
+  EXPECT_EQ(small->face(), large->face());
 
   // Another source, or the same text read another way, is another face.
   const std::string streamText = "file::" + std::string(kDejaVuSans);
   const auto streamed = LoadThrough(loader, streamText, 12);
   ASSERT_NE(streamed, nullptr);
-  EXPECT_NE(streamed->sharedFace(), small->sharedFace());
+  EXPECT_NE(streamed->face(), small->face());
   EXPECT_EQ(loader.LoadFont(FontSource::File(streamText), 12, 0), nullptr);  // no such file
-  EXPECT_EQ(loader.keptFace(), nullptr);
   auto again = LoadThrough(loader, file, 14);
   ASSERT_NE(again, nullptr);
-  EXPECT_NE(again->sharedFace(), small->sharedFace());
+  EXPECT_NE(again->face(), small->face());
 
   // The kept face goes once forgotten and its last font is gone.
   bool released = false;
   WatchRelease(again->face(), released);
   const auto glyph = again->LoadGlyph(again->CharToGlyph('A'));
   loader.ForgetFace();
-  EXPECT_EQ(loader.keptFace(), nullptr);
   EXPECT_FALSE(released);
   const auto fresh = LoadThrough(loader, file, 14);
   ASSERT_NE(fresh, nullptr);
-  EXPECT_NE(fresh->sharedFace(), again->sharedFace());
+  EXPECT_NE(fresh->face(), again->face());
   EXPECT_EQ(fresh->bytes(), BytesOf(kDejaVuSans));
   EXPECT_FALSE(released);
   EXPECT_EQ(again.use_count(), 1);

@@ -732,13 +732,13 @@ TEST(TrueTypeEdgeTest, GlyphImageAndTextureAreMadeOnce) {
   const TImageRef image = glyph->Pixels();
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->frameBuilds(), 1);
-  EXPECT_EQ(source->renderCount(), 1);
+  const auto sourceGlyph = source->LoadGlyph(index);
 
   DrawString(*canvas, u"e", 30, 0);
   EXPECT_EQ(font->_glyphs[index], glyph);
   EXPECT_EQ(glyph->Pixels(), image);
   EXPECT_EQ(image->frameBuilds(), 1);
-  EXPECT_EQ(source->renderCount(), 1);
+  EXPECT_EQ(source->LoadGlyph(index), sourceGlyph);
 }
 
 // ---------------------------------------------------------------------------
