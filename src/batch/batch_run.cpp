@@ -109,12 +109,12 @@ void SayQuietly(RunEvents& events, const std::string& text) noexcept {
 // The trials of one job: the early stop only where nobody watches the cells
 // and no trace needs every figure.
 TrialOptions OptionsFor(const RunConfig& config, const Canvas& canvas) {
-  return TrialOptions{.stopEarly = !config.everyFigure && !canvas.IsShown(),
+  return TrialOptions{.stopEarly = !config.measureEveryCharacter && !canvas.IsShown(),
                       .requiredCodes = config.requiredCodes};
 }
 
 void NoteStop(const StopRequest& stop, RunOutcome& outcome) {
-  if (stop.signal() == 0 || outcome.end != RunOutcome::End::kWalked) return;
+  if (stop.signal() == 0 || outcome.end != RunOutcome::End::kCompleted) return;
   outcome.end = RunOutcome::End::kInterrupted;
   outcome.signal = stop.signal();
 }
@@ -286,7 +286,7 @@ std::optional<RunOutcome> RunParallelJobs(const RunConfig& config,
                              " and the fonts after it: no job could start measuring");
       break;
     }
-    if (!measured || measured->end != TrialEnd::kFinished) break;
+    if (!measured || measured->end != TrialEnd::kCompleted) break;
     if (!delivery.Deliver(files[index], measured->result, outcome)) {
       stop.Abandon();  // the run ends at once: no job starts another font
       break;
