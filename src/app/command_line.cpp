@@ -249,7 +249,7 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
   program.progress =
       environment.stderrIsTerminal && !commandLine.verbose && !commandLine.noProgress;
   // The trace gives every figure of every size, so nothing may stop early.
-  config.everyFigure = commandLine.verbose;
+  config.measureEveryCharacter = commandLine.verbose;
   config.headless = commandLine.headless || !environment.displayAvailable;
 
   const int processors = std::max(1, environment.processors);

@@ -38,7 +38,7 @@ int ExitStatus(const RunOutcome& outcome, bool reportLinesLost) {
       return 255;
     case RunOutcome::End::kInterrupted:
       return 128 + outcome.signal;
-    case RunOutcome::End::kWalked:
+    case RunOutcome::End::kCompleted:
     case RunOutcome::End::kEscaped:
       break;
   }

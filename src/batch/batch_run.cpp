@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -13,6 +11,7 @@
 
 #include "batch/atomic_file.h"
 #include "batch/font_folder.h"
+#include "batch/font_queue.h"
 #include "batch/result_files.h"
 #include "batch/size_trial.h"
 #include "batch/verdict.h"
@@ -109,12 +108,12 @@ void SayQuietly(RunEvents& events, const std::string& text) noexcept {
 // The trials of one job: the early stop only where nobody watches the cells
 // and no trace needs every figure.
 TrialOptions OptionsFor(const RunConfig& config, const Canvas& canvas) {
-  return TrialOptions{.stopEarly = !config.everyFigure && !canvas.IsShown(),
+  return TrialOptions{.stopEarly = !config.measureEveryCharacter && !canvas.IsShown(),
                       .requiredCodes = config.requiredCodes};
 }
 
 void NoteStop(const StopRequest& stop, RunOutcome& outcome) {
-  if (stop.signal() == 0 || outcome.end != RunOutcome::End::kWalked) return;
+  if (stop.signal() == 0 || outcome.end != RunOutcome::End::kCompleted) return;
   outcome.end = RunOutcome::End::kInterrupted;
   outcome.signal = stop.signal();
 }
@@ -153,77 +152,6 @@ RunOutcome RunOneJob(const RunConfig& config, const std::vector<std::string>& fi
   NoteStop(stop, outcome);
   return outcome;
 }
-
-// Hands the fonts out to the jobs in listing order and gives their results
-// back to the writer in the same order, never more than `ahead` fonts beyond
-// the one the writer waits for. Its slots are made up front, so that a job
-// can hand in a font that failed for want of memory without allocating.
-class FontQueue {
- public:
-  FontQueue(size_t count, size_t ahead) : count_(count), ahead_(ahead), slots_(ahead) {}
-
-  // A job starts taking fonts; JobEnded() when it stops.
-  void JobStarted() {
-    std::lock_guard lock(mutex_);
-    ++jobs_;
-  }
-  void JobEnded() {
-    std::lock_guard lock(mutex_);
-    // With no job left, nobody will take the fonts not taken yet.
-    if (--jobs_ == 0) closed_ = true;
-    changed_.notify_all();
-  }
-
-  // The next font for a job; none when all are taken or the run stops.
-  std::optional<size_t> Take(const StopRequest& stop) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return closed_ || next_ >= count_ || next_ < awaited_ + ahead_; });
-    if (!closed_ && stop.Requested()) {
-      // No font starts any more; the writer stops waiting for those not taken.
-      closed_ = true;
-      changed_.notify_all();
-    }
-    if (closed_ || next_ >= count_) return std::nullopt;
-    return next_++;
-  }
-
-  void Put(size_t index, MeasuredFont&& measured) noexcept {
-    std::lock_guard lock(mutex_);
-    // The fonts under way lie within `ahead` of the awaited one: one slot each.
-    slots_[index % ahead_] = std::move(measured);
-    changed_.notify_all();
-  }
-
-  // The result of font `index`; none when it will never come (the queue was
-  // closed before any job took it).
-  std::optional<MeasuredFont> Await(size_t index) {
-    std::unique_lock lock(mutex_);
-    awaited_ = index;
-    changed_.notify_all();
-    std::optional<MeasuredFont>& slot = slots_[index % ahead_];
-    changed_.wait(lock, [&] { return slot.has_value() || (closed_ && index >= next_); });
-    std::optional<MeasuredFont> measured = std::move(slot);
-    slot.reset();
-    return measured;
-  }
-
-  void Close() {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  const size_t count_;
-  const size_t ahead_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  size_t next_ = 0;
-  size_t awaited_ = 0;
-  int jobs_ = 0;
-  bool closed_ = false;
-  std::vector<std::optional<MeasuredFont>> slots_;
-};
 
 // One headless job on a thread of its own: a workbench, then fonts from the
 // queue until none is left. Nothing leaves it by an exception: a job that
@@ -286,7 +214,7 @@ std::optional<RunOutcome> RunParallelJobs(const RunConfig& config,
                              " and the fonts after it: no job could start measuring");
       break;
     }
-    if (!measured || measured->end != TrialEnd::kFinished) break;
+    if (!measured || measured->end != TrialEnd::kCompleted) break;
     if (!delivery.Deliver(files[index], measured->result, outcome)) {
       stop.Abandon();  // the run ends at once: no job starts another font
       break;

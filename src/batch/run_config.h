@@ -11,10 +11,10 @@ namespace cellfont {
 struct RunConfig {
   std::filesystem::path fontsFolder = "fonts";
   std::filesystem::path outputFolder = "output";
-  bool headless = false;     // never open a window, even where a display is there
-  bool everyFigure = false;  // measure every character of every size (for the trace)
-  int jobs = 1;              // fonts measured at once
-  FontSelection selection;   // which entries of the fonts folder are taken
+  bool headless = false;               // never open a window, even where a display is there
+  bool measureEveryCharacter = false;  // measure every character of every size (for the trace)
+  int jobs = 1;                        // fonts measured at once
+  FontSelection selection;             // which entries of the fonts folder are taken
   // The characters a font must map to give results, ascending; none: no such demand.
   std::vector<int> requiredCodes{};
 };
@@ -22,12 +22,12 @@ struct RunConfig {
 // How a run ended, for main to turn into the exit status.
 struct RunOutcome {
   enum class End {
-    kWalked,        // every font was taken
+    kCompleted,     // every font was taken
     kEscaped,       // Escape in the window ended the run between two size trials
     kInterrupted,   // a signal stopped the run
     kStreamFailed,  // atlas bytes could not be written: the run ended at once
   };
-  End end = End::kWalked;
+  End end = End::kCompleted;
   int signal = 0;                 // the signal that stopped the run
   bool resultFileFailed = false;  // a result file could not be written
   bool fontFailed = false;        // a font could not be measured at all

@@ -1,11 +1,10 @@
 #include "batch/size_trial.h"
 
-#include <algorithm>
-#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "batch/probe.h"
 #include "imagefont/font_file.h"
 #include "imagefont/freetype_font.h"
 #include "imagefont/image_font.h"
@@ -15,19 +14,8 @@ namespace cellfont {
 namespace {
 
 constexpr float kSpaceWidthFactor = 0.4f;
-constexpr int kFrameRate = 60;
 constexpr int kPauseAfterFrameMs = 20;
 constexpr int kSpaceCode = 32;
-
-// The pixels around the pen that anything is read from: the origin draw lands
-// in the probe and, unclipped, in the atlas below it; a cell draw lands in its
-// cell. Glyphs keep no more, however large a hostile font makes them.
-PenBox ReadGlyphWindow(const Geometry& geometry) {
-  return {0, 0, std::max(geometry.atlasWidth(), geometry.probeWidth()),
-          std::max(geometry.atlasTop() + geometry.atlasHeight(), geometry.probeHeight())};
-}
-
-int Brightness(uint32_t pixel) { return static_cast<int>(pixel & 0xFF); }
 
 // Makes the probe's clear region, (2W+2) × (2H+2) at the origin, black again.
 // Only the previous character's origin drawing can have left anything there
@@ -95,40 +83,6 @@ void CaptureBestSize(const Geometry& geometry, const Canvas& canvas, const SizeM
     best.atlas = std::make_shared<TPixmap>(width, height, PF_BGRA8888);
   }
   canvas.ReadBackInto(0, geometry.atlasTop(), width, height, *best.atlas);
-}
-
-// The order in which a size is measured when it may stop early. First come
-// the characters that most often show that a size cannot be accepted: those
-// reaching furthest down (g q y p j, brackets), then those with the most
-// fringe; last come the codes fonts seldom have (the controls 127 to 160).
-// Measured on the fonts of Debian's font packages, this order draws about a
-// fifth fewer glyphs than code order. Any order gives the same results;
-// codes not listed here follow in ascending order.
-constexpr std::array kTellingCodes = {
-    103, 113, 121, 112, 106, 123, 124, 125, 166, 64,  81,  91,  93,  161, 40,  41,  44,  167, 59,
-    36,  74,  162, 95,  87,  92,  47,  102, 77,  48,  37,  38,  56,  83,  75,  54,  51,  67,  71,
-    86,  53,  82,  115, 174, 169, 165, 78,  109, 66,  107, 68,  79,  88,  101, 69,  100, 35,  65,
-    72,  85,  52,  90,  111, 89,  98,  50,  163, 120, 70,  97,  118, 104, 119, 80,  63,  99,  57,
-    122, 110, 55,  117, 116, 114, 76,  49,  84,  73,  108, 105, 33,  58,  46,  43,  171, 42,  164,
-    62,  60,  170, 176, 61,  126, 94,  45,  172, 173, 34,  175, 168, 96,  39,  135, 138, 142, 158,
-    134, 140, 154, 156, 131, 159, 153, 137, 139, 147, 155, 149, 132, 151, 152, 150, 148, 145, 136,
-    146, 133, 130, 32,  127, 128, 129, 141, 143, 144, 157, 160,
-};
-
-// The positions of the geometry's codes in the telling order.
-std::vector<int> TellingOrder(const Geometry& geometry) {
-  std::vector<int> order;
-  std::vector<bool> taken(geometry.codes.size(), false);
-  for (const int code : kTellingCodes) {
-    if (const int index = geometry.IndexOf(code); index >= 0) {
-      order.push_back(index);
-      taken[index] = true;
-    }
-  }
-  for (int index = 0; index < geometry.codeCount(); ++index) {
-    if (!taken[index]) order.push_back(index);
-  }
-  return order;
 }
 
 // Whether a glyph drawn at the origin paints only above the atlas, where
@@ -264,59 +218,6 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
 
 }  // namespace
 
-Workbench::Workbench(const Geometry& geometry, std::unique_ptr<Display> display)
-    : geometry_(geometry),
-      canvas_(geometry.canvasWidth(), geometry.canvasHeight(), kFrameRate, std::move(display)),
-      loaders_(ReadGlyphWindow(geometry)),
-      tellingOrder_(TellingOrder(geometry)) {
-  canvas_.SetBlendMode(ALPHABLEND);
-  UseImageFont(canvas_, nullptr);
-}
-
-namespace {
-
-// The totals of a probe whose pixel (x, y) has the brightness `brightness(x, y)`.
-// They do not depend on the order in which pixels are visited, so the probe is
-// read row by row.
-template <class BrightnessAt>
-int MeasureRows(int width, int height, BrightnessAt brightness, SizeMeasure& size) {
-  int inkRight = -1;
-  for (int y = 0; y < height; ++y) {
-    int rowInkRight = -1;
-    int rowGray = 0;
-    for (int x = 0; x < width; ++x) {
-      const int value = brightness(x, y);
-      if (IsInk(value)) rowInkRight = x;
-      rowGray += IsGray(value);
-    }
-    size.grayCount += rowGray;
-    if (rowInkRight < 0) continue;
-    inkRight = std::max(inkRight, rowInkRight);
-    size.maxInkX = std::max(size.maxInkX, rowInkRight);
-    size.maxInkY = std::max(size.maxInkY, y);
-  }
-  return inkRight + 1;
-}
-
-}  // namespace
-
-int MeasureProbe(const TPixmap& probe, SizeMeasure& size) {
-  if (probe.format() == PF_BGRA8888) {
-    // What the canvas reads back: blue, the brightness, is each pixel's first byte.
-    return MeasureRows(
-        probe.width(), probe.height(), [&](int x, int y) { return probe.Row(y)[4 * x]; }, size);
-  }
-  return MeasureRows(
-      probe.width(), probe.height(),
-      [&](int x, int y) { return Brightness(probe.ReadPixel(x, y)); }, size);
-}
-
-int MeasureProbeOnCanvas(const Canvas& canvas, int width, int height, SizeMeasure& size) {
-  const Raster& raster = canvas.raster();
-  return MeasureRows(
-      width, height, [&](int x, int y) { return Brightness(raster.Row(y)[x]); }, size);
-}
-
 bool AcceptsSize(const Geometry& geometry, const SizeMeasure& size, const FontResult& best) {
   const bool fitsCell = geometry.FitsCell(size.maxInkX, size.maxInkY);
   const bool reachesFurther = size.maxInkX > best.bestMaxInkX || size.maxInkY > best.bestMaxInkY;
@@ -333,28 +234,6 @@ int SpaceWidth(int bestMaxInkX) {
   // so 5, 10 and 15 give exactly 2, 4 and 6 once truncated.
   return static_cast<int>(static_cast<double>(bestMaxInkX) *
                           static_cast<double>(kSpaceWidthFactor));
-}
-
-void BinariseAtlas(TPixmap& atlas) {
-  if (atlas.format() == PF_BGRA8888) {
-    // Blue, the brightness, comes first; ink becomes four 255 bytes, the rest
-    // four zeros. A pixel at a time as one 32-bit word, which the compiler
-    // does many of at once.
-    for (int y = 0; y < atlas.height(); ++y) {
-      uint8_t* const row = atlas.Row(y);
-      for (int x = 0; x < atlas.width(); ++x) {
-        const uint32_t pixel = IsInk(row[4 * x]) ? 0xFFFFFFFFu : 0u;
-        std::memcpy(row + 4 * x, &pixel, 4);
-      }
-    }
-    return;
-  }
-  for (int y = 0; y < atlas.height(); ++y) {
-    for (int x = 0; x < atlas.width(); ++x) {
-      const bool ink = IsInk(Brightness(atlas.ReadPixel(x, y)));
-      atlas.WritePixel(x, y, ink ? 0xFFFFFFFFu : 0x00000000u);
-    }
-  }
 }
 
 void NoteCoverage(const TImageFont* font, const Geometry& geometry,

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "imagefont/image_font.h"
@@ -49,7 +47,7 @@ class SizeTrialTest : public ::testing::Test {
   const Geometry geometry_ = Geometry::Default();
   Workbench bench_{geometry_, OpenHeadlessDisplay()};
   StopRequest stop_;
-  TrialEnd end_ = TrialEnd::kFinished;
+  TrialEnd end_ = TrialEnd::kCompleted;
   std::vector<SizeMeasure> log_;
 };
 
@@ -141,63 +139,6 @@ TEST_F(SizeTrialTest, SelectionKeepsTheLastSizeThatReachesFurtherWithLessFringe)
   EXPECT_EQ(outcome.bestMaxInkX, 5);
   EXPECT_EQ(outcome.bestMaxInkY, 5);
   EXPECT_EQ(outcome.bestGrayCount, 9);
-}
-
-// Probes and atlases are read in whatever byte order the pixmap holds: the
-// canvas's blue-first read-back and red-first pixmaps measure alike, and so
-// does the probe read where it lies on the canvas.
-TEST(ProbePixels, MeasureAndBinariseAlikeInEveryByteOrder) {
-  const int side = Geometry::Default().probeWidth();
-  std::mt19937 random(7);
-  for (int round = 0; round < 20; ++round) {
-    TPixmap blueFirst(side, side, PF_BGRA8888), redFirst(side, side, PF_RGBA8888);
-    Canvas canvas(2 * side, 2 * side, 60, nullptr);
-    canvas.SetBlendMode(SOLIDBLEND);
-    for (int y = 0; y < 2 * side; ++y) {
-      for (int x = 0; x < 2 * side; ++x) {
-        // Mostly dark, some fringe, some ink; white over black: equal channels.
-        const uint32_t level = random() % 3 == 0 ? random() % 256 : 0;
-        const uint32_t pixel = 0xFF000000u | level * 0x010101u;
-        canvas.PlotPixel(x, y, pixel, 255);  // beyond the probe too, where nothing is read
-        if (x >= side || y >= side) continue;
-        blueFirst.WritePixel(x, y, pixel);
-        redFirst.WritePixel(x, y, pixel);
-      }
-    }
-    SizeMeasure fromBlue, fromRed, byHand;
-    EXPECT_EQ(MeasureProbe(blueFirst, fromBlue), MeasureProbe(redFirst, fromRed));
-    int inkRight = -1;
-    for (int x = 0; x < side; ++x) {
-      for (int y = 0; y < side; ++y) {
-        const int b = static_cast<int>(blueFirst.ReadPixel(x, y) & 0xFF);
-        if (b > 128) {
-          inkRight = x;
-          byHand.maxInkX = std::max(byHand.maxInkX, x);
-          byHand.maxInkY = std::max(byHand.maxInkY, y);
-        }
-        byHand.grayCount += b > 20 && b < 220;
-      }
-    }
-    EXPECT_EQ(MeasureProbe(blueFirst, fromBlue = {}), inkRight + 1);
-    EXPECT_EQ(fromBlue.maxInkX, byHand.maxInkX);
-    EXPECT_EQ(fromBlue.maxInkY, byHand.maxInkY);
-    EXPECT_EQ(fromBlue.grayCount, byHand.grayCount);
-    EXPECT_EQ(fromRed.grayCount, byHand.grayCount);
-    SizeMeasure onCanvas;
-    EXPECT_EQ(MeasureProbeOnCanvas(canvas, side, side, onCanvas), inkRight + 1);
-    EXPECT_EQ((std::array{onCanvas.maxInkX, onCanvas.maxInkY, onCanvas.grayCount}),
-              (std::array{byHand.maxInkX, byHand.maxInkY, byHand.grayCount}));
-
-    BinariseAtlas(blueFirst);
-    BinariseAtlas(redFirst);
-    for (int y = 0; y < side; ++y) {
-      for (int x = 0; x < side; ++x) {
-        const uint32_t expected = blueFirst.ReadPixel(x, y);
-        ASSERT_TRUE(expected == 0xFFFFFFFFu || expected == 0u);
-        ASSERT_EQ(redFirst.ReadPixel(x, y), expected);
-      }
-    }
-  }
 }
 
 TEST(SpaceWidth, FollowsTheReachOfTheBestSize) {

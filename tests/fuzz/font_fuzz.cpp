@@ -86,7 +86,7 @@ struct FuzzRun {
     program.run.outputFolder = output;
     program.run.headless = true;
     program.run.jobs = 1;
-    program.run.everyFigure = choice.verbose;
+    program.run.measureEveryCharacter = choice.verbose;
     program.fnt = choice.fnt;
     program.preview = choice.preview;
     program.verbose = choice.verbose;

@@ -1,0 +1,32 @@
+#include "batch/workbench.h"
+
+#include <algorithm>
+
+#include "batch/telling_order.h"
+#include "imagefont/image_font.h"
+
+namespace cellfont {
+namespace {
+
+constexpr int kFrameRate = 60;
+
+// The pixels around the pen that anything is read from: the origin draw lands
+// in the probe and, unclipped, in the atlas below it; a cell draw lands in its
+// cell. Glyphs keep no more, however large a hostile font makes them.
+PenBox ReadGlyphWindow(const Geometry& geometry) {
+  return {0, 0, std::max(geometry.atlasWidth(), geometry.probeWidth()),
+          std::max(geometry.atlasTop() + geometry.atlasHeight(), geometry.probeHeight())};
+}
+
+}  // namespace
+
+Workbench::Workbench(const Geometry& geometry, std::unique_ptr<Display> display)
+    : geometry_(geometry),
+      canvas_(geometry.canvasWidth(), geometry.canvasHeight(), kFrameRate, std::move(display)),
+      loaders_(ReadGlyphWindow(geometry)),
+      tellingOrder_(TellingOrder(geometry)) {
+  canvas_.SetBlendMode(ALPHABLEND);
+  UseImageFont(canvas_, nullptr);
+}
+
+}  // namespace cellfont

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "batch/geometry.h"
+#include "canvas/canvas.h"
+#include "canvas/display.h"
+#include "imagefont/font.h"
+
+namespace cellfont {
+
+// What one job measures with: the geometry, its own canvas of the geometry's
+// size (set up for alpha blending, the built-in font current) and its own font
+// loaders. Nothing in it is shared with another job.
+class Workbench {
+ public:
+  Workbench(const Geometry& geometry, std::unique_ptr<Display> display);
+  Workbench(const Workbench&) = delete;
+  Workbench& operator=(const Workbench&) = delete;
+
+  const Geometry& geometry() const { return geometry_; }
+  Canvas& canvas() { return canvas_; }
+  FontLoaderChain& loaders() { return loaders_; }
+  // The positions in the geometry's codes, in the order that rejects a size soonest.
+  const std::vector<int>& tellingOrder() const { return tellingOrder_; }
+  // The box the last character drawn at the origin covered: all that the
+  // probe's clear region may hold besides black. Taking it forgets it.
+  void NoteOriginInk(const PixelBox& box) { originInk_ = box; }
+  PixelBox TakeOriginInk() { return std::exchange(originInk_, PixelBox{}); }
+
+ private:
+  const Geometry& geometry_;
+  Canvas canvas_;
+  FontLoaderChain loaders_;
+  std::vector<int> tellingOrder_;
+  PixelBox originInk_;
+};
+
+}  // namespace cellfont

@@ -1,0 +1,82 @@
+#include "batch/probe.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+
+#include "batch/geometry.h"
+
+namespace cellfont {
+namespace {
+
+TEST(BrightnessClasses, FollowTheThresholds) {
+  struct Case {
+    int brightness;
+    bool ink;
+    bool gray;
+  };
+  const Case cases[] = {{0, false, false},  {20, false, false}, {21, false, true},
+                        {128, false, true}, {129, true, true},  {219, true, true},
+                        {220, true, false}, {255, true, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(BrightnessIsInk(c.brightness), c.ink) << c.brightness;
+    EXPECT_EQ(BrightnessIsGray(c.brightness), c.gray) << c.brightness;
+  }
+}
+
+// The probe is read where it lies on the canvas, row by row: the same figures
+// as a plain column-by-column count of its pixels, and nothing beyond it.
+// Atlases are binarised in whatever byte order the pixmap holds: the canvas's
+// blue-first read-back and red-first pixmaps alike.
+TEST(ProbePixels, MeasureOnTheCanvasAndBinariseInEveryByteOrder) {
+  const int side = Geometry::Default().probeWidth();
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    TPixmap blueFirst(side, side, PF_BGRA8888), redFirst(side, side, PF_RGBA8888);
+    Canvas canvas(2 * side, 2 * side, 60, nullptr);
+    canvas.SetBlendMode(SOLIDBLEND);
+    for (int y = 0; y < 2 * side; ++y) {
+      for (int x = 0; x < 2 * side; ++x) {
+        // Mostly dark, some fringe, some ink; white over black: equal channels.
+        const uint32_t level = random() % 3 == 0 ? random() % 256 : 0;
+        const uint32_t pixel = 0xFF000000u | level * 0x010101u;
+        canvas.PlotPixel(x, y, pixel, 255);  // beyond the probe too, where nothing is read
+        if (x >= side || y >= side) continue;
+        blueFirst.WritePixel(x, y, pixel);
+        redFirst.WritePixel(x, y, pixel);
+      }
+    }
+    SizeMeasure byHand;
+    int inkRight = -1;
+    for (int x = 0; x < side; ++x) {
+      for (int y = 0; y < side; ++y) {
+        const int b = static_cast<int>(blueFirst.ReadPixel(x, y) & 0xFF);
+        if (b > 128) {
+          inkRight = x;
+          byHand.maxInkX = std::max(byHand.maxInkX, x);
+          byHand.maxInkY = std::max(byHand.maxInkY, y);
+        }
+        byHand.grayCount += b > 20 && b < 220;
+      }
+    }
+    SizeMeasure onCanvas;
+    EXPECT_EQ(MeasureProbeOnCanvas(canvas, side, side, onCanvas), inkRight + 1);
+    EXPECT_EQ((std::array{onCanvas.maxInkX, onCanvas.maxInkY, onCanvas.grayCount}),
+              (std::array{byHand.maxInkX, byHand.maxInkY, byHand.grayCount}));
+
+    const TPixmap before = blueFirst;
+    BinariseAtlas(blueFirst);
+    BinariseAtlas(redFirst);
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) {
+        const bool ink = (before.ReadPixel(x, y) & 0xFF) > 128;
+        ASSERT_EQ(blueFirst.ReadPixel(x, y), ink ? 0xFFFFFFFFu : 0u) << x << "," << y;
+        ASSERT_EQ(redFirst.ReadPixel(x, y), ink ? 0xFFFFFFFFu : 0u) << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cellfont
