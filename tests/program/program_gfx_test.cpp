@@ -339,6 +339,37 @@ INSTANTIATE_TEST_SUITE_P(
       return "cell" + name;
     });
 
+// "2444" as "2,444".
+std::string WithThousands(std::string digits) {
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<size_t>(at), ",");
+  }
+  return digits;
+}
+
+// The README's sketch and flash figure are those of the 8 × 16 Latin-1 run.
+TEST(ProgramGfxReadme, TheSketchAndTheFlashFigureAreTheRunsOwn) {
+  const CellRun& cellRun = RunWith({"--cell", "8x16", "--chars", "32-126,160-255"});
+  const auto terminus = std::ranges::find_if(
+      cellRun.results, [](const Result& result) { return result.stem == "0_terminusttf-4.46.0"; });
+  ASSERT_NE(terminus, cellRun.results.end()) << cellRun.run.out;
+  std::smatch flash;
+  ASSERT_TRUE(std::regex_search(terminus->header, flash,
+                                std::regex("// ([0-9]+) bytes of flash on an 8-bit AVR: ([0-9]+) "
+                                           "of bitmaps, ([0-9]+) glyphs of 7")));
+  // Its copy under another name may come first in the listing and take the name.
+  const std::string kTerminusName = "TerminusTTF_4_46_0_8x16";
+  EXPECT_TRUE(std::ranges::any_of(
+      cellRun.results, [&](const Result& result) { return result.name == kTerminusName; }));
+  const std::string readme = testing::ReadFile(CELLFONT_README);
+  for (const std::string& words :
+       {"#include \"" + terminus->stem + ".h\"", "display.setFont(&" + kTerminusName + ");",
+        WithThousands(flash[1]) + " bytes of flash on an 8-bit AVR: " + flash[2].str() +
+            " bytes of bitmaps, " + flash[3].str() + " glyphs"}) {
+    EXPECT_NE(readme.find(words), std::string::npos) << words;
+  }
+}
+
 // Terminus in 64 × 64 cells with its Latin, Greek, Cyrillic, box drawing and
 // Braille has more bitmap bytes than a 16-bit offset reaches: its header is
 // refused in one line, like a file that cannot be written, and the rest of
