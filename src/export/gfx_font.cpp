@@ -70,13 +70,17 @@ std::string CodeText(int code) {
   return text;
 }
 
-// A field that holds `low` to `high`; its error names the code and the field.
-bool FieldFits(int value, int low, int high, int code, std::string_view field, std::string& error) {
+// A field that holds `low` to `high`; its error names what does not fit.
+bool FieldFits(int value, int low, int high, const std::string& what, std::string& error) {
   if (value >= low && value <= high) return true;
-  error = CodeText(code) + "'s " + std::string(field) + " is " + std::to_string(value) +
-          ", outside the " + std::to_string(low) + ".." + std::to_string(high) +
-          " a GFX glyph holds";
+  error = what + " is " + std::to_string(value) + ", outside the " + std::to_string(low) + ".." +
+          std::to_string(high) + " a GFX font holds";
   return false;
+}
+
+// C has no empty array: a font without ink keeps one byte that no glyph reads.
+std::vector<uint8_t> StoredBitmap(const GfxFont& font) {
+  return font.bitmap.empty() ? std::vector<uint8_t>{0} : font.bitmap;
 }
 
 // The name as printable ASCII, every other byte as \xHH, for a comment.
@@ -115,8 +119,7 @@ std::string GlyphComment(int code) {
 
 void AppendBitmap(const GfxFont& font, const std::string& name, std::string& text) {
   text += "const uint8_t " + name + "Bitmaps[] PROGMEM = {";
-  // C has no empty array: a font without ink keeps one byte that no glyph reads.
-  const std::vector<uint8_t> bytes = font.bitmap.empty() ? std::vector<uint8_t>{0} : font.bitmap;
+  const std::vector<uint8_t> bytes = StoredBitmap(font);
   for (size_t i = 0; i < bytes.size(); ++i) {
     text += i % kBytesPerLine == 0 ? "\n  " : " ";
     text += HexByte(bytes[i]);
@@ -140,7 +143,7 @@ void AppendGlyphs(const GfxFont& font, const std::string& name, std::string& tex
 
 std::string HeaderComment(const FontResult& result, const Geometry& geometry, const GfxFont& font,
                           const std::string& name) {
-  const std::string bitmapBytes = std::to_string(std::max<size_t>(font.bitmap.size(), 1));
+  const std::string bitmapBytes = std::to_string(StoredBitmap(font).size());
   const std::string glyphs = std::to_string(font.glyphs.size());
   return "// " + name + ": a GFX font made by cellfont.\n" +  //
          "// Font file \"" + CommentText(result.file) + "\", cell " + geometry.CellText() +
@@ -162,13 +165,18 @@ GfxFont GfxFontOf(const FontResult& result, const Geometry& geometry) {
   font.first = geometry.codes.front();
   font.last = geometry.codes[geometry.cellCount - 1];
   font.yAdvance = geometry.cellHeight;
-  font.glyphs.resize(static_cast<size_t>(font.last - font.first + 1));
   const int baseline = Baseline(result, geometry);
   for (int index = 0; index < geometry.cellCount; ++index) {
-    GfxGlyph& glyph = font.glyphs[static_cast<size_t>(geometry.codes[index] - font.first)];
-    const InkBox box = InkBoxOf(result, geometry, index);
-    glyph.xAdvance = Advance(result, index);
+    // The codes since the previous cell were not measured: empty, without an
+    // advance, pointing where the next bits start as an empty glyph does.
+    const size_t slot = static_cast<size_t>(geometry.codes[index] - font.first);
+    while (font.glyphs.size() < slot) {
+      font.glyphs.push_back({.bitmapOffset = static_cast<int>(font.bitmap.size())});
+    }
+    GfxGlyph& glyph = font.glyphs.emplace_back();
     glyph.bitmapOffset = static_cast<int>(font.bitmap.size());
+    glyph.xAdvance = Advance(result, index);
+    const InkBox box = InkBoxOf(result, geometry, index);
     if (box.empty()) continue;
     glyph.width = box.width();
     glyph.height = box.height();
@@ -176,18 +184,12 @@ GfxFont GfxFontOf(const FontResult& result, const Geometry& geometry) {
     glyph.yOffset = box.top - baseline;
     AppendBits(result, geometry, index, box, font.bitmap);
   }
-  // An unmeasured code points where the next glyph starts, as an empty glyph does.
-  int next = static_cast<int>(font.bitmap.size());
-  for (auto glyph = font.glyphs.rbegin(); glyph != font.glyphs.rend(); ++glyph) {
-    if (glyph->xAdvance == 0 && glyph->width == 0) glyph->bitmapOffset = next;
-    next = glyph->bitmapOffset;
-  }
   return font;
 }
 
 int GfxFlashBytes(const GfxFont& font) {
-  const int bitmapBytes = std::max(static_cast<int>(font.bitmap.size()), 1);
-  return bitmapBytes + kGlyphBytes * static_cast<int>(font.glyphs.size()) + kFontRecordBytes;
+  return static_cast<int>(StoredBitmap(font).size()) +
+         kGlyphBytes * static_cast<int>(font.glyphs.size()) + kFontRecordBytes;
 }
 
 bool GfxFontFits(const GfxFont& font, std::string& error) {
@@ -198,16 +200,16 @@ bool GfxFontFits(const GfxFont& font, std::string& error) {
   }
   for (size_t i = 0; i < font.glyphs.size(); ++i) {
     const GfxGlyph& g = font.glyphs[i];
-    const int code = font.first + static_cast<int>(i);
-    if (!FieldFits(g.width, 0, kMaxUnsigned, code, "width", error) ||
-        !FieldFits(g.height, 0, kMaxUnsigned, code, "height", error) ||
-        !FieldFits(g.xAdvance, 0, kMaxUnsigned, code, "advance", error) ||
-        !FieldFits(g.xOffset, kMinOffset, kMaxOffset, code, "x offset", error) ||
-        !FieldFits(g.yOffset, kMinOffset, kMaxOffset, code, "y offset", error)) {
+    const std::string code = CodeText(font.first + static_cast<int>(i)) + "'s ";
+    if (!FieldFits(g.width, 0, kMaxUnsigned, code + "width", error) ||
+        !FieldFits(g.height, 0, kMaxUnsigned, code + "height", error) ||
+        !FieldFits(g.xAdvance, 0, kMaxUnsigned, code + "advance", error) ||
+        !FieldFits(g.xOffset, kMinOffset, kMaxOffset, code + "x offset", error) ||
+        !FieldFits(g.yOffset, kMinOffset, kMaxOffset, code + "y offset", error)) {
       return false;
     }
   }
-  return FieldFits(font.yAdvance, 0, kMaxUnsigned, font.first, "line height", error);
+  return FieldFits(font.yAdvance, 0, kMaxUnsigned, "the line height", error);
 }
 
 std::string GfxFontName(std::string_view fileName, const Geometry& geometry) {

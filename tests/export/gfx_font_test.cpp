@@ -345,27 +345,33 @@ INSTANTIATE_TEST_SUITE_P(
                   8,
                   {{'A', 10, 0, 265, 0}, {'H', 0, 0, 0, 7}},
                   100,
-                  "U+0041's width is 256, outside the 0..255 a GFX glyph holds"},
+                  "U+0041's width is 256, outside the 0..255 a GFX font holds"},
         LimitCase{"height256",
                   8,
                   300,
                   {{'A', 0, 0, 0, 255}, {'H', 0, 0, 0, 255}},
                   0,
-                  "U+0041's height is 256, outside the 0..255 a GFX glyph holds"},
+                  "U+0041's height is 256, outside the 0..255 a GFX font holds"},
+        LimitCase{"lineHeight256",
+                  8,
+                  256,
+                  {{'A', 0, 250, 0, 255}, {'H', 0, 250, 0, 255}},
+                  0,
+                  "the line height is 256, outside the 0..255 a GFX font holds"},
         LimitCase{"advance255", 8, 8, {{'A', 0, 0, 0, 7}, {'H', 0, 0, 0, 7}}, 254, ""},
         LimitCase{"advance256",
                   8,
                   8,
                   {{'A', 0, 0, 0, 7}, {'H', 0, 0, 0, 7}},
                   255,
-                  "U+0041's advance is 256, outside the 0..255 a GFX glyph holds"},
+                  "U+0041's advance is 256, outside the 0..255 a GFX font holds"},
         LimitCase{"xOffset127", 200, 8, {{'A', 127, 0, 130, 7}, {'H', 0, 0, 0, 7}}, 0, ""},
         LimitCase{"xOffset128",
                   200,
                   8,
                   {{'A', 128, 0, 130, 7}, {'H', 0, 0, 0, 7}},
                   100,
-                  "U+0041's x offset is 128, outside the -128..127 a GFX glyph holds"},
+                  "U+0041's x offset is 128, outside the -128..127 a GFX font holds"},
         // 'H' stands on row 149: ink 128 rows above the baseline fits, 129 does not.
         LimitCase{"yOffsetMinus128", 8, 200, {{'A', 0, 22, 0, 30}, {'H', 0, 22, 0, 149}}, 0, ""},
         LimitCase{"yOffsetMinus129",
@@ -373,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
                   200,
                   {{'A', 0, 21, 0, 30}, {'H', 0, 22, 0, 149}},
                   0,
-                  "U+0041's y offset is -129, outside the -128..127 a GFX glyph holds"},
+                  "U+0041's y offset is -129, outside the -128..127 a GFX font holds"},
         // 'H' stands on row 0: ink starting 127 rows below the baseline fits.
         LimitCase{"yOffset127", 8, 200, {{'A', 0, 128, 0, 130}, {'H', 0, 0, 0, 0}}, 0, ""},
         LimitCase{"yOffset128",
@@ -381,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
                   200,
                   {{'A', 0, 129, 0, 130}, {'H', 0, 0, 0, 0}},
                   0,
-                  "U+0041's y offset is 128, outside the -128..127 a GFX glyph holds"}),
+                  "U+0041's y offset is 128, outside the -128..127 a GFX font holds"}),
     [](const auto& info) { return info.param.what; });
 
 // 127 full 64 × 64 cells take 65,024 bytes; a 63 × 64 box 504 more and a
@@ -485,7 +491,7 @@ TEST(GfxFontSinkTest, ReportsAFontBeyondTheLimitsAndGoesOn) {
   const std::string wideStem = (out.path() / "0_wide").string();
   EXPECT_FALSE(sink.Take(wide, {.stem = wideStem, .folder = "", .atlasFile = "0_wide.png"}));
   const std::string reason = "U+0041's advance is " + std::to_string(Advance(wide, 0)) +
-                             ", outside the 0..255 a GFX glyph holds";
+                             ", outside the 0..255 a GFX font holds";
   EXPECT_EQ(events.err, "cellfont: " + CannotWrite(wideStem + ".h", reason) + "\r\n");
   EXPECT_FALSE(std::filesystem::exists(wideStem + ".h"));
 
