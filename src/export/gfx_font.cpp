@@ -63,11 +63,17 @@ void AppendBits(const FontResult& result, const Geometry& geometry, int index, c
   }
 }
 
+// `value` in `digits` upper-case hex digits.
+std::string Hex(unsigned value, int digits) {
+  std::string hex(static_cast<size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
+    hex[static_cast<size_t>(i)] = kHexDigits[value & 0xF];
+  }
+  return hex;
+}
+
 std::string CodeText(int code) {
-  std::string text = "U+";
-  for (int shift = code > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4)
-    text += kHexDigits[(code >> shift) & 0xF];
-  return text;
+  return "U+" + Hex(static_cast<unsigned>(code), code > 0xFFFF ? 6 : 4);
 }
 
 // A field that holds `low` to `high`; its error names what does not fit.
@@ -88,27 +94,14 @@ std::string CommentText(std::string_view name) {
   std::string text;
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte <= 0x7E) {
-      text += c;
-    } else {
-      text += "\\x";
-      text += kHexDigits[byte >> 4];
-      text += kHexDigits[byte & 0xF];
-    }
+    text += byte >= 0x20 && byte <= 0x7E ? std::string(1, c) : "\\x" + Hex(byte, 2);
   }
   return text;
 }
 
-std::string HexByte(unsigned value) {
-  return std::string("0x") + kHexDigits[(value >> 4) & 0xF] + kHexDigits[value & 0xF];
-}
-
-// "0x20", "0x2500": two or four digits.
-std::string HexNumber(int value) {
-  std::string text = "0x";
-  for (int shift = value > 0xFF ? 12 : 4; shift >= 0; shift -= 4)
-    text += kHexDigits[(value >> shift) & 0xF];
-  return text;
+// "0x20", "0x2500": a C constant of two or four digits.
+std::string HexConstant(int value) {
+  return "0x" + Hex(static_cast<unsigned>(value), value > 0xFF ? 4 : 2);
 }
 
 // Only a character that cannot end a comment's line or start a trigraph.
@@ -122,7 +115,7 @@ void AppendBitmap(const GfxFont& font, const std::string& name, std::string& tex
   const std::vector<uint8_t> bytes = StoredBitmap(font);
   for (size_t i = 0; i < bytes.size(); ++i) {
     text += i % kBytesPerLine == 0 ? "\n  " : " ";
-    text += HexByte(bytes[i]);
+    text += HexConstant(bytes[i]);
     if (i + 1 < bytes.size()) text += ',';
   }
   text += "\n};\n\n";
@@ -153,7 +146,8 @@ std::string HeaderComment(const FontResult& result, const Geometry& geometry, co
          " glyphs.\n" +  //
          "// " + std::to_string(GfxFlashBytes(font)) +
          " bytes of flash on an 8-bit AVR: " + bitmapBytes + " of bitmaps, " + glyphs +
-         " glyphs of 7, a font record of 9.\n" +  //
+         " glyphs of " + std::to_string(kGlyphBytes) + ", a font record of " +
+         std::to_string(kFontRecordBytes) + ".\n" +  //
          "// Include it after the declarations of GFXglyph and GFXfont.\n\n";
 }
 
@@ -237,8 +231,8 @@ bool GfxFontHeader(const FontResult& result, const Geometry& geometry, const std
   AppendBitmap(font, name, header);
   AppendGlyphs(font, name, header);
   header += "const GFXfont " + name + " PROGMEM = {\n  (uint8_t *)" + name +
-            "Bitmaps, (GFXglyph *)" + name + "Glyphs,\n  " + HexNumber(font.first) + ", " +
-            HexNumber(font.last) + ", " + std::to_string(font.yAdvance) + "\n};\n\n";
+            "Bitmaps, (GFXglyph *)" + name + "Glyphs,\n  " + HexConstant(font.first) + ", " +
+            HexConstant(font.last) + ", " + std::to_string(font.yAdvance) + "\n};\n\n";
   header += "#endif\n";
   return true;
 }
