@@ -138,6 +138,8 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
                  "implies --fnt")
       ->type_name("FORM");
   app.add_flag("--bdf", commandLine.bdf, "Also write a BDF font (.bdf) beside each atlas");
+  app.add_flag("--gfx", commandLine.gfx,
+               "Also write a GFX font header (.h) for microcontroller displays beside each atlas");
   app.add_flag("--preview", commandLine.preview,
                "After the run, write index.html in the output folder to compare the results");
   GeometryOptions geometry;
@@ -239,6 +241,7 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
   program.fnt = commandLine.fnt;
   program.fntForm = commandLine.fntForm;
   program.bdf = commandLine.bdf;
+  program.gfx = commandLine.gfx;
   program.preview = commandLine.preview;
   program.geometry = commandLine.geometry;
   config.selection.recursive = commandLine.recursive;

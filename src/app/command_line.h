@@ -26,6 +26,7 @@ struct CommandLine {
   bool fnt = false;
   BmFontForm fntForm = BmFontForm::kText;
   bool bdf = false;
+  bool gfx = false;
   bool preview = false;
   Geometry geometry = Geometry::Default();  // from --cell, --sizes, --chars, ...
   // Which fonts of a collection are taken, and which give results.
@@ -62,6 +63,7 @@ struct ProgramConfig {
   bool fnt = false;       // a BMFont descriptor beside each atlas
   BmFontForm fntForm = BmFontForm::kText;
   bool bdf = false;      // a BDF font beside each atlas
+  bool gfx = false;      // a GFX font header beside each atlas
   bool preview = false;  // index.html to choose from, after the run
 };
 

@@ -2,6 +2,7 @@
 
 #include "export/bdf.h"
 #include "export/bmfont.h"
+#include "export/gfx_font.h"
 #include "export/preview_page.h"
 
 namespace cellfont {
@@ -12,6 +13,7 @@ std::vector<std::unique_ptr<ResultSink>> SinksFor(const ProgramConfig& program, 
     sinks.push_back(std::make_unique<BmFontSink>(program.geometry, program.fntForm, events));
   }
   if (program.bdf) sinks.push_back(std::make_unique<BdfSink>(program.geometry, events));
+  if (program.gfx) sinks.push_back(std::make_unique<GfxFontSink>(program.geometry, events));
   if (program.preview) {
     sinks.push_back(
         std::make_unique<PreviewSink>(program.run.outputFolder, program.geometry, events));

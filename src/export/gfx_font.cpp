@@ -1,0 +1,264 @@
+#include "export/gfx_font.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "batch/atomic_file.h"
+#include "batch/result_names.h"
+#include "export/cell_metrics.h"
+#include "text/names.h"
+#include "text/utf8.h"
+
+namespace cellfont {
+namespace {
+
+constexpr int kGlyphBytes = 7;       // uint16_t and five 8-bit fields, unpadded on AVR
+constexpr int kFontRecordBytes = 9;  // two 2-byte pointers, two uint16_t, one uint8_t
+constexpr int kMaxBitmapBytes = 65535;
+constexpr int kMaxUnsigned = 255;
+constexpr int kMinOffset = -128;
+constexpr int kMaxOffset = 127;
+constexpr int kBytesPerLine = 12;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+// How the atlas pixels were made: every run loads glyphs auto-hinted and cuts
+// their coverage at 128.
+constexpr std::string_view kRendering =
+    "hinting auto (FreeType's auto-hinter), render threshold (ink where the coverage is above "
+    "128)";
+
+struct InkBox {
+  int left = 0;
+  int top = 0;
+  int right = -1;  // inclusive; left > right for a cell without ink
+  int bottom = -1;
+
+  bool empty() const { return right < left; }
+  int width() const { return empty() ? 0 : right - left + 1; }
+  int height() const { return empty() ? 0 : bottom - top + 1; }
+};
+
+InkBox InkBoxOf(const FontResult& result, const Geometry& geometry, int index) {
+  InkBox box{.left = geometry.cellWidth, .top = geometry.cellHeight};
+  for (int y = 0; y < geometry.cellHeight; ++y) {
+    for (int x = 0; x < geometry.cellWidth; ++x) {
+      if (!IsInk(result, geometry, index, x, y)) continue;
+      box.left = std::min(box.left, x);
+      box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y);
+      box.bottom = std::max(box.bottom, y);
+    }
+  }
+  return box.right < 0 ? InkBox{} : box;
+}
+
+// Appends the box's rows, bit after bit, the last byte filled with zeros.
+void AppendBits(const FontResult& result, const Geometry& geometry, int index, const InkBox& box,
+                std::vector<uint8_t>& bitmap) {
+  int bit = 0;
+  for (int y = box.top; y <= box.bottom; ++y) {
+    for (int x = box.left; x <= box.right; ++x, ++bit) {
+      if (bit % 8 == 0) bitmap.push_back(0);
+      if (IsInk(result, geometry, index, x, y)) bitmap.back() |= 0x80u >> (bit % 8);
+    }
+  }
+}
+
+// `value` in `digits` upper-case hex digits.
+std::string Hex(unsigned value, int digits) {
+  std::string hex(static_cast<size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
+    hex[static_cast<size_t>(i)] = kHexDigits[value & 0xF];
+  }
+  return hex;
+}
+
+std::string CodeText(int code) {
+  return "U+" + Hex(static_cast<unsigned>(code), code > 0xFFFF ? 6 : 4);
+}
+
+// A field that holds `low` to `high`; its error names what does not fit.
+bool FieldFits(int value, int low, int high, const std::string& what, std::string& error) {
+  if (value >= low && value <= high) return true;
+  error = what + " is " + std::to_string(value) + ", outside the " + std::to_string(low) + ".." +
+          std::to_string(high) + " a GFX font holds";
+  return false;
+}
+
+// C has no empty array: a font without ink keeps one byte that no glyph reads.
+std::vector<uint8_t> StoredBitmap(const GfxFont& font) {
+  return font.bitmap.empty() ? std::vector<uint8_t>{0} : font.bitmap;
+}
+
+// The name as printable ASCII, every other byte as \xHH, for a comment.
+std::string CommentText(std::string_view name) {
+  std::string text;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += byte >= 0x20 && byte <= 0x7E ? std::string(1, c) : "\\x" + Hex(byte, 2);
+  }
+  return text;
+}
+
+// "0x20", "0x2500": a C constant of two or four digits.
+std::string HexConstant(int value) {
+  return "0x" + Hex(static_cast<unsigned>(value), value > 0xFF ? 4 : 2);
+}
+
+// Only a character that cannot end a comment's line or start a trigraph.
+std::string GlyphComment(int code) {
+  const bool shown = code > ' ' && code < 0x7F && code != '\\' && code != '?';
+  return CodeText(code) + (shown ? std::string(" '") + static_cast<char>(code) + "'" : "");
+}
+
+void AppendBitmap(const GfxFont& font, const std::string& name, std::string& text) {
+  text += "const uint8_t " + name + "Bitmaps[] PROGMEM = {";
+  const std::vector<uint8_t> bytes = StoredBitmap(font);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    text += i % kBytesPerLine == 0 ? "\n  " : " ";
+    text += HexConstant(bytes[i]);
+    if (i + 1 < bytes.size()) text += ',';
+  }
+  text += "\n};\n\n";
+}
+
+void AppendGlyphs(const GfxFont& font, const std::string& name, std::string& text) {
+  text += "const GFXglyph " + name + "Glyphs[] PROGMEM = {\n";
+  for (size_t i = 0; i < font.glyphs.size(); ++i) {
+    const GfxGlyph& g = font.glyphs[i];
+    text += "  { " + std::to_string(g.bitmapOffset) + ", " + std::to_string(g.width) + ", " +
+            std::to_string(g.height) + ", " + std::to_string(g.xAdvance) + ", " +
+            std::to_string(g.xOffset) + ", " + std::to_string(g.yOffset) + " }";
+    text += i + 1 < font.glyphs.size() ? ", " : "  ";
+    text += "// " + GlyphComment(font.first + static_cast<int>(i)) + "\n";
+  }
+  text += "};\n\n";
+}
+
+std::string HeaderComment(const FontResult& result, const Geometry& geometry, const GfxFont& font,
+                          const std::string& name) {
+  const std::string bitmapBytes = std::to_string(StoredBitmap(font).size());
+  const std::string glyphs = std::to_string(font.glyphs.size());
+  return "// " + name + ": a GFX font made by cellfont.\n" +  //
+         "// Font file \"" + CommentText(result.file) + "\", cell " + geometry.CellText() +
+         ", best size " + std::to_string(result.bestSize) + " px;\n" +  //
+         "// " + std::string(kRendering) + ".\n" +                      //
+         "// Characters " + CodeText(font.first) + " to " + CodeText(font.last) + ", " + glyphs +
+         " glyphs.\n" +  //
+         "// " + std::to_string(GfxFlashBytes(font)) +
+         " bytes of flash on an 8-bit AVR: " + bitmapBytes + " of bitmaps, " + glyphs +
+         " glyphs of " + std::to_string(kGlyphBytes) + ", a font record of " +
+         std::to_string(kFontRecordBytes) + ".\n" +  //
+         "// Include it after the declarations of GFXglyph and GFXfont.\n\n";
+}
+
+}  // namespace
+
+GfxFont GfxFontOf(const FontResult& result, const Geometry& geometry) {
+  GfxFont font;
+  if (geometry.cellCount == 0) return font;
+  font.first = geometry.codes.front();
+  font.last = geometry.codes[geometry.cellCount - 1];
+  font.yAdvance = geometry.cellHeight;
+  const int baseline = Baseline(result, geometry);
+  for (int index = 0; index < geometry.cellCount; ++index) {
+    // The codes since the previous cell were not measured: empty, without an
+    // advance, pointing where the next bits start as an empty glyph does.
+    const size_t slot = static_cast<size_t>(geometry.codes[index] - font.first);
+    while (font.glyphs.size() < slot) {
+      font.glyphs.push_back({.bitmapOffset = static_cast<int>(font.bitmap.size())});
+    }
+    GfxGlyph& glyph = font.glyphs.emplace_back();
+    glyph.bitmapOffset = static_cast<int>(font.bitmap.size());
+    glyph.xAdvance = Advance(result, index);
+    const InkBox box = InkBoxOf(result, geometry, index);
+    if (box.empty()) continue;
+    glyph.width = box.width();
+    glyph.height = box.height();
+    glyph.xOffset = box.left;
+    glyph.yOffset = box.top - baseline;
+    AppendBits(result, geometry, index, box, font.bitmap);
+  }
+  return font;
+}
+
+int GfxFlashBytes(const GfxFont& font) {
+  return static_cast<int>(StoredBitmap(font).size()) +
+         kGlyphBytes * static_cast<int>(font.glyphs.size()) + kFontRecordBytes;
+}
+
+bool GfxFontFits(const GfxFont& font, std::string& error) {
+  if (font.bitmap.size() > kMaxBitmapBytes) {
+    error = "its bitmaps take " + std::to_string(font.bitmap.size()) +
+            " bytes, more than the 65535 a GFX font's 16-bit offsets reach";
+    return false;
+  }
+  for (size_t i = 0; i < font.glyphs.size(); ++i) {
+    const GfxGlyph& g = font.glyphs[i];
+    const std::string code = CodeText(font.first + static_cast<int>(i)) + "'s ";
+    if (!FieldFits(g.width, 0, kMaxUnsigned, code + "width", error) ||
+        !FieldFits(g.height, 0, kMaxUnsigned, code + "height", error) ||
+        !FieldFits(g.xAdvance, 0, kMaxUnsigned, code + "advance", error) ||
+        !FieldFits(g.xOffset, kMinOffset, kMaxOffset, code + "x offset", error) ||
+        !FieldFits(g.yOffset, kMinOffset, kMaxOffset, code + "y offset", error)) {
+      return false;
+    }
+  }
+  return FieldFits(font.yAdvance, 0, kMaxUnsigned, "the line height", error);
+}
+
+std::string GfxFontName(std::string_view fileName, const Geometry& geometry) {
+  std::string_view rest = WithoutTtfExtension(fileName);
+  std::string name;
+  while (!rest.empty()) {
+    const std::optional<Utf8Char> next = DecodeUtf8(rest);
+    const char32_t c = next ? next->codePoint : U'_';
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    name += kept ? static_cast<char>(c) : '_';
+    rest.remove_prefix(next ? next->length : 1);
+  }
+  name += "_" + geometry.CellText();
+  return name.front() >= '0' && name.front() <= '9' ? "_" + name : name;
+}
+
+bool GfxFontHeader(const FontResult& result, const Geometry& geometry, const std::string& name,
+                   std::string& header, std::string& error) {
+  const GfxFont font = GfxFontOf(result, geometry);
+  if (!GfxFontFits(font, error)) return false;
+  const std::string guard = "CELLFONT_" + name + "_H";
+  header = HeaderComment(result, geometry, font, name);
+  header += "#ifndef " + guard + "\n#define " + guard + "\n\n";
+  header += "#ifndef PROGMEM\n#define PROGMEM\n#endif\n\n";
+  AppendBitmap(font, name, header);
+  AppendGlyphs(font, name, header);
+  header += "const GFXfont " + name + " PROGMEM = {\n  (uint8_t *)" + name +
+            "Bitmaps, (GFXglyph *)" + name + "Glyphs,\n  " + HexConstant(font.first) + ", " +
+            HexConstant(font.last) + ", " + std::to_string(font.yAdvance) + "\n};\n\n";
+  header += "#endif\n";
+  return true;
+}
+
+std::string GfxFontSink::UnusedName(const std::string& folder, const std::string& name) const {
+  const auto used = namesInFolder_.find(folder);
+  if (used == namesInFolder_.end()) return name;
+  std::string candidate = name;
+  for (int n = 2; used->second.contains(candidate); ++n) candidate = name + "_" + std::to_string(n);
+  return candidate;
+}
+
+bool GfxFontSink::Take(const FontResult& result, const WrittenResult& written) {
+  if (written.atlasFile.empty()) return true;
+  const std::string path = written.stem + ".h";
+  const std::string name =
+      UnusedName(written.folder, GfxFontName(SplitListedPath(result.file).name, geometry_));
+  std::string header, error;
+  if (!GfxFontHeader(result, geometry_, name, header, error)) {
+    error = CannotWrite(path, error);
+  } else if (WriteWholeFile(path, header, error)) {
+    namesInFolder_[written.folder].insert(name);
+    return true;
+  }
+  events_.ErrorLine(Message(PrintableName(error)));
+  return false;
+}
+
+}  // namespace cellfont

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/font_result.h"
+#include "batch/geometry.h"
+#include "batch/result_sink.h"
+#include "batch/run_events.h"
+
+namespace cellfont {
+
+// The GFX font format: a C header that the display libraries of
+// microcontrollers (Arduino, ESP-IDF, Zephyr) compile into flash. Its glyph
+// table covers every code from `first` to `last`; each glyph is its ink box,
+// placed from a cursor on the baseline, and its bits are packed row after row
+// without padding, most significant bit first, each glyph from a byte boundary.
+
+// One entry of the glyph table, as the format's GFXglyph holds it once the
+// format's limits are checked (GfxFontFits).
+struct GfxGlyph {
+  int bitmapOffset = 0;  // where its bits start in the bitmap
+  int width = 0;         // of the ink box; 0 with height for a glyph without ink
+  int height = 0;
+  int xAdvance = 0;  // the pen advance; 0 for a code the run did not measure
+  int xOffset = 0;   // from the cursor to the ink box's left column
+  int yOffset = 0;   // from the cursor's baseline to the ink box's top row: negative above it
+};
+
+struct GfxFont {
+  std::vector<uint8_t> bitmap;
+  std::vector<GfxGlyph> glyphs;  // for the codes first to last
+  int first = 0;
+  int last = 0;
+  int yAdvance = 0;  // the line height: the cell's
+};
+
+// The font's cells set as the other bitmap fonts set them (cell_metrics.h):
+// the codes with cells from the first to the last, each with the advance of
+// the BMFont and BDF files, its ink box placed on the same baseline. A code
+// between them without a cell is empty and does not advance.
+GfxFont GfxFontOf(const FontResult& result, const Geometry& geometry);
+
+// The flash the font takes on an 8-bit AVR, the format's smallest target: the
+// bitmap, 7 bytes for each glyph, 9 for the font record (two 2-byte pointers,
+// first, last and yAdvance). 32-bit targets pad each glyph to 8 bytes.
+int GfxFlashBytes(const GfxFont& font);
+
+// Whether every figure fits its field: the bitmap within the 65,535 bytes a
+// 16-bit offset reaches, widths, heights and advances within 255 and offsets
+// within −128..127. Sets `error` to the first that does not.
+[[nodiscard]] bool GfxFontFits(const GfxFont& font, std::string& error);
+
+// The C identifier of a font's header: its file name without ".ttf" and the
+// cell ("TerminusTTF_8x16"), every character but ASCII letters, digits and '_'
+// made '_', and '_' before a leading digit.
+std::string GfxFontName(std::string_view fileName, const Geometry& geometry);
+
+// The header of one font's results, its arrays and font record named after
+// `name`: "<name>Bitmaps", "<name>Glyphs" and "<name>". False, with the reason
+// in `error`, when the font exceeds the format's limits.
+[[nodiscard]] bool GfxFontHeader(const FontResult& result, const Geometry& geometry,
+                                 const std::string& name, std::string& header, std::string& error);
+
+// Writes "<stem>.h" beside every atlas that was written. A sketch may include
+// every header of one folder, so no two fonts of a run share a name within a
+// folder: a name already given there gets "_2", "_3", ... added.
+class GfxFontSink : public ResultSink {
+ public:
+  GfxFontSink(const Geometry& geometry, RunEvents& events) : geometry_(geometry), events_(events) {}
+  bool Take(const FontResult& result, const WrittenResult& written) override;
+
+ private:
+  std::string UnusedName(const std::string& folder, const std::string& name) const;
+
+  const Geometry& geometry_;
+  RunEvents& events_;
+  std::map<std::string, std::set<std::string>> namesInFolder_;  // by folder below the output
+};
+
+}  // namespace cellfont
