@@ -216,8 +216,11 @@ std::string GfxFontName(std::string_view fileName, const Geometry& geometry) {
     name += kept ? static_cast<char>(c) : '_';
     rest.remove_prefix(next ? next->length : 1);
   }
-  name += "_" + geometry.CellText();
-  return name.front() >= '0' && name.front() <= '9' ? "_" + name : name;
+  name += '_';
+  name += geometry.CellText();
+  // A C identifier cannot start with a digit.
+  if (name.front() >= '0' && name.front() <= '9') name.insert(name.begin(), '_');
+  return name;
 }
 
 bool GfxFontHeader(const FontResult& result, const Geometry& geometry, const std::string& name,
