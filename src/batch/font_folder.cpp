@@ -39,9 +39,6 @@ bool ReadEntries(const std::string& folder, std::vector<Entry>& entries) {
   return true;
 }
 
-// A folder as the system knows it, whatever path or link leads to it.
-using FolderId = std::pair<dev_t, ino_t>;
-
 class FolderWalk {
  public:
   FolderWalk(const FontSelection& selection, FontListing& listing)
@@ -49,8 +46,7 @@ class FolderWalk {
 
   void WalkTop(const std::string& folder) {
     if (selection_.recursive) {
-      struct stat status {};
-      if (stat(folder.c_str(), &status) == 0) entered_.insert({status.st_dev, status.st_ino});
+      if (const auto top = FolderIdentityOf(folder)) entered_.insert(*top);
     }
     Walk(folder, "");
   }
@@ -74,10 +70,31 @@ class FolderWalk {
       if (selection_.recursive && MayBeFolder(entry.type) && TookFolder(folder, below, entry)) {
         continue;
       }
-      if (MatchesAnyFilePattern(entry.name, selection_.patterns)) {
+      if (MatchesAnyFilePattern(entry.name, selection_.patterns) &&
+          !LeftOutAsOutput(folder, below, entry)) {
         listing_.files.push_back(below + entry.name);
       }
     }
+  }
+
+  // Whether a matching entry of the top is the output folder, which is never
+  // handed over as a font (without `recursive`, folders are).
+  bool LeftOutAsOutput(const std::string& folder, const std::string& below, const Entry& entry) {
+    if (!selection_.outputFolder || !MayBeFolder(entry.type)) return false;
+    const auto found = FolderIdentityOf(folder + "/" + entry.name);
+    return found && IsOutputFolder(*found, below + entry.name + "/");
+  }
+
+  // Whether `found` is the output folder; the trace then says it was left out.
+  bool IsOutputFolder(const FolderIdentity& found, const std::string& entryBelow) {
+    if (found != selection_.outputFolder) return false;
+    listing_.notes.push_back(PrintableName(WithoutSlash(entryBelow)) +
+                             ": not walked: the output folder");
+    return true;
+  }
+
+  static std::string WithoutSlash(const std::string& below) {
+    return below.substr(0, below.size() - 1);
   }
 
   // A folder, a link or an entry of a file system that does not tell.
@@ -98,22 +115,36 @@ class FolderWalk {
       return true;
     }
     if (!S_ISDIR(status.st_mode)) return false;
-    if (entered_.insert({status.st_dev, status.st_ino}).second) Walk(path, entryBelow);
+    const FolderIdentity found{status.st_dev, status.st_ino};
+    if (IsOutputFolder(found, entryBelow)) return true;
+    if (entered_.insert(found).second) Walk(path, entryBelow);
     return true;
   }
 
   void NoteUnlisted(const std::string& below, int error) {
-    const std::string folder = below.substr(0, below.size() - 1);
-    listing_.problems.push_back(PrintableName(folder) +
+    listing_.problems.push_back(PrintableName(WithoutSlash(below)) +
                                 ": cannot list the folder: " + std::strerror(error));
   }
 
   const FontSelection& selection_;
   FontListing& listing_;
-  std::set<FolderId> entered_;
+  std::set<FolderIdentity> entered_;
 };
 
 }  // namespace
+
+std::optional<FolderIdentity> FolderIdentityOf(const std::filesystem::path& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+  return FolderIdentity{status.st_dev, status.st_ino};
+}
+
+bool ListedEntryGone(const std::filesystem::path& path, int& error) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) == 0) return false;
+  error = errno;
+  return true;
+}
 
 FontListing ListFonts(const std::string& folder, const FontSelection& selection) {
   FontListing listing;
