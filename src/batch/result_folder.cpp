@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace cellfont {
 namespace {
@@ -74,11 +75,10 @@ bool ResultFolder::OpenChild(const std::string& name, std::shared_ptr<const Resu
 
 bool ResultFolder::OpenBelow(std::string_view below, std::shared_ptr<const ResultFolder>& folder,
                              std::string& error) const {
-  std::shared_ptr<const ResultFolder> reached;
-  const ResultFolder* parent = this;
+  std::vector<std::string> names;
   for (size_t from = 0; from <= below.size();) {
     const size_t slash = std::min(below.find('/', from), below.size());
-    const std::string name(below.substr(from, slash - from));
+    std::string name(below.substr(from, slash - from));
     from = slash + 1;
     if (name.empty()) continue;
     // The listing never names these; they would lead out of the folder.
@@ -86,14 +86,17 @@ bool ResultFolder::OpenBelow(std::string_view below, std::shared_ptr<const Resul
       error = CannotMake(PathOf(below), "not a folder's own name");
       return false;
     }
-    std::shared_ptr<const ResultFolder> child;
-    if (!parent->OpenChild(name, child, error)) return false;
-    reached = std::move(child);
-    parent = reached.get();
+    names.push_back(std::move(name));
   }
-  if (!reached) {
-    error = CannotMake(path_, "no folder named below it");
+  if (names.empty()) {
+    error = CannotMake(PathOf(below), "no folder's name");
     return false;
+  }
+  std::shared_ptr<const ResultFolder> reached;
+  for (const std::string& name : names) {
+    std::shared_ptr<const ResultFolder> child;
+    if (!(reached ? *reached : *this).OpenChild(name, child, error)) return false;
+    reached = std::move(child);
   }
   folder = std::move(reached);
   return true;

@@ -4,7 +4,6 @@
 #include <png.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/atomic_file.h"
@@ -331,8 +331,7 @@ class ResultStageTest : public ::testing::Test {
   std::pair<std::string, std::string> WriteResultsOf(const std::string& file) {
     result_.file = file;
     testing::RecordingEvents events;
-    WrittenResult written;
-    written_ = ResultFiles("output", kGeometry, events).Write(result_, written);
+    written_ = ResultFiles("output", kGeometry, events).Write(result_, writtenResult_);
     return {events.out, events.err};
   }
 
@@ -340,6 +339,7 @@ class ResultStageTest : public ::testing::Test {
   fs::path previous_;
   FontResult result_;
   ResultFiles::Written written_ = ResultFiles::Written::kDone;
+  WrittenResult writtenResult_;
 };
 
 TEST_F(ResultStageTest, PrintsTheLineAndWritesBothFiles) {
@@ -452,6 +452,44 @@ TEST_F(ResultStageTest, AFileInTheWayOfTheSubFolderFailsThatFontAlone) {
   EXPECT_EQ(FolderEntries("output/other"), (std::set<std::string>{"312_foo.png", "312_foo.txt"}));
 }
 
+// A link put in the place of a sub-folder the output folder had (out/sub,
+// made by an earlier run) is refused for that font and left as it is:
+// nothing is written where it points, and no writer that follows is asked to.
+TEST_F(ResultStageTest, ALinkInPlaceOfASubFolderIsNeverWrittenThrough) {
+  fs::create_directory("output");
+  fs::create_directory("elsewhere");
+  fs::create_directory_symlink("../elsewhere", "output/sub");
+  const auto [out, err] = WriteResultsOf("sub/Foo.ttf");
+  EXPECT_EQ(err,
+            "cellfont: cannot make the folder output/sub: a symbolic link is in its place\r\n");
+  EXPECT_EQ(written_, ResultFiles::Written::kFileFailed);
+  EXPECT_EQ(writtenResult_.atlasFile, "");
+  EXPECT_TRUE(fs::is_empty("elsewhere"));
+  EXPECT_TRUE(fs::is_symlink("output/sub"));
+}
+
+// The writers that follow put their files where the atlas went, through the
+// folder held open, even when a link took the place of its path meanwhile;
+// without an atlas they write nothing.
+TEST_F(ResultStageTest, AFileBesideTheAtlasGoesWhereTheAtlasWent) {
+  fs::create_directory("output");
+  fs::create_directory("elsewhere");
+  WriteResultsOf("sub/Foo.ttf");
+  ASSERT_EQ(writtenResult_.atlasFile, "312_foo.png");
+  fs::rename("output/sub", "output/moved");
+  fs::create_directory_symlink("../elsewhere", "output/sub");
+  std::string error;
+  ASSERT_TRUE(WriteBesideAtlas(writtenResult_, ".bdf", "STARTFONT 2.1\n", error)) << error;
+  EXPECT_EQ(ReadFile("output/moved/312_foo.bdf"), "STARTFONT 2.1\n");
+  EXPECT_TRUE(fs::is_empty("elsewhere"));
+
+  result_.atlas = nullptr;
+  WriteResultsOf("Foo.ttf");
+  EXPECT_FALSE(WriteBesideAtlas(writtenResult_, ".fnt", "info", error));
+  EXPECT_EQ(error, "cannot write output/312_foo.fnt: its atlas was not written");
+  EXPECT_FALSE(fs::exists("output/312_foo.fnt"));
+}
+
 TEST_F(ResultStageTest, MissingOutputFolderIsReportedAsAFailedFile) {
   const auto [out, err] = WriteResultsOf("Foo.TTF");
   EXPECT_EQ(out, "Foo.TTF Best 6,11: 312\r\n");
@@ -460,6 +498,29 @@ TEST_F(ResultStageTest, MissingOutputFolderIsReportedAsAFailedFile) {
             "cellfont: cannot write output/312_foo.png: No such file or directory\r\n");
   EXPECT_EQ(written_, ResultFiles::Written::kFileFailed);
   EXPECT_FALSE(fs::exists("output"));
+}
+
+// The output folder is made only where the command line named it, and a
+// killed run's leftovers go before the run writes there.
+TEST(PrepareOutputFolderTest, MakesTheFolderOnlyWhenAskedAndSweepsIt) {
+  TempDir dir;
+  const fs::path out = dir.path() / "out";
+  std::string error;
+  EXPECT_TRUE(PrepareOutputFolder(out, false, error)) << error;
+  EXPECT_FALSE(fs::exists(out)) << "a folder that must be there is left to the writes";
+  ASSERT_TRUE(PrepareOutputFolder(out, true, error)) << error;
+  EXPECT_TRUE(fs::is_directory(out));
+
+  WriteBytes(out / ".cellfont-partial-oKEXHl", "partial");
+  WriteBytes(out / "175_proggytiny.txt", "kept");
+  // File systems stamp changes with a clock read every few milliseconds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(PrepareOutputFolder(out, true, error)) << error;
+  EXPECT_EQ(FolderEntries(out), std::set<std::string>{"175_proggytiny.txt"});
+
+  EXPECT_FALSE(PrepareOutputFolder(dir.path() / "missing/out", true, error));
+  EXPECT_EQ(error, "cannot make the folder " + (dir.path() / "missing/out").string() +
+                       ": No such file or directory");
 }
 
 }  // namespace

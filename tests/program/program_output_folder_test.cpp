@@ -42,6 +42,12 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
   return tree;
 }
 
+std::set<std::string> NamesOf(const std::map<std::string, std::string>& tree) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : tree) names.insert(name);
+  return names;
+}
+
 // The lines of a run's output, whatever their order.
 std::set<std::string> LinesOf(const std::string& text) {
   std::set<std::string> lines;
@@ -102,7 +108,9 @@ TEST_F(OutputFolderTest, ALinkInPlaceOfAResultFolderIsNeverWrittenThrough) {
   EXPECT_EQ(FolderEntries(elsewhere), std::set<std::string>{"mine.txt"});
   EXPECT_EQ(ReadFile(elsewhere / "mine.txt"), "the user's");
   EXPECT_TRUE(fs::is_symlink(here_.path() / "out/sub"));
-  EXPECT_EQ(Tree(here_.path() / "out"), before) << "the top font's results are the same again";
+  const auto after = Tree(here_.path() / "out");
+  EXPECT_EQ(NamesOf(after), NamesOf(before));
+  EXPECT_TRUE(after == before) << "the top font's results are the same again";
 }
 
 // An output folder inside the fonts folder is left out of the walk, which the
@@ -126,12 +134,20 @@ TEST_F(OutputFolderTest, AnOutputFolderInsideTheFontsFolderIsNeverWalked) {
     SCOPED_TRACE(round);
     EXPECT_EQ(runs[round].exitStatus, 0);
     EXPECT_EQ(runs[round].out, runs[0].out);
-    EXPECT_EQ(trees[round], trees[0]);
+    EXPECT_EQ(NamesOf(trees[round]), NamesOf(trees[0]));
+    EXPECT_TRUE(trees[round] == trees[0]) << "a result's bytes changed";
     // The first run made the folder only after the walk; the later ones meet it.
     EXPECT_NE(runs[round].err.find(note + "\r\n"), std::string::npos) << runs[round].err;
     EXPECT_EQ(WithoutLine(runs[round].err, note), runs[0].err);
   }
-  EXPECT_EQ(trees[0].size(), 8u) << ::testing::PrintToString(trees[0]);
+  EXPECT_EQ(trees[0].size(), 8u);
+  // Without the trace, nothing is said of it.
+  std::vector<std::string> quiet = args;
+  std::erase(quiet, "-v");
+  const ProgramRun plain = RunCellfont(quiet, here_.path());
+  EXPECT_EQ(plain.exitStatus, 0);
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(LinesOf(plain.out), LinesOf(runs[0].out));
 }
 
 // A fonts folder that is there but cannot be listed writes nothing: not even
