@@ -35,11 +35,11 @@ class ResultFiles {
  private:
   // The output folder, opened the first time a font needs it; false with the
   // system's reason.
-  bool OpenTop(std::string& reason);
+  [[nodiscard]] bool OpenTop(std::string& reason);
   // The folder `below` the output folder, made when missing and, the first
   // time, swept of what killed runs left there; false with a line naming it.
-  bool OpenBelow(const std::string& below, std::shared_ptr<const ResultFolder>& folder,
-                 std::string& error);
+  [[nodiscard]] bool OpenBelow(const std::string& below,
+                               std::shared_ptr<const ResultFolder>& folder, std::string& error);
 
   std::filesystem::path folder_;
   const Geometry& geometry_;

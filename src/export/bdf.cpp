@@ -6,11 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/atomic_file.h"
 #include "batch/result_files.h"
 #include "batch/result_names.h"
 #include "export/cell_metrics.h"
-#include "text/names.h"
 #include "text/utf8.h"
 
 namespace cellfont {

@@ -6,7 +6,6 @@
 #include "batch/result_files.h"
 #include "export/bmfont_content.h"
 #include "export/bmfont_forms.h"
-#include "text/names.h"
 
 namespace cellfont {
 namespace {

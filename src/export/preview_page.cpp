@@ -7,7 +7,6 @@
 #include "batch/result_files.h"
 #include "batch/verdict.h"
 #include "text/html_escape.h"
-#include "text/names.h"
 
 namespace cellfont {
 
