@@ -311,15 +311,16 @@ RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents
   // The output folder is left out of the walk wherever it lies in the fonts folder.
   FontSelection selection = config.selection;
   selection.outputFolder = FolderIdentityOf(config.outputFolder);
-  const FontListing listing = ListFonts(config.fontsFolder.string(), selection);
-  for (const std::string& problem : listing.problems) events.ErrorLine(Message(problem));
-  for (const std::string& note : listing.notes) events.TraceNote(note);
-  if (listing.folderUnlisted) {
+  FontListing listing;
+  if (std::string error; !ListFonts(config.fontsFolder.string(), selection, listing, error)) {
+    events.ErrorLine(Message(error));
     // Nothing was measured, so nothing is written: no page says "no fonts".
     RunOutcome unlisted;
     unlisted.folderUnlisted = true;
     return unlisted;
   }
+  for (const std::string& problem : listing.problems) events.ErrorLine(Message(problem));
+  for (const std::string& note : listing.notes) events.TraceNote(note);
   const std::vector<std::string>& files = listing.files;
   // FreeType is loaded only for a run with fonts; without it none could be
   // measured, so nothing is.

@@ -44,11 +44,14 @@ class FolderWalk {
   FolderWalk(const FontSelection& selection, FontListing& listing)
       : selection_(selection), listing_(listing) {}
 
-  void WalkTop(const std::string& folder) {
+  // False, with the line in `error`, when the top folder is there but cannot be listed.
+  bool WalkTop(const std::string& folder, std::string& error) {
     if (selection_.recursive) {
       if (const auto top = FolderIdentityOf(folder)) entered_.insert(*top);
     }
     Walk(folder, "");
+    error = std::move(topUnlisted_);
+    return error.empty();
   }
 
  private:
@@ -61,9 +64,8 @@ class FolderWalk {
       // A top folder that is not there, or a file in its place, is a run with
       // nothing to do, as always; one that is there but will not list is not.
       if (error == ENOENT || error == ENOTDIR) return;
-      listing_.folderUnlisted = true;
-      listing_.problems.push_back(PrintableName(folder) +
-                                  ": cannot list the fonts folder: " + std::strerror(error));
+      topUnlisted_ =
+          PrintableName(folder) + ": cannot list the fonts folder: " + std::strerror(error);
       return;
     }
     for (const Entry& entry : entries) {
@@ -129,6 +131,7 @@ class FolderWalk {
   const FontSelection& selection_;
   FontListing& listing_;
   std::set<FolderIdentity> entered_;
+  std::string topUnlisted_;
 };
 
 }  // namespace
@@ -146,10 +149,10 @@ bool ListedEntryGone(const std::filesystem::path& path, int& error) {
   return true;
 }
 
-FontListing ListFonts(const std::string& folder, const FontSelection& selection) {
-  FontListing listing;
-  FolderWalk(selection, listing).WalkTop(folder);
-  return listing;
+bool ListFonts(const std::string& folder, const FontSelection& selection, FontListing& listing,
+               std::string& error) {
+  listing = {};
+  return FolderWalk(selection, listing).WalkTop(folder, error);
 }
 
 }  // namespace cellfont

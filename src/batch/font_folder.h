@@ -44,9 +44,6 @@ struct FontListing {
   std::vector<std::string> problems;
   // A line for the trace for each folder left out on purpose (the output folder).
   std::vector<std::string> notes;
-  // The fonts folder itself exists but cannot be listed (no permission, an
-  // I/O error): the run has nothing it may call done.
-  bool folderUnlisted = false;
 };
 
 // The entries of `folder` whose names match a pattern, in the order the
@@ -55,9 +52,11 @@ struct FontListing {
 // to refuse. With it, every sub-folder, or symbolic link to one, is walked
 // where it is listed instead, each folder at most once (however many links
 // lead to it), and no folder is handed over as a font. A missing folder, or a
-// file in its place, lists nothing; one that is there but cannot be listed is
-// a problem of its own (`folderUnlisted`).
-FontListing ListFonts(const std::string& folder, const FontSelection& selection);
+// file in its place, lists nothing. False, with a line naming it, when the
+// folder is there but cannot be listed (no permission, an I/O error): the run
+// then has nothing it may call done.
+[[nodiscard]] bool ListFonts(const std::string& folder, const FontSelection& selection,
+                             FontListing& listing, std::string& error);
 
 // Whether the entry a listing named at `path` is gone since (renamed or
 // deleted, it or a folder above it): a reason of the system's, in `error`,

@@ -20,8 +20,17 @@
 namespace cellfont {
 namespace {
 
+// The walk of a folder that can be listed.
+FontListing Listed(const std::filesystem::path& folder, const FontSelection& selection) {
+  FontListing listing;
+  std::string error;
+  EXPECT_TRUE(ListFonts(folder.string(), selection, listing, error)) << error;
+  EXPECT_EQ(error, "");
+  return listing;
+}
+
 std::vector<std::string> Walk(const std::filesystem::path& folder) {
-  return ListFonts(folder.string(), FontSelection{}).files;
+  return Listed(folder, FontSelection{}).files;
 }
 
 TEST(ListFonts, HandsOverFontNamesInListingOrder) {
@@ -56,11 +65,24 @@ TEST(ListFonts, AMissingFolderOrAFileInItsPlaceListsNothing) {
   EXPECT_TRUE(Walk(dir.path() / "empty").empty());
 }
 
+// A fonts folder that is there but cannot be listed (here a link to itself)
+// is a failure with one line naming it, not an empty folder.
+TEST(ListFonts, AFolderThatIsThereButCannotBeListedIsAFailure) {
+  testing::TempDir dir;
+  const auto loop = dir.path() / "loop";
+  std::filesystem::create_symlink("loop", loop);
+  FontListing listing;
+  std::string error;
+  EXPECT_FALSE(ListFonts(loop.string(), FontSelection{.recursive = true}, listing, error));
+  EXPECT_EQ(error,
+            loop.string() + ": cannot list the fonts folder: Too many levels of symbolic links");
+  EXPECT_TRUE(listing.files.empty());
+}
+
 namespace fs = std::filesystem;
 
 FontListing WalkAll(const fs::path& folder, std::vector<std::string> patterns = {"*.ttf"}) {
-  return ListFonts(folder.string(),
-                   FontSelection{.patterns = std::move(patterns), .recursive = true});
+  return Listed(folder, FontSelection{.patterns = std::move(patterns), .recursive = true});
 }
 
 // The names in a folder in the order the system enumerates them.
@@ -250,10 +272,10 @@ TEST_F(RecursiveWalkTest, LeavesOutTheOutputFolderWhereverItIsMet) {
     std::ofstream(fonts / file) << "x";
   fs::create_directory_symlink("../out", fonts / "sub/results");
   FontSelection selection{.patterns = {"*"}, .recursive = true};
-  const FontListing all = ListFonts(fonts.string(), selection);
+  const FontListing all = Listed(fonts, selection);
   selection.outputFolder = FolderIdentityOf(fonts / "out");
   ASSERT_TRUE(selection.outputFolder.has_value());
-  const FontListing listing = ListFonts(fonts.string(), selection);
+  const FontListing listing = Listed(fonts, selection);
 
   std::set<std::string> expected;
   for (const std::string& file : all.files) {
@@ -268,7 +290,7 @@ TEST_F(RecursiveWalkTest, LeavesOutTheOutputFolderWhereverItIsMet) {
   EXPECT_TRUE(listing.problems.empty());
 
   selection.recursive = false;
-  const FontListing top = ListFonts(fonts.string(), selection);
+  const FontListing top = Listed(fonts, selection);
   EXPECT_EQ(std::count(top.files.begin(), top.files.end(), "out"), 0);
   EXPECT_EQ(std::count(top.files.begin(), top.files.end(), "folder.ttf"), 1);
   EXPECT_EQ(top.notes, std::vector<std::string>{"out: not walked: the output folder"});
