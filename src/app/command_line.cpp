@@ -1,7 +1,13 @@
 #include "app/command_line.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -102,6 +108,20 @@ EarlyExit UsageError(const std::string& what) {
 std::string FolderError(const std::string& option, const std::filesystem::path& folder,
                         const std::string& what) {
   return Message(option + " " + folder.string() + ": " + what);
+}
+
+// Why a missing folder could not be made there: its parent is missing, is no
+// folder or may not be written; "" when nothing speaks against it.
+std::string WhyNotMakeable(const std::filesystem::path& folder) {
+  const std::filesystem::path named = folder.has_filename() ? folder : folder.parent_path();
+  const std::filesystem::path parent =
+      named.has_parent_path() ? named.parent_path() : std::filesystem::path(".");
+  struct stat status {};
+  if (stat(parent.c_str(), &status) != 0) return std::strerror(errno);
+  if (!S_ISDIR(status.st_mode)) return std::strerror(ENOTDIR);
+  if (faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return std::strerror(errno);
+  return {};
 }
 
 }  // namespace
@@ -237,6 +257,7 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
   RunConfig& config = program.run;
   if (commandLine.fontsFolder) config.fontsFolder = *commandLine.fontsFolder;
   if (commandLine.outputFolder) config.outputFolder = *commandLine.outputFolder;
+  config.makeOutputFolder = commandLine.outputFolder.has_value();
   program.verbose = commandLine.verbose;
   program.fnt = commandLine.fnt;
   program.fntForm = commandLine.fntForm;
@@ -282,12 +303,10 @@ std::string PrepareGivenFolders(const CommandLine& commandLine) {
     if (fs::exists(*output, error)) {
       if (!fs::is_directory(*output, error))
         return FolderError("--output", *output, "not a folder");
-    } else if (!fs::create_directory(*output, error) && !fs::is_directory(*output)) {
-      // Another run may have made it meanwhile: only a folder that is still
-      // missing, or something else in its place, is an error.
-      return FolderError(
-          "--output", *output,
-          "cannot make it: " + (error ? error.message() : "something else is there"));
+    } else if (const std::string why = WhyNotMakeable(*output); !why.empty()) {
+      // The run makes it only once the fonts are listed, so that a run that
+      // cannot list them writes nothing.
+      return FolderError("--output", *output, "cannot make it: " + why);
     }
   }
   return {};

@@ -72,9 +72,11 @@ struct ProgramConfig {
 ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
                                    const RunEnvironment& environment, std::string& note);
 
-// Checks the folders given on the command line, and makes a given output
-// folder that does not exist yet (its parent must). Relative paths are taken
-// from the current directory. Returns a one-line error, or "" when they are fit.
+// Checks the folders given on the command line; a given output folder that
+// does not exist yet must be one the run can make (in a folder it may write
+// in), which the run does once the fonts are listed (RunConfig). Relative
+// paths are taken from the current directory. Returns a one-line error, or ""
+// when they are fit.
 std::string PrepareGivenFolders(const CommandLine& commandLine);
 
 }  // namespace cellfont

@@ -47,6 +47,10 @@ void Console::Measured(const FontResult& result) {
   if (trace_) ErrorLine(TraceLine(result, geometry_));
 }
 
+void Console::TraceNote(const std::string& line) {
+  if (trace_) ErrorLine(line);
+}
+
 void Console::ReportLine(const std::string& line) {
   EraseProgress();
   errno = 0;

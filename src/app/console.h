@@ -39,6 +39,7 @@ class Console : public RunEvents {
   void Progress(int done, int total, const std::string& name) override;
   // The trace line of the font, when asked for.
   void Measured(const FontResult& result) override;
+  void TraceNote(const std::string& line) override;
   void EndProgress();
 
   bool reportLinesLost() const { return reportLinesLost_; }

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <utility>
@@ -24,15 +23,8 @@ constexpr std::string_view kTempPrefix = ".cellfont-partial-";
 constexpr std::string_view kTempLetters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t kTempSuffixLength = 6;  // as mkstemp makes it
-// Earlier versions numbered their temporary files up to 999999999.
-constexpr size_t kLongestTempSuffix = 9;
 constexpr int kNameAttempts = 100;
-
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
 // Seeded without std::random_device, which throws where no descriptor is left;
 // a name taken meanwhile only costs another attempt.
@@ -41,16 +33,14 @@ std::mt19937_64 NameRandom() {
   return std::mt19937_64(static_cast<uint64_t>(now) ^ (static_cast<uint64_t>(getpid()) << 40));
 }
 
-std::string TempNameIn(const std::string& folder, std::mt19937_64& random) {
-  std::string name = folder + "/" + std::string(kTempPrefix);
+std::string TempName(std::mt19937_64& random) {
+  std::string name(kTempPrefix);
   for (size_t i = 0; i < kTempSuffixLength; ++i)
     name += kTempLetters[random() % kTempLetters.size()];
   return name;
 }
 
-bool IsAsciiLetterOrDigit(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool IsTempLetter(char c) { return kTempLetters.find(c) != std::string_view::npos; }
 
 class OwnedFd {
  public:
@@ -104,6 +94,10 @@ void RemoveIfStale(int folder, const char* name, std::chrono::system_clock::time
   unlinkat(folder, name, 0);
 }
 
+bool WriteWhole(AtomicFile& file, std::string_view bytes, std::string& error) {
+  return file.Open(error) && file.Write(bytes, error) && file.Close(error) && file.Commit(error);
+}
+
 }  // namespace
 
 std::string CannotWrite(const std::string& path, const std::string& reason) {
@@ -113,48 +107,73 @@ std::string CannotWrite(const std::string& path, const std::string& reason) {
 bool IsTemporaryName(std::string_view name) {
   if (!name.starts_with(kTempPrefix)) return false;
   const std::string_view suffix = name.substr(kTempPrefix.size());
-  return !suffix.empty() && suffix.size() <= kLongestTempSuffix &&
-         std::all_of(suffix.begin(), suffix.end(), IsAsciiLetterOrDigit);
+  return suffix.size() == kTempSuffixLength &&
+         std::all_of(suffix.begin(), suffix.end(), IsTempLetter);
 }
 
-void RemoveStaleTemporaries(const std::string& folder,
+void RemoveStaleTemporaries(const ResultFolder& folder,
                             std::chrono::system_clock::time_point runStart) {
-  const std::unique_ptr<DIR, FolderCloser> listing(opendir(folder.c_str()));
-  if (!listing) return;  // the run's own writes will say what is wrong with the folder
+  // A listing of its own: the folder's descriptor keeps no read position for others.
+  const int listed = openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;  // the run's own writes will say what is wrong with the folder
+  const std::unique_ptr<DIR, FolderCloser> listing(fdopendir(listed));
+  if (!listing) {
+    close(listed);
+    return;
+  }
   while (const dirent* entry = readdir(listing.get())) {
-    if (IsTemporaryName(entry->d_name))
-      RemoveIfStale(dirfd(listing.get()), entry->d_name, runStart);
+    if (IsTemporaryName(entry->d_name)) RemoveIfStale(folder.fd(), entry->d_name, runStart);
   }
 }
 
-AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {}
+void RemoveStaleTemporaries(const std::string& path,
+                            std::chrono::system_clock::time_point runStart) {
+  std::shared_ptr<const ResultFolder> folder;
+  if (std::string reason; ResultFolder::Open(path, folder, reason)) {
+    RemoveStaleTemporaries(*folder, runStart);
+  }
+}
+
+AtomicFile::AtomicFile(std::shared_ptr<const ResultFolder> folder, std::string name)
+    : folder_(std::move(folder)), name_(std::move(name)), path_(folder_->PathOf(name_)) {}
+
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
+  const size_t slash = path_.rfind('/');
+  name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+}
 
 AtomicFile::~AtomicFile() {
   if (stream_ != nullptr) std::fclose(stream_);
   // Unlinked before the descriptor closes, so the name never outlives the lock.
-  if (!tempPath_.empty()) unlink(tempPath_.c_str());
+  if (!tempName_.empty()) unlinkat(folderFd(), tempName_.c_str(), 0);
   if (fd_ >= 0) close(fd_);
 }
 
-std::string AtomicFile::Failure(int reason) const {
-  return CannotWrite(path_, std::strerror(reason));
+std::string AtomicFile::Failure(std::string_view reason) const {
+  return CannotWrite(path_, std::string(reason));
 }
 
 bool AtomicFile::Fail(int reason, std::string& error) const {
-  error = Failure(reason);
+  error = Failure(std::strerror(reason));
   return false;
 }
 
 bool AtomicFile::Open(std::string& error) {
-  const std::string folder = FolderOf(path_);
+  if (!folder_) {
+    std::string reason;
+    if (!ResultFolder::Open(FolderOf(path_), folder_, reason)) {
+      error = Failure(reason);
+      return false;
+    }
+  }
   // The unnamed file gets 0666 less the umask, as a plainly created file does.
-  fd_ = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  fd_ = openat(folderFd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   unnamed_ = fd_ >= 0;
   if (!unnamed_) {
     const int reason = errno;
     // Only a file system without unnamed files falls back to a named one.
     if (reason != EOPNOTSUPP && reason != EISDIR && reason != EINVAL) return Fail(reason, error);
-    if (!OpenNamed(folder, error)) return false;
+    if (!OpenNamed(error)) return false;
   }
   // Marks the file as in use for RemoveStaleTemporaries. A file system without
   // locks only loses that mark; the file is written all the same.
@@ -162,13 +181,19 @@ bool AtomicFile::Open(std::string& error) {
   return OpenStream(error);
 }
 
-bool AtomicFile::OpenNamed(const std::string& folder, std::string& error) {
-  std::string pattern = folder + "/" + std::string(kTempPrefix) + "XXXXXX";
-  fd_ = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd_ < 0) return Fail(errno, error);
-  tempPath_ = std::move(pattern);
-  if (fchmod(fd_, 0666 & ~CurrentUmask()) != 0) return Fail(errno, error);
-  return true;
+// A named file of 0666 less the umask, under a temporary name nobody else took.
+bool AtomicFile::OpenNamed(std::string& error) {
+  std::mt19937_64 random = NameRandom();
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string temp = TempName(random);
+    fd_ = openat(folderFd(), temp.c_str(), kCreateFlags, 0666);
+    if (fd_ >= 0) {
+      tempName_ = std::move(temp);
+      return true;
+    }
+    if (errno != EEXIST) return Fail(errno, error);
+  }
+  return Fail(EEXIST, error);
 }
 
 // The stream gets a descriptor of its own: the file's own stays open, and
@@ -205,15 +230,17 @@ bool AtomicFile::Close(std::string& error) {
 
 bool AtomicFile::Commit(std::string& error) {
   if (unnamed_) return LinkUnnamed(error);
-  if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) return Fail(errno, error);
-  tempPath_.clear();
+  if (renameat(folderFd(), tempName_.c_str(), folderFd(), name_.c_str()) != 0) {
+    return Fail(errno, error);
+  }
+  tempName_.clear();
   return true;
 }
 
 // Links the unnamed file at the target: a new target gets no other name at all.
 bool AtomicFile::LinkUnnamed(std::string& error) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+  if (linkat(AT_FDCWD, self.c_str(), folderFd(), name_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
     unnamed_ = false;
     return true;
   }
@@ -226,26 +253,29 @@ bool AtomicFile::LinkUnnamed(std::string& error) {
 // the instant between these two calls. A run killed right there leaves it,
 // locked by nobody, to the next run's RemoveStaleTemporaries.
 bool AtomicFile::LinkBesideAndRename(const std::string& self, std::string& error) {
-  const std::string folder = FolderOf(path_);
   std::mt19937_64 random = NameRandom();
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string temp = TempNameIn(folder, random);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    std::string temp = TempName(random);
+    if (linkat(AT_FDCWD, self.c_str(), folderFd(), temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       if (errno == EEXIST) continue;
       return Fail(errno, error);
     }
-    tempPath_ = std::move(temp);
+    tempName_ = std::move(temp);
     unnamed_ = false;
-    if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) return Fail(errno, error);
-    tempPath_.clear();
-    return true;
+    return Commit(error);
   }
   return Fail(EEXIST, error);
 }
 
+bool WriteWholeFile(std::shared_ptr<const ResultFolder> folder, const std::string& name,
+                    std::string_view bytes, std::string& error) {
+  AtomicFile file(std::move(folder), name);
+  return WriteWhole(file, bytes, error);
+}
+
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
   AtomicFile file(path);
-  return file.Open(error) && file.Write(bytes, error) && file.Close(error) && file.Commit(error);
+  return WriteWhole(file, bytes, error);
 }
 
 }  // namespace cellfont

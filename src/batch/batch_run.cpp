@@ -236,17 +236,19 @@ std::string NoWindowLine(std::string_view why) {
 RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents& events,
                     std::span<const std::unique_ptr<ResultSink>> sinks, StopRequest& stop,
                     const WindowModule* window) {
-  // What a run killed while replacing a result left under a temporary name
-  // goes before this run writes anything there.
-  RemoveStaleTemporaries(config.outputFolder.string(), std::chrono::system_clock::now());
-  const FontListing listing = ListFonts(config.fontsFolder.string(), config.selection);
-  for (const std::string& problem : listing.problems) events.ErrorLine(Message(problem));
-  if (listing.folderUnlisted) {
+  // The output folder is left out of the walk wherever it lies in the fonts folder.
+  FontSelection selection = config.selection;
+  selection.outputFolder = FolderIdentityOf(config.outputFolder);
+  FontListing listing;
+  if (std::string error; !ListFonts(config.fontsFolder.string(), selection, listing, error)) {
+    events.ErrorLine(Message(error));
     // Nothing was measured, so nothing is written: no page says "no fonts".
     RunOutcome unlisted;
     unlisted.folderUnlisted = true;
     return unlisted;
   }
+  for (const std::string& problem : listing.problems) events.ErrorLine(Message(problem));
+  for (const std::string& note : listing.notes) events.TraceNote(note);
   const std::vector<std::string>& files = listing.files;
   // FreeType is started only for a run with fonts; without it none could be
   // measured, so nothing is.
@@ -255,6 +257,15 @@ RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents
     RunOutcome noFreeType;
     noFreeType.fontFailed = true;
     return noFreeType;
+  }
+  // Made, and swept of what killed runs left, only now: a run that cannot
+  // list its fonts or load FreeType leaves no trace.
+  if (std::string error;
+      !PrepareOutputFolder(config.outputFolder, config.makeOutputFolder, error)) {
+    events.ErrorLine(Message(error));
+    RunOutcome unwritable;
+    unwritable.resultFileFailed = true;
+    return unwritable;
   }
   Delivery delivery(config, geometry, events, sinks);
   // A job that would get no font is never started.

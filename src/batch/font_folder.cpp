@@ -39,20 +39,19 @@ bool ReadEntries(const std::string& folder, std::vector<Entry>& entries) {
   return true;
 }
 
-// A folder as the system knows it, whatever path or link leads to it.
-using FolderId = std::pair<dev_t, ino_t>;
-
 class FolderWalk {
  public:
   FolderWalk(const FontSelection& selection, FontListing& listing)
       : selection_(selection), listing_(listing) {}
 
-  void WalkTop(const std::string& folder) {
+  // False, with the line in `error`, when the top folder is there but cannot be listed.
+  bool WalkTop(const std::string& folder, std::string& error) {
     if (selection_.recursive) {
-      struct stat status {};
-      if (stat(folder.c_str(), &status) == 0) entered_.insert({status.st_dev, status.st_ino});
+      if (const auto top = FolderIdentityOf(folder)) entered_.insert(*top);
     }
     Walk(folder, "");
+    error = std::move(topUnlisted_);
+    return error.empty();
   }
 
  private:
@@ -65,19 +64,39 @@ class FolderWalk {
       // A top folder that is not there, or a file in its place, is a run with
       // nothing to do, as always; one that is there but will not list is not.
       if (error == ENOENT || error == ENOTDIR) return;
-      listing_.folderUnlisted = true;
-      listing_.problems.push_back(PrintableName(folder) +
-                                  ": cannot list the fonts folder: " + std::strerror(error));
+      topUnlisted_ =
+          PrintableName(folder) + ": cannot list the fonts folder: " + std::strerror(error);
       return;
     }
     for (const Entry& entry : entries) {
       if (selection_.recursive && MayBeFolder(entry.type) && TookFolder(folder, below, entry)) {
         continue;
       }
-      if (MatchesAnyFilePattern(entry.name, selection_.patterns)) {
+      if (MatchesAnyFilePattern(entry.name, selection_.patterns) &&
+          !LeftOutAsOutput(folder, below, entry)) {
         listing_.files.push_back(below + entry.name);
       }
     }
+  }
+
+  // Whether a matching entry of the top is the output folder, which is never
+  // handed over as a font (without `recursive`, folders are).
+  bool LeftOutAsOutput(const std::string& folder, const std::string& below, const Entry& entry) {
+    if (!selection_.outputFolder || !MayBeFolder(entry.type)) return false;
+    const auto found = FolderIdentityOf(folder + "/" + entry.name);
+    return found && IsOutputFolder(*found, below + entry.name + "/");
+  }
+
+  // Whether `found` is the output folder; the trace then says it was left out.
+  bool IsOutputFolder(const FolderIdentity& found, const std::string& entryBelow) {
+    if (found != selection_.outputFolder) return false;
+    listing_.notes.push_back(PrintableName(WithoutSlash(entryBelow)) +
+                             ": not walked: the output folder");
+    return true;
+  }
+
+  static std::string WithoutSlash(const std::string& below) {
+    return below.substr(0, below.size() - 1);
   }
 
   // A folder, a link or an entry of a file system that does not tell.
@@ -98,27 +117,42 @@ class FolderWalk {
       return true;
     }
     if (!S_ISDIR(status.st_mode)) return false;
-    if (entered_.insert({status.st_dev, status.st_ino}).second) Walk(path, entryBelow);
+    const FolderIdentity found{status.st_dev, status.st_ino};
+    if (IsOutputFolder(found, entryBelow)) return true;
+    if (entered_.insert(found).second) Walk(path, entryBelow);
     return true;
   }
 
   void NoteUnlisted(const std::string& below, int error) {
-    const std::string folder = below.substr(0, below.size() - 1);
-    listing_.problems.push_back(PrintableName(folder) +
+    listing_.problems.push_back(PrintableName(WithoutSlash(below)) +
                                 ": cannot list the folder: " + std::strerror(error));
   }
 
   const FontSelection& selection_;
   FontListing& listing_;
-  std::set<FolderId> entered_;
+  std::set<FolderIdentity> entered_;
+  std::string topUnlisted_;
 };
 
 }  // namespace
 
-FontListing ListFonts(const std::string& folder, const FontSelection& selection) {
-  FontListing listing;
-  FolderWalk(selection, listing).WalkTop(folder);
-  return listing;
+std::optional<FolderIdentity> FolderIdentityOf(const std::filesystem::path& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+  return FolderIdentity{status.st_dev, status.st_ino};
+}
+
+bool ListedEntryGone(const std::filesystem::path& path, int& error) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) == 0) return false;
+  error = errno;
+  return true;
+}
+
+bool ListFonts(const std::string& folder, const FontSelection& selection, FontListing& listing,
+               std::string& error) {
+  listing = {};
+  return FolderWalk(selection, listing).WalkTop(folder, error);
 }
 
 }  // namespace cellfont

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,12 +11,27 @@
 
 namespace cellfont {
 
+// A folder as the system knows it, whatever path or link leads to it.
+struct FolderIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
+  friend auto operator<=>(const FolderIdentity&, const FolderIdentity&) = default;
+};
+
+// The folder at `path` (a link followed); none when no folder is there.
+std::optional<FolderIdentity> FolderIdentityOf(const std::filesystem::path& path);
+
 // Which entries of the fonts folder a run takes.
 struct FontSelection {
   // Shell patterns for the entries' names, ASCII letter case aside.
   std::vector<std::string> patterns{std::string(kDefaultFontPattern)};
   // Walk the sub-folders too, depth first, each folder in listing order.
   bool recursive = false;
+  // A folder below the top that the walk leaves out wherever it meets it,
+  // and never hands over as a font: the output folder, when it lies inside
+  // the fonts folder, so that a run never takes its own results for fonts.
+  std::optional<FolderIdentity> outputFolder{};
 };
 
 // What walking the fonts folder found.
@@ -23,9 +42,8 @@ struct FontListing {
   // A line for each sub-folder that could not be listed, without the
   // program's prefix.
   std::vector<std::string> problems;
-  // The fonts folder itself exists but cannot be listed (no permission, an
-  // I/O error): the run has nothing it may call done.
-  bool folderUnlisted = false;
+  // A line for the trace for each folder left out on purpose (the output folder).
+  std::vector<std::string> notes;
 };
 
 // The entries of `folder` whose names match a pattern, in the order the
@@ -34,8 +52,15 @@ struct FontListing {
 // to refuse. With it, every sub-folder, or symbolic link to one, is walked
 // where it is listed instead, each folder at most once (however many links
 // lead to it), and no folder is handed over as a font. A missing folder, or a
-// file in its place, lists nothing; one that is there but cannot be listed is
-// a problem of its own (`folderUnlisted`).
-FontListing ListFonts(const std::string& folder, const FontSelection& selection);
+// file in its place, lists nothing. False, with a line naming it, when the
+// folder is there but cannot be listed (no permission, an I/O error): the run
+// then has nothing it may call done.
+[[nodiscard]] bool ListFonts(const std::string& folder, const FontSelection& selection,
+                             FontListing& listing, std::string& error);
+
+// Whether the entry a listing named at `path` is gone since (renamed or
+// deleted, it or a folder above it): a reason of the system's, in `error`,
+// and no verdict on the file. A dangling link is still there.
+bool ListedEntryGone(const std::filesystem::path& path, int& error);
 
 }  // namespace cellfont

@@ -230,14 +230,25 @@ void AppendChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t
 constexpr size_t kIdatChunkBytes = 8192;
 
 // Writes the datastream whole or not at all.
-PngSave SavePng(const std::vector<uint8_t>& png, const std::string& path, std::string& error) {
-  AtomicFile file(path);
+PngSave SavePng(const std::vector<uint8_t>& png, AtomicFile& file, std::string& error) {
   if (!file.Open(error)) return PngSave::kFailed;
   if (std::fwrite(png.data(), 1, png.size(), file.stream()) != png.size()) {
     return PngSave::kStreamFailed;
   }
   if (!file.Close(error)) return PngSave::kStreamFailed;
   return file.Commit(error) ? PngSave::kSaved : PngSave::kFailed;
+}
+
+// Encodes the pixmap and saves it as `file`.
+PngSave EncodeAndSave(PngEncoder& encoder, const TPixmap& pixmap, AtomicFile& file,
+                      std::string& error) {
+  std::vector<uint8_t> png;
+  std::string why;
+  if (!encoder.Encode(pixmap, png, why)) {
+    error = file.Failure(why);
+    return PngSave::kFailed;
+  }
+  return SavePng(png, file, error);
 }
 
 }  // namespace
@@ -304,13 +315,15 @@ void PngEncoder::FilterRows(const TPixmap& pixmap, int width, int height, size_t
 
 PngSave SavePixmapPNG(PngEncoder& encoder, const TPixmap& pixmap, const std::string& path,
                       std::string& error) {
-  std::vector<uint8_t> png;
-  std::string why;
-  if (!encoder.Encode(pixmap, png, why)) {
-    error = CannotWrite(path, why);
-    return PngSave::kFailed;
-  }
-  return SavePng(png, path, error);
+  AtomicFile file(path);
+  return EncodeAndSave(encoder, pixmap, file, error);
+}
+
+PngSave SavePixmapPNG(PngEncoder& encoder, const TPixmap& pixmap,
+                      std::shared_ptr<const ResultFolder> folder, const std::string& name,
+                      std::string& error) {
+  AtomicFile file(std::move(folder), name);
+  return EncodeAndSave(encoder, pixmap, file, error);
 }
 
 PngSave SavePixmapPNG(const TPixmap& pixmap, const std::string& path, int level,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/result_folder.h"
 #include "canvas/pixmap.h"
 
 struct libdeflate_compressor;
@@ -47,6 +48,10 @@ class PngEncoder {
 // Encodes the pixmap with `encoder` and saves it at `path`, written whole or
 // not at all (AtomicFile).
 PngSave SavePixmapPNG(PngEncoder& encoder, const TPixmap& pixmap, const std::string& path,
+                      std::string& error);
+// The same into the file `name` of a folder held open (AtomicFile).
+PngSave SavePixmapPNG(PngEncoder& encoder, const TPixmap& pixmap,
+                      std::shared_ptr<const ResultFolder> folder, const std::string& name,
                       std::string& error);
 // The same with an encoder of compression level `level` made for this file.
 PngSave SavePixmapPNG(const TPixmap& pixmap, const std::string& path, int level,

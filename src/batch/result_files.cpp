@@ -1,5 +1,10 @@
 #include "batch/result_files.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "batch/atomic_file.h"
 #include "batch/png_writer.h"
 #include "batch/result_names.h"
@@ -10,19 +15,35 @@ namespace {
 
 constexpr int kAtlasCompressionLevel = 5;
 
-// Makes the folder and those above it that are missing; false with a line naming it.
-bool MakeFolder(const std::filesystem::path& folder, std::string& error) {
-  std::error_code failure;
-  std::filesystem::create_directories(folder, failure);
-  if (!failure) return true;
-  error = "cannot make the folder " + folder.string() + ": " + failure.message();
-  return false;
-}
-
 }  // namespace
 
-bool WriteWidthFile(const std::string& path, const std::string& line, std::string& error) {
-  return WriteWholeFile(path, line + "\r\n", error);
+bool PrepareOutputFolder(const std::filesystem::path& folder, bool make, std::string& error) {
+  // Another run may make it meanwhile: a folder that is there is taken as it is.
+  if (make && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    error = "cannot make the folder " + folder.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  RemoveStaleTemporaries(folder.string(), std::chrono::system_clock::now());
+  return true;
+}
+
+bool WriteWidthFile(std::shared_ptr<const ResultFolder> folder, const std::string& name,
+                    const std::string& line, std::string& error) {
+  return WriteWholeFile(std::move(folder), name, line + "\r\n", error);
+}
+
+bool WriteBesideAtlas(const WrittenResult& written, std::string_view extension,
+                      std::string_view bytes, std::string& error) {
+  const std::string name = written.stemName + std::string(extension);
+  if (!written.openFolder || written.atlasFile.empty()) {
+    error = CannotWrite(written.stem + std::string(extension), "its atlas was not written");
+    return false;
+  }
+  return WriteWholeFile(written.openFolder, name, bytes, error);
+}
+
+void ReportWriteFailure(RunEvents& events, const std::string& error) {
+  events.ErrorLine(Message(PrintableName(error)));
 }
 
 ResultFiles::ResultFiles(std::filesystem::path folder, const Geometry& geometry, RunEvents& events)
@@ -31,11 +52,18 @@ ResultFiles::ResultFiles(std::filesystem::path folder, const Geometry& geometry,
       events_(events),
       atlasEncoder_(kAtlasCompressionLevel) {}
 
-bool ResultFiles::PrepareSubFolder(const std::filesystem::path& folder, std::string& error) {
-  if (preparedFolders_.contains(folder)) return true;
-  if (!MakeFolder(folder, error)) return false;
-  RemoveStaleTemporaries(folder.string(), runStart_);
-  preparedFolders_.insert(folder);
+bool ResultFiles::OpenTop(std::string& reason) {
+  return top_ || ResultFolder::Open(folder_.string(), top_, reason);
+}
+
+bool ResultFiles::OpenBelow(const std::string& below, std::shared_ptr<const ResultFolder>& folder,
+                            std::string& error) {
+  if (std::string reason; !OpenTop(reason)) {
+    error = "cannot make the folder " + (folder_ / below).string() + ": " + reason;
+    return false;
+  }
+  if (!top_->OpenBelow(below, folder, error)) return false;
+  if (sweptFolders_.insert(below).second) RemoveStaleTemporaries(*folder, runStart_);
   return true;
 }
 
@@ -48,30 +76,42 @@ ResultFiles::Written ResultFiles::Write(const FontResult& result, WrittenResult&
   // A font of a sub-folder gets its files in the same sub-folder of the output folder.
   const ListedPath listed = SplitListedPath(result.file);
   const std::filesystem::path folder = listed.folder.empty() ? folder_ : folder_ / listed.folder;
+  written.stemName = ResultStemName(result.bestGrayCount, BaseName(listed.name));
   written.stem = ResultStem(folder, result.bestGrayCount, BaseName(listed.name));
   written.folder = listed.folder;
+  const std::string widthPath = written.stem + ".txt";
+  const std::string atlasPath = written.stem + ".png";
   Written status = Written::kDone;
   const auto fail = [&](const std::string& error) {
-    events_.ErrorLine(Message(PrintableName(error)));
+    ReportWriteFailure(events_, error);
     status = Written::kFileFailed;
   };
 
   std::string error;
-  if (!listed.folder.empty() && !PrepareSubFolder(folder, error)) {
+  if (listed.folder.empty()) {
+    // The output folder itself: each file says why it could not go there.
+    if (std::string reason; !OpenTop(reason)) {
+      fail(CannotWrite(widthPath, reason));
+      fail(CannotWrite(atlasPath, result.atlas ? reason : "no atlas was captured"));
+      return status;
+    }
+    written.openFolder = top_;
+  } else if (!OpenBelow(listed.folder, written.openFolder, error)) {
     fail(error);
     return status;
   }
-  if (!WriteWidthFile(written.stem + ".txt", WidthLine(result.widths, geometry_), error)) {
+  if (!WriteWidthFile(written.openFolder, written.stemName + ".txt",
+                      WidthLine(result.widths, geometry_), error)) {
     fail(error);
   }
-  const std::string atlasPath = written.stem + ".png";
   if (result.atlas == nullptr) {
     fail(CannotWrite(atlasPath, "no atlas was captured"));
     return status;
   }
-  switch (SavePixmapPNG(atlasEncoder_, *result.atlas, atlasPath, error)) {
+  switch (SavePixmapPNG(atlasEncoder_, *result.atlas, written.openFolder, written.stemName + ".png",
+                        error)) {
     case PngSave::kSaved:
-      written.atlasFile = std::filesystem::path(atlasPath).filename().string();
+      written.atlasFile = written.stemName + ".png";
       break;
     case PngSave::kFailed:
       fail(error);

@@ -38,9 +38,13 @@ std::string BaseName(const std::string& file) {
   return base;
 }
 
+std::string ResultStemName(int bestGrayCount, const std::string& baseName) {
+  return std::to_string(bestGrayCount) + "_" + baseName;
+}
+
 std::string ResultStem(const std::filesystem::path& folder, int bestGrayCount,
                        const std::string& baseName) {
-  return (folder / (std::to_string(bestGrayCount) + "_" + baseName)).string();
+  return (folder / ResultStemName(bestGrayCount, baseName)).string();
 }
 
 std::string WidthLine(const std::vector<int>& widths, const Geometry& geometry) {

@@ -24,6 +24,9 @@ ListedPath SplitListedPath(std::string_view file);
 // stay: "Foo.otf" gives "foo.otf", so it never meets the results of "Foo.ttf".
 std::string BaseName(const std::string& file);
 
+// "<gray>_<base>": the result files' name without extension.
+std::string ResultStemName(int bestGrayCount, const std::string& baseName);
+
 // "<folder>/<gray>_<base>": the result files' path without extension.
 std::string ResultStem(const std::filesystem::path& folder, int bestGrayCount,
                        const std::string& baseName);

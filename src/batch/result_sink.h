@@ -1,16 +1,23 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "batch/font_result.h"
+#include "batch/result_folder.h"
 
 namespace cellfont {
 
 // What the result files of one font came to, for the writers that follow them.
 struct WrittenResult {
-  std::string stem;       // "<output>/<gray>_<base>": the result files' path without extension
-  std::string folder;     // the files' folder below the output folder; empty for the output folder
-  std::string atlasFile;  // the atlas's file name beside the stem; empty when it was not written
+  std::string stem{};      // "<output>/<gray>_<base>": the result files' path without extension
+  std::string stemName{};  // "<gray>_<base>": the result files' name without extension
+  std::string folder{};    // the files' folder below the output folder; empty for the output folder
+  std::string atlasFile{};  // the atlas's file name beside the stem; empty when it was not written
+  // The folder the files went to, held open: a writer puts its file beside
+  // the atlas through it (WriteBesideAtlas), never through a path that a link
+  // may have taken over. Null when the folder could not be opened.
+  std::shared_ptr<const ResultFolder> openFolder{};
 };
 
 // A writer of files beyond the atlas and the width table (a descriptor, a

@@ -11,6 +11,9 @@ namespace cellfont {
 struct RunConfig {
   std::filesystem::path fontsFolder = "fonts";
   std::filesystem::path outputFolder = "output";
+  // Make the output folder when it is missing, once the fonts are listed
+  // (the command line named it); otherwise it must be there.
+  bool makeOutputFolder = false;
   bool headless = false;               // never open a window, even where a display is there
   bool measureEveryCharacter = false;  // measure every character of every size (for the trace)
   int jobs = 1;                        // fonts measured at once

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "batch/font_folder.h"
 #include "batch/probe.h"
 #include "imagefont/font_file.h"
 #include "imagefont/freetype_font.h"
@@ -175,6 +176,11 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
       const FontFileRead& read = bench.loaders().freeType().lastRead();
       if (read.status == FontFileRead::Status::kSystemError) {
         return CannotRead(bench, std::move(measured), read.error);
+      }
+      // Nor is a file that is gone since the listing (renamed or deleted meanwhile).
+      if (int gone = 0;
+          read.status == FontFileRead::Status::kNotAFontFile && ListedEntryGone(path, gone)) {
+        return CannotRead(bench, std::move(measured), gone);
       }
       best.status = FontStatus::kUnreadable;
     }

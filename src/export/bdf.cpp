@@ -6,10 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/atomic_file.h"
+#include "batch/result_files.h"
 #include "batch/result_names.h"
 #include "export/cell_metrics.h"
-#include "text/names.h"
 #include "text/utf8.h"
 
 namespace cellfont {
@@ -204,8 +203,8 @@ std::string BdfText(const FontResult& result, const Geometry& geometry) {
 bool BdfSink::Take(const FontResult& result, const WrittenResult& written) {
   if (written.atlasFile.empty()) return true;
   std::string error;
-  if (WriteWholeFile(written.stem + ".bdf", BdfText(result, geometry_), error)) return true;
-  events_.ErrorLine(Message(PrintableName(error)));
+  if (WriteBesideAtlas(written, ".bdf", BdfText(result, geometry_), error)) return true;
+  ReportWriteFailure(events_, error);
   return false;
 }
 

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "batch/atomic_file.h"
+#include "batch/result_files.h"
 #include "export/bmfont_content.h"
 #include "export/bmfont_forms.h"
-#include "text/names.h"
 
 namespace cellfont {
 namespace {
@@ -104,13 +104,12 @@ std::optional<std::string> BmFontText(const FontResult& result, const Geometry& 
 
 bool BmFontSink::Take(const FontResult& result, const WrittenResult& written) {
   if (written.atlasFile.empty()) return true;
-  const std::string path = written.stem + ".fnt";
   std::string error;
   const std::optional<std::string> descriptor =
       BmFontDescriptor(form_, result, geometry_, written.atlasFile, error);
-  if (!descriptor) error = CannotWrite(path, error);
-  if (descriptor && WriteWholeFile(path, *descriptor, error)) return true;
-  events_.ErrorLine(Message(PrintableName(error)));
+  if (!descriptor) error = CannotWrite(written.stem + ".fnt", error);
+  if (descriptor && WriteBesideAtlas(written, ".fnt", *descriptor, error)) return true;
+  ReportWriteFailure(events_, error);
   return false;
 }
 

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "batch/atomic_file.h"
+#include "batch/result_files.h"
 #include "batch/verdict.h"
 #include "text/html_escape.h"
-#include "text/names.h"
 
 namespace cellfont {
 
@@ -443,7 +443,7 @@ bool PreviewSink::Finish() {
   if (WriteWholeFile((folder_ / kPageFile).string(), PreviewPage(entries_, geometry_), error)) {
     return true;
   }
-  events_.ErrorLine(Message(PrintableName(error)));
+  ReportWriteFailure(events_, error);
   return false;
 }
 

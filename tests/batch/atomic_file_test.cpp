@@ -1,22 +1,28 @@
-// The temporary names of result files, and the sweep that removes what a
-// killed run left under them, and nothing else.
+// A result file written whole or not at all; the temporary names of result
+// files, and the sweep that removes what a killed run left under them, and
+// nothing else.
+
+#include "batch/atomic_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "batch/atomic_file.h"
 #include "support/test_support.h"
 
 namespace cellfont {
@@ -32,6 +38,8 @@ struct NameCase {
   bool ours;
 };
 
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+
 class TemporaryNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(TemporaryNameTest, TellsOurNamesFromLookAlikes) {
@@ -40,17 +48,18 @@ TEST_P(TemporaryNameTest, TellsOurNamesFromLookAlikes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, TemporaryNameTest,
-    ::testing::Values(NameCase{".cellfont-partial-oKEXHl", true},     // as made today
-                      NameCase{".cellfont-partial-123456789", true},  // by earlier versions
-                      NameCase{".cellfont-partial-7", true}, NameCase{".cellfont-partial-", false},
-                      NameCase{".cellfont-partial-1234567890", false},
-                      NameCase{".cellfont-partial-oKEXHl.png", false},
-                      NameCase{".cellfont-partial-oK-XHl", false},
-                      NameCase{".cellfont-partial-\xC3\xA4KEXHl", false},
-                      NameCase{"cellfont-partial-oKEXHl", false},
-                      NameCase{".Cellfont-partial-oKEXHl", false},
-                      NameCase{"x.cellfont-partial-oKEXHl", false},
-                      NameCase{"175_proggytiny.txt", false}));
+    ::testing::Values(
+        NameCase{".cellfont-partial-oKEXHl", true},  // as made
+        NameCase{".cellfont-partial-123456", true},
+        // Only the six letters or digits the writer gives its files are ours.
+        NameCase{".cellfont-partial-abc", false}, NameCase{".cellfont-partial-oKEXHlx", false},
+        NameCase{".cellfont-partial-123456789", false}, NameCase{".cellfont-partial-7", false},
+        NameCase{".cellfont-partial-", false}, NameCase{".cellfont-partial-1234567890", false},
+        NameCase{".cellfont-partial-oKEXHl.png", false},
+        NameCase{".cellfont-partial-oK-XHl", false},
+        NameCase{".cellfont-partial-\xC3\xA4KEXHl", false},
+        NameCase{"cellfont-partial-oKEXHl", false}, NameCase{".Cellfont-partial-oKEXHl", false},
+        NameCase{"x.cellfont-partial-oKEXHl", false}, NameCase{"175_proggytiny.txt", false}));
 
 // What a folder entry is, for the sweep.
 enum class Kind { kFile, kLockedFile, kFolder, kSymlink, kFifo };
@@ -134,7 +143,9 @@ TEST_F(StaleTemporariesTest, RemovesOnlyOurOldFilesThatNoWriterHolds) {
   std::ofstream(precious_) << "the user's";
   const std::vector<Entry> before = {
       {".cellfont-partial-oKEXHl", Kind::kFile, false},
-      {".cellfont-partial-123456789", Kind::kFile, false},
+      {".cellfont-partial-123456", Kind::kFile, false},
+      {".cellfont-partial-abc", Kind::kFile, true},
+      {".cellfont-partial-123456789", Kind::kFile, true},
       {".cellfont-partial-LiveOn", Kind::kLockedFile, true},
       {".cellfont-partial-Folder", Kind::kFolder, true},
       {".cellfont-partial-Link12", Kind::kSymlink, true},
@@ -167,6 +178,53 @@ TEST_F(StaleTemporariesTest, RemovesALeftoverOnceItsWriterIsGone) {
   writers_.clear();
   RemoveStaleTemporaries(dir_.path().string(), runStart);
   EXPECT_TRUE(fs::is_empty(dir_.path()));
+}
+
+// A process killed while it writes a result file leaves nothing behind: no
+// partial file under the result's name, and no temporary file either.
+TEST(AtomicFileTest, AProcessKilledWhileWritingLeavesNothing) {
+  TempDir dir;
+  const fs::path path = dir.path() / "312_foo.txt";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    AtomicFile file(path.string());
+    std::string error;
+    if (!file.Open(error) || !file.Write(std::string(100000, '7'), error)) _exit(1);
+    std::fflush(file.stream());
+    (void)!write(ready[1], "w", 1);
+    pause();
+    _exit(0);
+  }
+  char signal = 0;
+  ASSERT_EQ(read(ready[0], &signal, 1), 1);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(AtomicFileTest, ReplacesAnEarlierFileOnlyWhenCommitted) {
+  TempDir dir;
+  const fs::path path = dir.path() / "312_foo.txt";
+  std::ofstream(path) << "earlier";
+  std::string error;
+  {
+    AtomicFile abandoned(path.string());
+    ASSERT_TRUE(abandoned.Open(error) && abandoned.Write("half", error)) << error;
+  }
+  EXPECT_EQ(ReadFile(path), "earlier");
+  AtomicFile file(path.string());
+  ASSERT_TRUE(file.Open(error) && file.Write("later", error) && file.Close(error) &&
+              file.Commit(error))
+      << error;
+  EXPECT_EQ(ReadFile(path), "later");
+  EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"312_foo.txt"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -19,8 +20,17 @@
 namespace cellfont {
 namespace {
 
+// The walk of a folder that can be listed.
+FontListing Listed(const std::filesystem::path& folder, const FontSelection& selection) {
+  FontListing listing;
+  std::string error;
+  EXPECT_TRUE(ListFonts(folder.string(), selection, listing, error)) << error;
+  EXPECT_EQ(error, "");
+  return listing;
+}
+
 std::vector<std::string> Walk(const std::filesystem::path& folder) {
-  return ListFonts(folder.string(), FontSelection{}).files;
+  return Listed(folder, FontSelection{}).files;
 }
 
 TEST(ListFonts, HandsOverFontNamesInListingOrder) {
@@ -55,11 +65,24 @@ TEST(ListFonts, AMissingFolderOrAFileInItsPlaceListsNothing) {
   EXPECT_TRUE(Walk(dir.path() / "empty").empty());
 }
 
+// A fonts folder that is there but cannot be listed (here a link to itself)
+// is a failure with one line naming it, not an empty folder.
+TEST(ListFonts, AFolderThatIsThereButCannotBeListedIsAFailure) {
+  testing::TempDir dir;
+  const auto loop = dir.path() / "loop";
+  std::filesystem::create_symlink("loop", loop);
+  FontListing listing;
+  std::string error;
+  EXPECT_FALSE(ListFonts(loop.string(), FontSelection{.recursive = true}, listing, error));
+  EXPECT_EQ(error,
+            loop.string() + ": cannot list the fonts folder: Too many levels of symbolic links");
+  EXPECT_TRUE(listing.files.empty());
+}
+
 namespace fs = std::filesystem;
 
 FontListing WalkAll(const fs::path& folder, std::vector<std::string> patterns = {"*.ttf"}) {
-  return ListFonts(folder.string(),
-                   FontSelection{.patterns = std::move(patterns), .recursive = true});
+  return Listed(folder, FontSelection{.patterns = std::move(patterns), .recursive = true});
 }
 
 // The names in a folder in the order the system enumerates them.
@@ -237,6 +260,58 @@ TEST(ListFonts, AFolderThatCannotBeListedIsNamedAndTheWalkGoesOn) {
   EXPECT_GT(foldersAbove, 10u);
   EXPECT_EQ(listing.files.size(), 2 + foldersAbove);
   EXPECT_NE(std::find(listing.files.begin(), listing.files.end(), "top.ttf"), listing.files.end());
+}
+
+// The output folder inside the fonts folder is left out wherever the walk
+// meets it (by its own name or through a link), with a note for the trace,
+// so its results are never taken for fonts; without recursion it is not
+// handed over as a font either.
+TEST_F(RecursiveWalkTest, LeavesOutTheOutputFolderWhereverItIsMet) {
+  fs::create_directories(fonts / "out/sub");
+  for (const char* file : {"out/0_a.bdf", "out/sub/0_b.ttf.png"})
+    std::ofstream(fonts / file) << "x";
+  fs::create_directory_symlink("../out", fonts / "sub/results");
+  FontSelection selection{.patterns = {"*"}, .recursive = true};
+  const FontListing all = Listed(fonts, selection);
+  selection.outputFolder = FolderIdentityOf(fonts / "out");
+  ASSERT_TRUE(selection.outputFolder.has_value());
+  const FontListing listing = Listed(fonts, selection);
+
+  std::set<std::string> expected;
+  for (const std::string& file : all.files) {
+    if (file.find("0_") == std::string::npos) expected.insert(file);
+  }
+  EXPECT_EQ(all.files.size(), expected.size() + 2) << "the results are walked without the skip";
+  EXPECT_EQ(std::set<std::string>(listing.files.begin(), listing.files.end()), expected);
+  const std::string sub = SubPrefix();
+  EXPECT_EQ(std::set<std::string>(listing.notes.begin(), listing.notes.end()),
+            (std::set<std::string>{"out: not walked: the output folder",
+                                   sub + "results: not walked: the output folder"}));
+  EXPECT_TRUE(listing.problems.empty());
+
+  selection.recursive = false;
+  const FontListing top = Listed(fonts, selection);
+  EXPECT_EQ(std::count(top.files.begin(), top.files.end(), "out"), 0);
+  EXPECT_EQ(std::count(top.files.begin(), top.files.end(), "folder.ttf"), 1);
+  EXPECT_EQ(top.notes, std::vector<std::string>{"out: not walked: the output folder"});
+}
+
+// A listed font that is gone since the listing (renamed or deleted, or a
+// folder above it) is a reason of the system's; a dangling link is still there.
+TEST_F(RecursiveWalkTest, TellsAListedEntryThatIsGoneFromOneThatIsThere) {
+  struct Case {
+    std::string file;
+    bool gone;
+    int error;
+  };
+  fs::rename(fonts / "sub/deeper", fonts / "sub/renamed");
+  for (const Case& c :
+       {Case{"a.ttf", false, 0}, Case{"broken.ttf", false, 0}, Case{"missing.ttf", true, ENOENT},
+        Case{"sub/deeper/c.TTF", true, ENOENT}, Case{"a.ttf/inside.ttf", true, ENOTDIR}}) {
+    int error = 0;
+    EXPECT_EQ(ListedEntryGone(fonts / c.file, error), c.gone) << c.file;
+    EXPECT_EQ(error, c.error) << c.file;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <png.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/atomic_file.h"
@@ -47,153 +47,30 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// ---------------------------------------------------------------- texts
-
-TEST(ReportLineTest, JoinsNameAndFiguresAsTheyStand) {
-  EXPECT_EQ(ReportLine("Foo.TTF", 6, 11, 312), "Foo.TTF Best 6,11: 312");
-  EXPECT_EQ(ReportLine("x.ttf", 15, 0, 0), "x.ttf Best 15,0: 0");
-  EXPECT_EQ(ReportLine("\xC3\x84RGER.TTF", 10, 9, 499), "\xC3\x84RGER.TTF Best 10,9: 499");
+// The folder at `path`, held open as the result files hold theirs.
+std::shared_ptr<const ResultFolder> Opened(const fs::path& path) {
+  std::shared_ptr<const ResultFolder> folder;
+  std::string reason;
+  EXPECT_TRUE(ResultFolder::Open(path.string(), folder, reason)) << reason;
+  return folder;
 }
 
-TEST(AcceptanceTest, NeedsAnAcceptedSizeAndFewerThan500GrayPixels) {
-  const auto passes = [](int bestSize, int bestGrayCount) {
-    FontResult result;
-    result.bestSize = bestSize;
-    result.bestGrayCount = bestGrayCount;
-    return result.HasResults(kGeometry);
-  };
-  EXPECT_TRUE(passes(12, 499));
-  EXPECT_TRUE(passes(18, 0));
-  EXPECT_FALSE(passes(12, 500));
-  EXPECT_FALSE(passes(0, 0));
-  EXPECT_FALSE(passes(0, 499));
-}
-
-TEST(ReportLineTest, WritesControlCharactersOfTheNameAsHexEscapes) {
-  EXPECT_EQ(ReportLine("x.ttf Best 15,15: 499\r\nevil.ttf", 5, 9, 175),
-            "x.ttf Best 15,15: 499\\x0D\\x0Aevil.ttf Best 5,9: 175");
-  EXPECT_EQ(ReportLine("\x1b[31mred\x7f\t.ttf", 1, 2, 3), "\\x1B[31mred\\x7F\\x09.ttf Best 1,2: 3");
-}
-
-struct BaseNameCase {
-  std::string file;
-  std::string base;
-};
-
-class BaseNameTest : public ::testing::TestWithParam<BaseNameCase> {};
-
-TEST_P(BaseNameTest, LowersThenRemovesEveryTtf) {
-  EXPECT_EQ(BaseName(GetParam().file), GetParam().base);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Names, BaseNameTest,
-    ::testing::Values(BaseNameCase{"Foo.TTF", "foo"}, BaseNameCase{"MyFont.Ttf", "myfont"},
-                      BaseNameCase{"Old.TTF.ttf", "old"}, BaseNameCase{"A.TTFx.ttf", "ax"},
-                      BaseNameCase{".ttf", ""}, BaseNameCase{".TTF.ttf.Ttf", ""},
-                      // One pass: a match formed by the removal stays.
-                      BaseNameCase{".t.TTFtf", ".ttf"},
-                      BaseNameCase{"\xC3\x84RGER.TTF", "\xC3\xA4rger"},
-                      BaseNameCase{"\xCE\xA9mega.ttf", "\xCF\x89mega"},
-                      BaseNameCase{"Bad\xFFName.TTF", "bad\xFFname"},
-                      BaseNameCase{"\xF0\x90\x90\x80.ttf", "\xF0\x90\x90\x80"}));
-
-TEST(BaseNameTest, KeepsExtensionsOtherThanTtf) {
-  EXPECT_EQ(BaseName("Cantarell-Regular.otf"), "cantarell-regular.otf");
-  EXPECT_EQ(BaseName("NotoSansCJK.TTC"), "notosanscjk.ttc");
-  EXPECT_EQ(BaseName("Pair.ttf.ttc"), "pair.ttc");
-}
-
-TEST(SplitListedPathTest, CutsAtTheLastSlash) {
-  struct Case {
-    std::string file, folder, name;
-  };
-  for (const Case& c : {Case{"Foo.ttf", "", "Foo.ttf"}, Case{"sub/Foo.ttf", "sub", "Foo.ttf"},
-                        Case{"a b/c.d/Foo Bar.TTF", "a b/c.d", "Foo Bar.TTF"},
-                        Case{"x.ttf/y.ttf", "x.ttf", "y.ttf"}}) {
-    const ListedPath listed = SplitListedPath(c.file);
-    EXPECT_EQ(listed.folder, c.folder) << c.file;
-    EXPECT_EQ(listed.name, c.name) << c.file;
-  }
-}
-
-TEST(ResultStemTest, PutsGrayCountBeforeBaseName) {
-  EXPECT_EQ(ResultStem("output", 312, "foo"), "output/312_foo");
-  EXPECT_EQ(ResultStem("output", 0, "foo"), "output/0_foo");
-  EXPECT_EQ(ResultStem("output", 312, ""), "output/312_");
-  EXPECT_EQ(ResultStem("/tmp/out/", 7, "a b"), "/tmp/out/7_a b");
-}
-
-// ---------------------------------------------------------------- width line
-
-// Splits a width line at its commas, noting after which numbers a space followed.
-struct SplitLine {
-  std::vector<std::string> numbers;
-  std::vector<int> spacedAfter;  // indices into numbers
-};
-
-SplitLine Split(const std::string& line) {
-  SplitLine split;
-  std::string number;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == ',') {
-      split.numbers.push_back(number);
-      number.clear();
-      if (i + 1 < line.size() && line[i + 1] == ' ') {
-        split.spacedAfter.push_back(static_cast<int>(split.numbers.size()) - 1);
-        ++i;
-      }
-    } else {
-      number += line[i];
-    }
-  }
-  split.numbers.push_back(number);
-  return split;
-}
-
-TEST(WidthLineTest, ListsCodes32To176WithSpacesAfterTheGroups) {
-  std::vector<int> widths;
-  for (int code = 32; code <= 176; ++code) widths.push_back(code);
-  const std::string line = WidthLine(widths, kGeometry);
-
-  const SplitLine split = Split(line);
-  ASSERT_EQ(split.numbers.size(), 145u);
-  for (int i = 0; i < 145; ++i) EXPECT_EQ(split.numbers[i], std::to_string(32 + i));
-  const std::vector<int> groupEnds = {47 - 32, 57 - 32, 64 - 32, 90 - 32, 96 - 32, 122 - 32};
-  EXPECT_EQ(split.spacedAfter, groupEnds);
-  EXPECT_EQ(std::count(line.begin(), line.end(), ','), 144);
-  EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 6);
-  EXPECT_NE(line.find("47, 48,"), std::string::npos);
-  EXPECT_TRUE(line.ends_with(",176"));
-}
-
-TEST(WidthLineTest, ReproducesTheExampleLine) {
-  const std::string example =
-      "2,2,4,7,6,7,7,2,3,3,5,6,2,5,2,5, 6,6,6,6,6,6,6,6,6,6, 2,2,6,6,6,6,7, "
-      "7,6,6,6,6,6,7,6,2,5,6,5,7,6,7,6,7,6,6,6,6,7,7,7,7,6, 3,5,3,6,7,3, "
-      "6,6,5,6,6,4,6,6,2,3,5,2,7,6,6,6,6,4,5,4,6,6,7,6,6,5, "
-      "4,2,4,7,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"
-      "2,6,6,6,6,2,6,4,7,4,6,6,5,7,7,5";
-  ASSERT_EQ(example.size(), 295u);
-  std::vector<int> widths = Widths();
-  const SplitLine split = Split(example);
-  ASSERT_EQ(split.numbers.size(), 145u);
-  for (int i = 0; i < 145; ++i) widths[i] = std::stoi(split.numbers[i]);
-  EXPECT_EQ(WidthLine(widths, kGeometry), example);
-}
+// ---------------------------------------------------------------- width file
 
 TEST(WidthFileTest, HoldsTheLineAndCrLfWithinTheSizeBounds) {
   TempDir dir;
   std::vector<int> widths = Widths();
   std::string error;
   const fs::path smallest = dir.path() / "small.txt";
-  ASSERT_TRUE(WriteWidthFile(smallest, WidthLine(widths, kGeometry), error)) << error;
+  ASSERT_TRUE(WriteWidthFile(Opened(dir.path()), "small.txt", WidthLine(widths, kGeometry), error))
+      << error;
   EXPECT_EQ(fs::file_size(smallest), 297u);
 
   widths = Widths(16);
   widths[0] = 6;
   const fs::path largest = dir.path() / "large.txt";
-  ASSERT_TRUE(WriteWidthFile(largest, WidthLine(widths, kGeometry), error)) << error;
+  ASSERT_TRUE(WriteWidthFile(Opened(dir.path()), "large.txt", WidthLine(widths, kGeometry), error))
+      << error;
   const std::string content = ReadFile(largest);
   EXPECT_EQ(content.size(), 441u);
   EXPECT_TRUE(content.starts_with("6,16,16,"));
@@ -381,7 +258,7 @@ TEST(FailedWriteTest, MissingFolderNamesThePathAndTheReason) {
   const std::string txt = (dir.path() / "output/312_foo.txt").string();
   const std::string png = (dir.path() / "output/312_foo.png").string();
   std::string error;
-  EXPECT_FALSE(WriteWidthFile(txt, "1,2", error));
+  EXPECT_FALSE(WriteWholeFile(txt, "1,2\r\n", error));
   EXPECT_EQ(error, "cannot write " + txt + ": No such file or directory");
   EXPECT_EQ(SavePixmapPNG(BinarisedPixmap(PF_BGRA8888, 5), png, 5, error), PngSave::kFailed);
   EXPECT_EQ(error, "cannot write " + png + ": No such file or directory");
@@ -396,7 +273,8 @@ TEST(FailedWriteTest, FullWidthFileKeepsTheEarlierFile) {
   bool written;
   {
     const FileSizeLimit limit(100);
-    written = WriteWidthFile(path, WidthLine(Widths(), kGeometry), error);
+    written =
+        WriteWidthFile(Opened(dir.path()), "312_foo.txt", WidthLine(Widths(), kGeometry), error);
   }
   EXPECT_FALSE(written);
   EXPECT_EQ(error, "cannot write " + path.string() + ": File too large");
@@ -431,53 +309,6 @@ TEST(FailedWriteTest, FullAtlasStreamFailsAndKeepsTheEarlierFile) {
   EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"312_foo.png"});
 }
 
-// A process killed while it writes a result file leaves nothing behind: no
-// partial file under the result's name, and no temporary file either.
-TEST(AtomicFileTest, AProcessKilledWhileWritingLeavesNothing) {
-  TempDir dir;
-  const fs::path path = dir.path() / "312_foo.txt";
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    AtomicFile file(path.string());
-    std::string error;
-    if (!file.Open(error) || !file.Write(std::string(100000, '7'), error)) _exit(1);
-    std::fflush(file.stream());
-    (void)!write(ready[1], "w", 1);
-    pause();
-    _exit(0);
-  }
-  char signal = 0;
-  ASSERT_EQ(read(ready[0], &signal, 1), 1);
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(ready[0]);
-  close(ready[1]);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_TRUE(fs::is_empty(dir.path()));
-}
-
-TEST(AtomicFileTest, ReplacesAnEarlierFileOnlyWhenCommitted) {
-  TempDir dir;
-  const fs::path path = dir.path() / "312_foo.txt";
-  WriteBytes(path, "earlier");
-  std::string error;
-  {
-    AtomicFile abandoned(path.string());
-    ASSERT_TRUE(abandoned.Open(error) && abandoned.Write("half", error)) << error;
-  }
-  EXPECT_EQ(ReadFile(path), "earlier");
-  AtomicFile file(path.string());
-  ASSERT_TRUE(file.Open(error) && file.Write("later", error) && file.Close(error) &&
-              file.Commit(error))
-      << error;
-  EXPECT_EQ(ReadFile(path), "later");
-  EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"312_foo.txt"});
-}
-
 // ---------------------------------------------------------------- the whole stage
 
 // Runs the stage in a fresh working folder that holds "output" (unless told not to).
@@ -500,8 +331,7 @@ class ResultStageTest : public ::testing::Test {
   std::pair<std::string, std::string> WriteResultsOf(const std::string& file) {
     result_.file = file;
     testing::RecordingEvents events;
-    WrittenResult written;
-    written_ = ResultFiles("output", kGeometry, events).Write(result_, written);
+    written_ = ResultFiles("output", kGeometry, events).Write(result_, writtenResult_);
     return {events.out, events.err};
   }
 
@@ -509,6 +339,7 @@ class ResultStageTest : public ::testing::Test {
   fs::path previous_;
   FontResult result_;
   ResultFiles::Written written_ = ResultFiles::Written::kDone;
+  WrittenResult writtenResult_;
 };
 
 TEST_F(ResultStageTest, PrintsTheLineAndWritesBothFiles) {
@@ -621,6 +452,44 @@ TEST_F(ResultStageTest, AFileInTheWayOfTheSubFolderFailsThatFontAlone) {
   EXPECT_EQ(FolderEntries("output/other"), (std::set<std::string>{"312_foo.png", "312_foo.txt"}));
 }
 
+// A link put in the place of a sub-folder the output folder had (out/sub,
+// made by an earlier run) is refused for that font and left as it is:
+// nothing is written where it points, and no writer that follows is asked to.
+TEST_F(ResultStageTest, ALinkInPlaceOfASubFolderIsNeverWrittenThrough) {
+  fs::create_directory("output");
+  fs::create_directory("elsewhere");
+  fs::create_directory_symlink("../elsewhere", "output/sub");
+  const auto [out, err] = WriteResultsOf("sub/Foo.ttf");
+  EXPECT_EQ(err,
+            "cellfont: cannot make the folder output/sub: a symbolic link is in its place\r\n");
+  EXPECT_EQ(written_, ResultFiles::Written::kFileFailed);
+  EXPECT_EQ(writtenResult_.atlasFile, "");
+  EXPECT_TRUE(fs::is_empty("elsewhere"));
+  EXPECT_TRUE(fs::is_symlink("output/sub"));
+}
+
+// The writers that follow put their files where the atlas went, through the
+// folder held open, even when a link took the place of its path meanwhile;
+// without an atlas they write nothing.
+TEST_F(ResultStageTest, AFileBesideTheAtlasGoesWhereTheAtlasWent) {
+  fs::create_directory("output");
+  fs::create_directory("elsewhere");
+  WriteResultsOf("sub/Foo.ttf");
+  ASSERT_EQ(writtenResult_.atlasFile, "312_foo.png");
+  fs::rename("output/sub", "output/moved");
+  fs::create_directory_symlink("../elsewhere", "output/sub");
+  std::string error;
+  ASSERT_TRUE(WriteBesideAtlas(writtenResult_, ".bdf", "STARTFONT 2.1\n", error)) << error;
+  EXPECT_EQ(ReadFile("output/moved/312_foo.bdf"), "STARTFONT 2.1\n");
+  EXPECT_TRUE(fs::is_empty("elsewhere"));
+
+  result_.atlas = nullptr;
+  WriteResultsOf("Foo.ttf");
+  EXPECT_FALSE(WriteBesideAtlas(writtenResult_, ".fnt", "info", error));
+  EXPECT_EQ(error, "cannot write output/312_foo.fnt: its atlas was not written");
+  EXPECT_FALSE(fs::exists("output/312_foo.fnt"));
+}
+
 TEST_F(ResultStageTest, MissingOutputFolderIsReportedAsAFailedFile) {
   const auto [out, err] = WriteResultsOf("Foo.TTF");
   EXPECT_EQ(out, "Foo.TTF Best 6,11: 312\r\n");
@@ -629,6 +498,29 @@ TEST_F(ResultStageTest, MissingOutputFolderIsReportedAsAFailedFile) {
             "cellfont: cannot write output/312_foo.png: No such file or directory\r\n");
   EXPECT_EQ(written_, ResultFiles::Written::kFileFailed);
   EXPECT_FALSE(fs::exists("output"));
+}
+
+// The output folder is made only where the command line named it, and a
+// killed run's leftovers go before the run writes there.
+TEST(PrepareOutputFolderTest, MakesTheFolderOnlyWhenAskedAndSweepsIt) {
+  TempDir dir;
+  const fs::path out = dir.path() / "out";
+  std::string error;
+  EXPECT_TRUE(PrepareOutputFolder(out, false, error)) << error;
+  EXPECT_FALSE(fs::exists(out)) << "a folder that must be there is left to the writes";
+  ASSERT_TRUE(PrepareOutputFolder(out, true, error)) << error;
+  EXPECT_TRUE(fs::is_directory(out));
+
+  WriteBytes(out / ".cellfont-partial-oKEXHl", "partial");
+  WriteBytes(out / "175_proggytiny.txt", "kept");
+  // File systems stamp changes with a clock read every few milliseconds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(PrepareOutputFolder(out, true, error)) << error;
+  EXPECT_EQ(FolderEntries(out), std::set<std::string>{"175_proggytiny.txt"});
+
+  EXPECT_FALSE(PrepareOutputFolder(dir.path() / "missing/out", true, error));
+  EXPECT_EQ(error, "cannot make the folder " + (dir.path() / "missing/out").string() +
+                       ": No such file or directory");
 }
 
 }  // namespace

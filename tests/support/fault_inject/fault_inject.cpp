@@ -13,6 +13,9 @@
 //                                   as when the process has no file descriptor left
 //   FAULT_INJECT_FREETYPE_INIT=N    FT_Init_FreeType fails with FreeType error N, as a
 //                                   FreeType that loads but cannot start
+//   FAULT_INJECT_VANISH=SUFFIX      opening a path that ends in SUFFIX for reading first
+//                                   removes the file, as when another program deletes it
+//                                   between the listing and the reading
 //
 // The real calls are found with dlsym(RTLD_NEXT). The library is built without
 // the sanitizers; under AddressSanitizer, which wants its runtime loaded first,
@@ -40,6 +43,7 @@ struct Settings {
   bool noTmpfile = false;
   const char* emfileSuffix = nullptr;
   long freeTypeInitError = 0;
+  const char* vanishSuffix = nullptr;
 };
 
 long NumberFrom(const char* variable, long unset) {
@@ -58,14 +62,24 @@ __attribute__((constructor)) void ReadSettings() {
   settings.noTmpfile = NumberFrom("FAULT_INJECT_NO_TMPFILE", 0) != 0;
   settings.emfileSuffix = std::getenv("FAULT_INJECT_EMFILE");
   settings.freeTypeInitError = NumberFrom("FAULT_INJECT_FREETYPE_INIT", 0);
+  settings.vanishSuffix = std::getenv("FAULT_INJECT_VANISH");
 }
 
-// Whether opening `path` is to fail as if no descriptor were left.
-bool OutOfDescriptorsFor(const char* path) {
-  const char* const suffix = settings.emfileSuffix;
+bool EndsWith(const char* path, const char* suffix) {
   if (suffix == nullptr || *suffix == '\0' || path == nullptr) return false;
   const size_t pathLength = std::strlen(path), suffixLength = std::strlen(suffix);
   return pathLength >= suffixLength && std::strcmp(path + pathLength - suffixLength, suffix) == 0;
+}
+
+// Whether opening `path` is to fail as if no descriptor were left.
+bool OutOfDescriptorsFor(const char* path) { return EndsWith(path, settings.emfileSuffix); }
+
+// Removes the file before it is opened for reading, when it is the one to vanish.
+void VanishBeforeReading(int folder, const char* path, int flags) {
+  if ((flags & O_ACCMODE) != O_RDONLY || !EndsWith(path, settings.vanishSuffix)) return;
+  const int saved = errno;
+  unlinkat(folder, path, 0);
+  errno = saved;
 }
 
 // The signatures of the calls stood in for, without the attributes of their declarations.
@@ -107,11 +121,13 @@ int OpenFault(const char* path, int flags) {
 // The open family once the mode is taken from the arguments: the fault, or the real call.
 int Open(std::atomic<OpenFunction*>& real, const char* name, const char* path, int flags,
          mode_t mode) {
+  VanishBeforeReading(AT_FDCWD, path, flags);
   if (const int fault = OpenFault(path, flags)) return FailWith(fault);
   return Real(real, name)(path, flags, mode);
 }
 int OpenAt(std::atomic<OpenAtFunction*>& real, const char* name, int folder, const char* path,
            int flags, mode_t mode) {
+  VanishBeforeReading(folder, path, flags);
   if (const int fault = OpenFault(path, flags)) return FailWith(fault);
   return Real(real, name)(folder, path, flags, mode);
 }
