@@ -22,7 +22,7 @@ constexpr int kSpaceCode = 32;
 // The pixels around the pen that anything is read from: the origin draw lands
 // in the probe and, unclipped, in the atlas below it; a cell draw lands in its
 // cell. Glyphs keep no more, however large a hostile font makes them.
-PenBox ReadGlyphWindow(const Geometry& geometry) {
+PixelBox ReadGlyphWindow(const Geometry& geometry) {
   return {0, 0, std::max(geometry.atlasWidth(), geometry.probeWidth()),
           std::max(geometry.atlasTop() + geometry.atlasHeight(), geometry.probeHeight())};
 }
@@ -37,8 +37,7 @@ void ClearProbe(Workbench& bench) {
   const Geometry& geometry = bench.geometry();
   const PixelBox drawn = bench.TakeOriginInk();
   const PixelBox ink =
-      Intersect(PixelBox{0, 0, geometry.probeClearWidth(), geometry.probeClearHeight()}, drawn.left,
-                drawn.top, drawn.right, drawn.bottom);
+      PixelBox{0, 0, geometry.probeClearWidth(), geometry.probeClearHeight()}.Intersect(drawn);
   if (ink.empty()) return;
   Canvas& canvas = bench.canvas();
   canvas.SetColor(0, 0, 0);
