@@ -10,12 +10,15 @@ the first round warms the caches and is not counted, and each figure is the
 median over the rounds; each ratio is also given round by round (the median and
 range of the ratios of runs of the same round), which the machine's drifting
 load moves less. The baseline is bench/freetype_alone, which renders the
-same glyphs (codes 32 to 176, sizes 12 to 18) of the same fonts.
+same glyphs (codes 32 to 176, sizes 12 to 18) of the same fonts. The empty
+folder is also judged against bench/startup_baseline, a C++ program linking
+FreeType and the shared C++ runtime that returns at once: an empty run is to
+take at most 1.2 times its CPU time.
 
   bench/process_bench.py build/release/cellfont build/test/bench [--rounds 7] [--only speed]
 
 where build/release/cellfont is the program as run.sh builds it (what users run)
-and build/test/bench holds freetype_alone and run_measured.
+and build/test/bench holds freetype_alone, startup_baseline and run_measured.
 
 Folders:
   empty  no font: the program's start-up
@@ -38,6 +41,8 @@ SPEED_FOLDERS = ["dejavu", "liberation", "misaki", "proggy", "terminus"]
 FONT_ROOT = "/usr/share/fonts"
 MINIMUM_SPEED_FONTS = 40
 MINIMUM_MANY_FONTS = 1500
+# An empty run's CPU time against the start-up baseline's, at most.
+STARTUP_TARGET = 1.2
 
 
 def font_files(root):
@@ -92,7 +97,8 @@ def run_side_by_side(argv):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("cellfont")
-    parser.add_argument("bench_folder", help="the folder of freetype_alone and run_measured")
+    parser.add_argument("bench_folder",
+                        help="the folder of freetype_alone, startup_baseline and run_measured")
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--only", choices=["empty", "speed", "many"], action="append",
                         help="run only these folders (repeatable)")
@@ -100,16 +106,19 @@ def main():
     cellfont = os.path.realpath(args.cellfont)
     freetype = os.path.realpath(os.path.join(args.bench_folder, "freetype_alone"))
     launcher = os.path.realpath(os.path.join(args.bench_folder, "run_measured"))
+    baseline = os.path.realpath(os.path.join(args.bench_folder, "startup_baseline"))
 
     speed = font_files(FONT_ROOT + "/truetype")
     speed = [f for f in speed if f.split("/")[-2] in SPEED_FOLDERS]
     many = font_files(FONT_ROOT)
-    if len(speed) < MINIMUM_SPEED_FONTS or len(many) < MINIMUM_MANY_FONTS:
+    sets = {"empty": [], "speed": speed, "many": many}
+    chosen = args.only or list(sets)
+    # Only the folders that run need their fonts.
+    if (("speed" in chosen and len(speed) < MINIMUM_SPEED_FONTS) or
+            ("many" in chosen and len(many) < MINIMUM_MANY_FONTS)):
         sys.exit("process_bench: %d speed fonts and %d in all; run scripts/install-deps.sh and "
                  "install fonts-noto-core fonts-noto-extra fonts-noto-ui-core" %
                  (len(speed), len(many)))
-    sets = {"empty": [], "speed": speed, "many": many}
-    chosen = args.only or list(sets)
 
     work = tempfile.mkdtemp(prefix="process-bench-")
     try:
@@ -119,6 +128,7 @@ def main():
             fill(fonts, sets[name])
             if name == "empty":  # what starting any process costs on this machine
                 cases.append((name, "true", lambda out: ["/bin/true"]))
+                cases.append((name, "baseline", lambda out: [baseline]))
             cases.append((name, "freetype", lambda out, f=fonts: [freetype, f]))
             if name != "empty":
                 cases.append((name, "freetype x2", lambda out, f=fonts: [freetype, f]))
@@ -155,13 +165,25 @@ def paired(runs, baseline, field="wall", factor=1):
     return "%.2f x (rounds %.2f-%.2f)" % (statistics.median(ratios), ratios[0], ratios[-1])
 
 
+def cpu(runs):
+    """The median CPU time, user and system, of the runs."""
+    return median(runs, "user") + median(runs, "system")
+
+
+def paired_cpu(runs, baseline):
+    """As paired(), for the CPU time (user and system) of each run."""
+    ratios = sorted((r.user + r.system) / max(b.user + b.system, 1e-9)
+                    for r, b in zip(runs, baseline))
+    return "%.2f x (rounds %.2f-%.2f)" % (statistics.median(ratios), ratios[0], ratios[-1])
+
+
 def report(chosen, sets, runs, rounds):
     print("medians of %d alternating rounds; load average before the last: %s" %
           (rounds, " ".join("%.2f" % x for x in os.getloadavg())))
     print("%-6s %-9s %9s %8s %8s %8s %8s" %
           ("folder", "program", "wall ms", "user ms", "sys ms", "faults", "peak MB"))
     for name in chosen:
-        for label in ("true", "freetype", "freetype x2", "-j 1", "-j 2"):
+        for label in ("true", "baseline", "freetype", "freetype x2", "-j 1", "-j 2"):
             if (name, label) not in runs:
                 continue
             r = runs[(name, label)]
@@ -175,7 +197,6 @@ def report(chosen, sets, runs, rounds):
     print()
     for name in chosen:
         ft, one, two = (runs[(name, label)] for label in ("freetype", "-j 1", "-j 2"))
-        cpu = lambda r: median(r, "user") + median(r, "system")
         print("%s (%d fonts):" % (name, len(sets[name])))
         user = median(one, "user")
         # Under a millisecond the kernel's accounting says nothing of the split.
@@ -200,6 +221,14 @@ def report(chosen, sets, runs, rounds):
         print("empty folder, -j 1: %.1f ms wall; /bin/true %.1f ms, FreeType alone %.1f ms: "
               "%.1f ms beyond starting a process" %
               (start, floor, 1e3 * median(runs[("empty", "freetype")], "wall"), start - floor))
+        one, base = runs[("empty", "-j 1")], runs[("empty", "baseline")]
+        cpu_ratio = cpu(one) / max(cpu(base), 1e-9)
+        print("empty folder, -j 1: CPU %.2f x the start-up baseline's (%.2f ms against %.2f; "
+              "target at most %.1f x: %s), wall %.2f x" %
+              (cpu_ratio, 1e3 * cpu(one), 1e3 * cpu(base), STARTUP_TARGET,
+               "met" if cpu_ratio <= STARTUP_TARGET else "NOT MET",
+               median(one, "wall") / median(base, "wall")))
+        print("         round by round: CPU %s" % paired_cpu(one, base))
 
 
 if __name__ == "__main__":

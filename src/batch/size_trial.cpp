@@ -26,8 +26,7 @@ void ClearProbe(Workbench& bench) {
   const Geometry& geometry = bench.geometry();
   const PixelBox drawn = bench.TakeOriginInk();
   const PixelBox ink =
-      Intersect(PixelBox{0, 0, geometry.probeClearWidth(), geometry.probeClearHeight()}, drawn.left,
-                drawn.top, drawn.right, drawn.bottom);
+      PixelBox{0, 0, geometry.probeClearWidth(), geometry.probeClearHeight()}.Intersect(drawn);
   if (ink.empty()) return;
   Canvas& canvas = bench.canvas();
   canvas.SetColor(0, 0, 0);

@@ -13,7 +13,7 @@ constexpr int kFrameRate = 60;
 // The pixels around the pen that anything is read from: the origin draw lands
 // in the probe and, unclipped, in the atlas below it; a cell draw lands in its
 // cell. Glyphs keep no more, however large a hostile font makes them.
-PenBox ReadGlyphWindow(const Geometry& geometry) {
+PixelBox ReadGlyphWindow(const Geometry& geometry) {
   return {0, 0, std::max(geometry.atlasWidth(), geometry.probeWidth()),
           std::max(geometry.atlasTop() + geometry.atlasHeight(), geometry.probeHeight())};
 }

@@ -85,7 +85,7 @@ void Canvas::FillRect(float x, float y, float w, float h) {
   const int alpha = RoundAlpha(std::clamp(state_.color_alpha, 0.0f, 1.0f) * 255.0f);
   if (paths_ == DrawPaths::kFast && PlotsOpaque(alpha)) {
     // Every covered pixel simply takes the colour: fill the clipped rows.
-    raster_.FillBox(Intersect(ClipBox(), left, top, right, bottom), rgb);
+    raster_.FillBox(ClipBox().Intersect({left, top, right, bottom}), rgb);
     return;
   }
   for (int py = top; py < bottom; ++py) {
@@ -107,9 +107,9 @@ void Canvas::ReadBackInto(int x, int y, int w, int h, TPixmap& target) const {
   }
   // The columns of the target that lie on the canvas; the rest read as black.
   const PixelBox canvasBox{0, 0, width(), height()};
-  const PixelBox columns = Intersect(canvasBox, x, 0, int64_t{x} + targetWidth, 1);
-  const int firstInside = columns.empty() ? 0 : columns.left - x;
-  const int insideCount = columns.width();
+  const PixelBox columns = canvasBox.Intersect({x, 0, int64_t{x} + targetWidth, 1});
+  const auto firstInside = static_cast<int>(columns.empty() ? 0 : columns.left - x);
+  const auto insideCount = static_cast<int>(columns.width());
   for (int j = 0; j < targetHeight; ++j) {
     uint8_t* const row = target.Row(j);
     const int64_t cy = int64_t{y} + j;
@@ -149,8 +149,9 @@ bool Canvas::InsideClip(int x, int y) const {
 
 PixelBox Canvas::ClipBox() const {
   const TDrawingState& s = state_;
-  return Intersect(PixelBox{0, 0, width(), height()}, s.viewport_x, s.viewport_y,
-                   int64_t{s.viewport_x} + s.viewport_w, int64_t{s.viewport_y} + s.viewport_h);
+  return PixelBox{0, 0, width(), height()}.Intersect({s.viewport_x, s.viewport_y,
+                                                      int64_t{s.viewport_x} + s.viewport_w,
+                                                      int64_t{s.viewport_y} + s.viewport_h});
 }
 
 bool Canvas::PlotsOpaque(int alpha) const {

@@ -222,13 +222,13 @@ bool TImageFrame::IsPlainCopy(const TDrawingState& state, float x0, float y0, fl
 
 void TImageFrame::DrawPlainCopy(Canvas& canvas, int tx, int ty) const {
   const PixelBox box =
-      Intersect(canvas.ClipBox(), tx, ty, int64_t{tx} + width_, int64_t{ty} + height_);
+      canvas.ClipBox().Intersect({tx, ty, int64_t{tx} + width_, int64_t{ty} + height_});
   const TexelTint tint(canvas.state());
   Raster& raster = canvas.raster();
-  for (int py = box.top; py < box.bottom; ++py) {
-    const uint32_t* texels =
-        texels_.data() + static_cast<size_t>(py - ty) * width_ + (box.left - tx);
-    BlendTexelRow(texels, raster.RowToWrite(py, box.left, box.right) + box.left, box.width(), tint,
+  const auto left = static_cast<int>(box.left), right = static_cast<int>(box.right);
+  for (auto py = static_cast<int>(box.top); py < box.bottom; ++py) {
+    const uint32_t* texels = texels_.data() + static_cast<size_t>(py - ty) * width_ + (left - tx);
+    BlendTexelRow(texels, raster.RowToWrite(py, left, right) + left, right - left, tint,
                   canvas.state().blend_mode, whiteCoverage_);
   }
 }

@@ -15,11 +15,10 @@ void Raster::Fill(uint32_t rgb) {
   if (rgb != fill_) {
     FillPixels(pixels_.data(), pixels_.size(), rgb);
   } else if (!written_.empty()) {
-    const int left = std::clamp(written_.left, 0, width_);
-    const int right = std::clamp(written_.right, left, width_);
-    for (int y = std::max(written_.top, 0); y < std::min(written_.bottom, height_); ++y) {
+    const PixelBox box = written_.Intersect({0, 0, width_, height_});
+    for (int64_t y = box.top; y < box.bottom; ++y) {
       uint32_t* const row = pixels_.data() + static_cast<size_t>(y) * width_;
-      FillPixels(row + left, static_cast<size_t>(right - left), rgb);
+      FillPixels(row + box.left, static_cast<size_t>(box.width()), rgb);
     }
   }
   fill_ = rgb;

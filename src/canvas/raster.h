@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/pixel_box.h"
 #include "canvas/zeroed_allocator.h"
 
 namespace cellfont {
@@ -20,26 +21,6 @@ inline uint32_t ClampChannel(int value) { return static_cast<uint32_t>(std::clam
 // Red, green and blue, each clamped to 0..255, packed as 0x00RRGGBB.
 inline uint32_t PackRgb(int red, int green, int blue) {
   return (ClampChannel(red) << 16) | (ClampChannel(green) << 8) | ClampChannel(blue);
-}
-
-// A rectangle of whole pixels: columns left..right−1, rows top..bottom−1.
-struct PixelBox {
-  int left = 0, top = 0, right = 0, bottom = 0;
-
-  bool empty() const { return left >= right || top >= bottom; }
-  int width() const { return empty() ? 0 : right - left; }
-};
-
-// The pixels in both boxes (empty when they do not meet). The second box is
-// given in 64-bit so that callers can pass edges computed without overflow.
-inline PixelBox Intersect(const PixelBox& box, int64_t left, int64_t top, int64_t right,
-                          int64_t bottom) {
-  const auto cut = [](int64_t value, int low, int high) {
-    return static_cast<int>(std::clamp<int64_t>(value, low, high));
-  };
-  const PixelBox result{cut(left, box.left, box.right), cut(top, box.top, box.bottom),
-                        cut(right, box.left, box.right), cut(bottom, box.top, box.bottom)};
-  return result.empty() ? PixelBox{} : result;
 }
 
 // Sets `count` pixels from `first` on to `rgb`. Black, what the measurement
@@ -86,7 +67,7 @@ class Raster {
     if (box.empty()) return;
     MarkWritten(box.top, box.left, box.right);
     MarkWritten(box.bottom - 1, box.left, box.right);
-    for (int y = box.top; y < box.bottom; ++y) {
+    for (auto y = static_cast<int>(box.top); y < box.bottom; ++y) {
       FillPixels(pixels_.data() + static_cast<size_t>(y) * width_ + box.left,
                  static_cast<size_t>(box.width()), rgb);
     }
@@ -96,13 +77,13 @@ class Raster {
   // Inverted, so that the first pixel marked makes the box.
   static constexpr PixelBox kNoBox{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
 
-  static void Grow(PixelBox& box, int y, int left, int right) {
+  static void Grow(PixelBox& box, int64_t y, int64_t left, int64_t right) {
     box.left = std::min(box.left, left);
     box.right = std::max(box.right, right);
     box.top = std::min(box.top, y);
     box.bottom = std::max(box.bottom, y + 1);
   }
-  void MarkWritten(int y, int left, int right) {
+  void MarkWritten(int64_t y, int64_t left, int64_t right) {
     Grow(written_, y, left, right);
     Grow(drawn_, y, left, right);
   }

@@ -51,9 +51,9 @@ TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border) {
   return CoveragePixmap(bitmap, border, {0, 0, bitmap.width, bitmap.rows});
 }
 
-TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border, const PenBox& part) {
+TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border, const PixelBox& part) {
   const int depth = CoverageDepth(bitmap.pixel_mode);
-  if (depth == 0 || part.Empty() || bitmap.buffer == nullptr) return nullptr;
+  if (depth == 0 || part.empty() || bitmap.buffer == nullptr) return nullptr;
   const int width = static_cast<int>(part.right - part.left);
   const int rows = static_cast<int>(part.bottom - part.top);
   const int first = static_cast<int>(part.left);

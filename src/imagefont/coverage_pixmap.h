@@ -14,6 +14,6 @@ namespace cellfont {
 TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border);
 // The same for the part of the bitmap inside `part` (bitmap pixels, top row 0),
 // which must lie within the bitmap; null when the part is empty.
-TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border, const PenBox& part);
+TPixmapRef CoveragePixmap(const FT_Bitmap& bitmap, int border, const PixelBox& part);
 
 }  // namespace cellfont

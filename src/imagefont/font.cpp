@@ -6,16 +6,7 @@
 
 namespace cellfont {
 
-PenBox PenBox::Intersect(const PenBox& other) const {
-  return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
-          std::min(bottom, other.bottom)};
-}
-
-bool PenBox::Contains(const PenBox& other) const {
-  return other.left >= left && other.top >= top && other.right <= right && other.bottom <= bottom;
-}
-
-FontLoaderChain::FontLoaderChain(const PenBox& glyphWindow)
+FontLoaderChain::FontLoaderChain(const PixelBox& glyphWindow)
     : freeType_(std::make_shared<TFreeTypeFontLoader>(glyphWindow)), head_(freeType_) {}
 
 void FontLoaderChain::ForgetFace() const { freeType_->ForgetFace(); }

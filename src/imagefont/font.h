@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "canvas/pixel_box.h"
 #include "canvas/pixmap.h"
 #include "imagefont/font_file.h"
 
@@ -72,21 +73,11 @@ class TFontLoader {
   std::shared_ptr<TFontLoader> _succ;
 };
 
-// A half-open rectangle of pixels relative to the pen: x in left..right−1,
-// y in top..bottom−1.
-struct PenBox {
-  int64_t left = 0, top = 0, right = 0, bottom = 0;
-
-  bool Empty() const { return right <= left || bottom <= top; }
-  PenBox Intersect(const PenBox& other) const;
-  bool Contains(const PenBox& other) const;
-};
-
 // The pixels relative to the pen (whose y is the top of the line) that can land
 // on a square canvas of `side` pixels when the pen is anywhere on it, edges
 // included: −side..side−1 both ways. A glyph keeps only what lies inside.
-constexpr PenBox CanvasGlyphWindow(int side) { return {-side, -side, side, side}; }
-constexpr PenBox kDefaultGlyphWindow = CanvasGlyphWindow(512);
+constexpr PixelBox CanvasGlyphWindow(int side) { return {-side, -side, side, side}; }
+constexpr PixelBox kDefaultGlyphWindow = CanvasGlyphWindow(512);
 
 class TFreeTypeFontLoader;
 
@@ -96,7 +87,7 @@ class TFreeTypeFontLoader;
 class FontLoaderChain {
  public:
   // Its FreeType fonts keep of each glyph only what lies in `glyphWindow`.
-  explicit FontLoaderChain(const PenBox& glyphWindow = kDefaultGlyphWindow);
+  explicit FontLoaderChain(const PixelBox& glyphWindow = kDefaultGlyphWindow);
   FontLoaderChain(const FontLoaderChain&) = delete;
   FontLoaderChain& operator=(const FontLoaderChain&) = delete;
 

@@ -22,7 +22,7 @@ bool SetLargestPixelSizeUpTo(const TFreeTypeFace& face, int size) {
 
 // The pixels of the glyph's bitmap relative to the pen (whose y is the top of the
 // line), from the position and size FreeType gave the slot's bitmap.
-PenBox GlyphBox(const FT_GlyphSlot slot, int ascend) {
+PixelBox GlyphBox(const FT_GlyphSlot slot, int ascend) {
   const int64_t left = slot->bitmap_left;
   const int64_t top = int64_t{ascend} - slot->bitmap_top;
   return {left, top, left + slot->bitmap.width, top + slot->bitmap.rows};
@@ -58,13 +58,13 @@ std::shared_ptr<TFreeTypeFace> TFreeTypeFace::FromBytes(const FreeTypeLibraryRef
 
 std::shared_ptr<TFreeTypeFont> TFreeTypeFont::Load(const FontSource& src, int size, int style,
                                                    const FreeTypeLibraryRef& library,
-                                                   const PenBox& window) {
+                                                   const PixelBox& window) {
   const FreeTypeFaceRef face = TFreeTypeFace::Open(library, src);
   return face ? Load(face, size, style, window) : nullptr;
 }
 
 std::shared_ptr<TFreeTypeFont> TFreeTypeFont::Load(const FreeTypeFaceRef& face, int size, int style,
-                                                   const PenBox& window) {
+                                                   const PixelBox& window) {
   if (!face) return nullptr;
   FT_Size raw = nullptr;
   if (FT_New_Size(face->get(), &raw) != 0) return nullptr;
@@ -130,11 +130,11 @@ bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
     return false;
   }
 
-  const PenBox whole = GlyphBox(loaded, ascent_);
+  const PixelBox whole = GlyphBox(loaded, ascent_);
   const bool clipped = !window_.Contains(whole);
-  const PenBox kept = clipped ? whole.Intersect(window_) : whole;
-  const PenBox part{kept.left - whole.left, kept.top - whole.top, kept.right - whole.left,
-                    kept.bottom - whole.top};
+  const PixelBox kept = clipped ? whole.Intersect(window_) : whole;
+  const PixelBox part{kept.left - whole.left, kept.top - whole.top, kept.right - whole.left,
+                      kept.bottom - whole.top};
   if (outline) {
     if (!RenderOutlinePart(face_->library().get(), loaded, part, border, glyph._pixmap)) {
       return false;
@@ -144,7 +144,7 @@ bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
   }
 
   // A glyph wholly outside the window keeps nothing, not even a place.
-  const PenBox rect = clipped && kept.Empty() ? PenBox{} : kept;
+  const PixelBox rect = clipped && kept.empty() ? PixelBox{} : kept;
   glyph._x = static_cast<int>(rect.left);
   glyph._y = static_cast<int>(rect.top);
   glyph._w = static_cast<int>(rect.right - rect.left);
@@ -160,7 +160,7 @@ bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
   return true;
 }
 
-TFreeTypeFontLoader::TFreeTypeFontLoader(const PenBox& window) : window_(window) {}
+TFreeTypeFontLoader::TFreeTypeFontLoader(const PixelBox& window) : window_(window) {}
 
 const FreeTypeLibraryRef& TFreeTypeFontLoader::library() {
   if (!library_) library_ = TFreeTypeLibrary::Create();

@@ -87,10 +87,10 @@ class TFreeTypeFont : public TFont {
   // the face accepts) on a face of its own, or null.
   static std::shared_ptr<TFreeTypeFont> Load(const FontSource& src, int size, int style,
                                              const FreeTypeLibraryRef& library,
-                                             const PenBox& window = kDefaultGlyphWindow);
+                                             const PixelBox& window = kDefaultGlyphWindow);
   // A font of an opened face at the pixel size, as above; null when no size is taken.
   static std::shared_ptr<TFreeTypeFont> Load(const FreeTypeFaceRef& face, int size, int style,
-                                             const PenBox& window = kDefaultGlyphWindow);
+                                             const PixelBox& window = kDefaultGlyphWindow);
 
   int Style() const override { return _style; }
   int Height() const override { return _height; }
@@ -110,7 +110,7 @@ class TFreeTypeFont : public TFont {
   GlyphSlots<TFreeTypeGlyph> _glyphs;
 
  private:
-  TFreeTypeFont(FreeTypeFaceRef face, SizeHandle size, const PenBox& window)
+  TFreeTypeFont(FreeTypeFaceRef face, SizeHandle size, const PixelBox& window)
       : face_(std::move(face)), size_(std::move(size)), window_(window) {}
   // Fills the glyph from the loaded slot; false when FreeType would fail to render it.
   bool TakeSlot(TFreeTypeGlyph& glyph);
@@ -118,7 +118,7 @@ class TFreeTypeFont : public TFont {
   // Declared before the size: a size goes before its face.
   FreeTypeFaceRef face_;
   SizeHandle size_;
-  PenBox window_;
+  PixelBox window_;
   int ascent_ = 0;  // whole pixels from the top of the line to the baseline
 };
 
@@ -130,7 +130,7 @@ class TFreeTypeFont : public TFont {
 // reading allocates only when a file is larger than any before.
 class TFreeTypeFontLoader : public TFontLoader {
  public:
-  explicit TFreeTypeFontLoader(const PenBox& window = kDefaultGlyphWindow);
+  explicit TFreeTypeFontLoader(const PixelBox& window = kDefaultGlyphWindow);
 
   std::shared_ptr<TFont> LoadFont(const FontSource& src, int size, int style) override;
   // Drops the kept face; fonts made from it keep it as long as they live.
@@ -149,7 +149,7 @@ class TFreeTypeFontLoader : public TFontLoader {
   const std::shared_ptr<FontBytes>& FreeBytes();
 
   FreeTypeLibraryRef library_;
-  PenBox window_;
+  PixelBox window_;
   std::shared_ptr<FontBytes> bytes_;
   FontFileRead lastRead_;
   FreeTypeFaceRef keptFace_;

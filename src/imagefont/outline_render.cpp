@@ -157,7 +157,7 @@ bool RenderSimpleOutline(FT_Library library, FT_GlyphSlot slot, bool whole, FT_P
 
 }  // namespace
 
-bool RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PenBox& part, int border,
+bool RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PixelBox& part, int border,
                        TPixmapRef& pixmap) {
   pixmap = nullptr;
   FT_Outline& outline = slot->outline;
@@ -166,7 +166,7 @@ bool RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PenBox& part
       (overlapping && int64_t{slot->bitmap.width} * kOverlapScale > kOverlapSpanLimit)) {
     return false;
   }
-  if (part.Empty()) return true;
+  if (part.empty()) return true;
   const int width = static_cast<int>(part.right - part.left);
   const int rows = static_cast<int>(part.bottom - part.top);
   auto rendering = std::make_shared<TPixmap>(width + 2 * border, rows + 2 * border, PF_A8);

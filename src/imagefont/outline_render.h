@@ -14,7 +14,7 @@ namespace cellfont {
 // for the whole glyph, overlapping contours included. `pixmap` is null for an
 // empty part. False when FreeType would fail to render the outline whole: such
 // a glyph stays failing however little of it is kept.
-[[nodiscard]] bool RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PenBox& part,
+[[nodiscard]] bool RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PixelBox& part,
                                      int border, TPixmapRef& pixmap);
 
 }  // namespace cellfont

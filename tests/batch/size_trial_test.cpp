@@ -62,8 +62,8 @@ TEST_F(SizeTrialTest, BrightnessClassesFollowTheThresholds) {
                         {200, true, true},  {255, true, false}, {0, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.brightness);
-    const FontResult result =
-        TryFont("b" + std::to_string(c.brightness) + ".ttf", {{'!', {{{3, 4, c.brightness}}}}});
+    const FontResult result = TryFont(std::to_string(c.brightness).insert(0, 1, 'b') + ".ttf",
+                                      {{'!', {{{3, 4, c.brightness}}}}});
     EXPECT_EQ(log_[0].grayCount, c.gray ? 1 : 0);
     // Without ink no size is accepted, so no widths are kept.
     EXPECT_EQ(result.bestSize, c.ink ? geometry_.sizes.front() : 0);

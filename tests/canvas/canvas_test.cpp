@@ -119,16 +119,17 @@ TEST_F(CanvasFixture, ClearUsesTheClearColour) {
 // asked, as it landed (clipped), and nothing after a clear.
 TEST_F(CanvasFixture, TakeDrawnBoxTellsWhatWasDrawnSinceItWasLastTaken) {
   const auto box = [](const PixelBox& b) { return std::array{b.left, b.top, b.right, b.bottom}; };
+  using Edges = std::array<int64_t, 4>;
   EXPECT_TRUE(canvas.TakeDrawnBox().empty()) << "the canvas starts cleared";
   canvas.FillRect(3, 4, 5, 2);
   canvas.PlotPixel(10, 1, 0xFFFFFF, 255);
-  EXPECT_EQ(box(canvas.TakeDrawnBox()), (std::array{3, 1, 11, 6}));
+  EXPECT_EQ(box(canvas.TakeDrawnBox()), (Edges{3, 1, 11, 6}));
   EXPECT_TRUE(canvas.TakeDrawnBox().empty());
 
   canvas.SetClipRect(0, 0, 4, 4);
   canvas.FillRect(2, 2, 10, 10);
   canvas.FillRect(-5, -5, 3, 3);  // off the canvas: draws nothing
-  EXPECT_EQ(box(canvas.TakeDrawnBox()), (std::array{2, 2, 4, 4}));
+  EXPECT_EQ(box(canvas.TakeDrawnBox()), (Edges{2, 2, 4, 4}));
 
   canvas.FillRect(0, 0, 2, 2);
   canvas.Clear();

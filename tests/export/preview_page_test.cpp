@@ -213,7 +213,7 @@ TEST_F(PreviewPageTest, EmbedsNamesAndWidthsAsJsonThatCannotCloseItsScript) {
   EXPECT_EQ(json.find('<'), std::string::npos);
   std::string widths;
   for (int code = 32; code <= 176; ++code)
-    widths += (code > 32 ? "," : "") + std::to_string(code % 10);
+    widths.append(code > 32 ? "," : "").append(std::to_string(code % 10));
   EXPECT_EQ(json, "[{\"file\":" + ScriptJsonString(kHostile + ".ttf") + ",\"widths\":[" + widths +
                       "],\"fringe\":175,\"maps\":145,\"full\":true},\n{\"file\":\"ProggyTiny.ttf\","
                       "\"widths\":[" +

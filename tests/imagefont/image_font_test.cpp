@@ -484,7 +484,7 @@ TEST(DefaultFontDrawingTest, DrawsWithTheDefaultFontWhenNoneIsSet) {
 TEST(DefaultFontDrawingTest, CodesOutside32To127DrawNothingAndKeepThePen) {
   const Coverage twoAs = Render([](Canvas& c) { DrawString(c, u"AA", 3, 4); });
   for (const char16_t code : {0x00, 0x1F, 0x80, 0xB0, 0xFF, 0x4E00, 0xFFFF}) {
-    const std::u16string text = u"A" + std::u16string(1, code) + u"A";
+    const std::u16string text{u'A', code, u'A'};
     EXPECT_EQ(Render([&](Canvas& c) { DrawString(c, text, 3, 4); }), twoAs) << "code " << int{code};
   }
 }

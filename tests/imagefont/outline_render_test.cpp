@@ -60,11 +60,12 @@ struct Crossings {
   int left = 0, top = 0, right = 0, bottom = 0, outside = 0, overlapping = 0;
 };
 
-void CountCrossings(const ReferenceGlyph& ref, int ascend, const PenBox& window, bool overlapping,
+void CountCrossings(const ReferenceGlyph& ref, int ascend, const PixelBox& window, bool overlapping,
                     Crossings& crossings) {
   if (ref.error != 0 || ref.width == 0) return;
-  const PenBox whole{ref.left, ascend - ref.top, ref.left + ref.width, ascend - ref.top + ref.rows};
-  if (whole.Intersect(window).Empty()) ++crossings.outside;
+  const PixelBox whole{ref.left, ascend - ref.top, ref.left + ref.width,
+                       ascend - ref.top + ref.rows};
+  if (whole.Intersect(window).empty()) ++crossings.outside;
   if (whole.left < window.left) ++crossings.left;
   if (whole.top < window.top) ++crossings.top;
   if (whole.right > window.right) ++crossings.right;
@@ -82,7 +83,7 @@ bool HasOverlapFlag(const ReferenceFace& ref, FT_UInt glyph) {
 // Every glyph of codes 32..176 at sizes 12..18 (bitmap strikes: the strike each
 // size takes) smooth as the program opens them, and at two sizes plain, against
 // FreeType's whole rendering.
-Crossings ExpectEveryGlyphAsFreeTypeWithin(const std::string& path, const PenBox& window) {
+Crossings ExpectEveryGlyphAsFreeTypeWithin(const std::string& path, const PixelBox& window) {
   Crossings crossings;
   for (const bool smooth : {false, true}) {
     TFreeTypeFontLoader loader(window);
@@ -122,7 +123,7 @@ TEST(GlyphWindow, LargeGlyphsKeepFreeTypesPixelsInsideTheCanvasReach) {
 TEST(GlyphWindow, SmallWindowsKeepFreeTypesPixelsInside) {
   const struct {
     std::string path;
-    PenBox window;
+    PixelBox window;
   } cases[] = {
       {kDejaVuSans, {-2, -3, 5, 9}},
       {kDejaVuSans, {3, 4, 12, 14}},

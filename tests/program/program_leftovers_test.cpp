@@ -38,7 +38,7 @@ const std::vector<std::string> kArgs = {"--fonts", "fonts", "--output",
 
 std::string CommandLine() {
   std::string command = Quoted(testing::ProgramPath().string());
-  for (const std::string& arg : kArgs) command += " " + Quoted(arg);
+  for (const std::string& arg : kArgs) command.append(1, ' ').append(Quoted(arg));
   return command;
 }
 
@@ -84,7 +84,7 @@ class KilledRunTest : public ::testing::TestWithParam<FaultCase> {
   }
 
   ProgramRun Run(const std::string& shellPrefix = "") {
-    return RunShell(shellPrefix + " " + CommandLine(), here_.path());
+    return RunShell(std::string(shellPrefix).append(1, ' ').append(CommandLine()), here_.path());
   }
 
   // Starts a run that waits in its first rename, and kills it there.

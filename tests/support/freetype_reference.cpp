@@ -108,7 +108,7 @@ void ExpectCoverageWithBorder(const TPixmap& pixmap, const std::vector<uint8_t>&
 }
 
 void ExpectGlyphAsFreeType(const TGlyph& glyph, const ReferenceGlyph& ref, int ascend, bool smooth,
-                           const PenBox& window) {
+                           const PixelBox& window) {
   int x = -1, y = -1, w = -1, h = -1;
   glyph.GetRect(x, y, w, h);
   const TPixmapRef pixmap = glyph.Pixels();
@@ -120,11 +120,12 @@ void ExpectGlyphAsFreeType(const TGlyph& glyph, const ReferenceGlyph& ref, int a
   }
   EXPECT_EQ(glyph.Advance(), static_cast<float>(FloorOf64ths(ref.advance)));
 
-  const PenBox whole{ref.left, ascend - ref.top, ref.left + ref.width, ascend - ref.top + ref.rows};
+  const PixelBox whole{ref.left, ascend - ref.top, ref.left + ref.width,
+                       ascend - ref.top + ref.rows};
   const bool clipped = !window.Contains(whole);
-  PenBox kept = clipped ? whole.Intersect(window) : whole;
-  if (clipped && kept.Empty()) kept = {};
-  const bool hasPixels = ref.width > 0 && !kept.Empty();
+  PixelBox kept = clipped ? whole.Intersect(window) : whole;
+  if (clipped && kept.empty()) kept = {};
+  const bool hasPixels = ref.width > 0 && !kept.empty();
   const int border = smooth && hasPixels ? 1 : 0;
   EXPECT_EQ(x, kept.left - border);
   EXPECT_EQ(y, kept.top - border);

@@ -64,6 +64,6 @@ void ExpectCoverageWithBorder(const TPixmap& pixmap, const std::vector<uint8_t>&
 // glyph that keeps pixels; a glyph wholly outside keeps an empty rectangle at 0, 0;
 // a glyph FreeType fails to render is empty, without advance.
 void ExpectGlyphAsFreeType(const TGlyph& glyph, const ReferenceGlyph& ref, int ascend, bool smooth,
-                           const PenBox& window = kDefaultGlyphWindow);
+                           const PixelBox& window = kDefaultGlyphWindow);
 
 }  // namespace cellfont::testing

@@ -26,7 +26,9 @@ int StatusOf(int status) {
 std::string CommandLineOf(const std::filesystem::path& program,
                           const std::vector<std::string>& args) {
   std::string command = Quoted(program.string());
-  for (const std::string& arg : args) command += " " + Quoted(arg);
+  // Appended piece by piece: in `" " + Quoted(arg)`, an insert at the front of
+  // a temporary, GCC 12 at -O3 sees an overlap that cannot be (-Wrestrict).
+  for (const std::string& arg : args) command.append(1, ' ').append(Quoted(arg));
   return command;
 }
 
