@@ -99,9 +99,10 @@ EarlyExit UsageError(const std::string& what) {
   return EarlyExit{.status = 2, .out = {}, .err = Message(OneLine(what) + "; try --help")};
 }
 
-std::string FolderError(const std::string& option, const std::filesystem::path& folder,
-                        const std::string& what) {
-  return Message(option + " " + folder.string() + ": " + what);
+bool FolderError(const std::string& option, const std::filesystem::path& folder,
+                 const std::string& what, std::string& error) {
+  error = option + " " + folder.string() + ": " + what;
+  return false;
 }
 
 }  // namespace
@@ -213,18 +214,14 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
     commandLine.fnt = true;
     commandLine.fntForm = *form;
   }
-  auto madeGeometry = GeometryFromOptions(geometry);
-  if (const auto* error = std::get_if<std::string>(&madeGeometry)) return UsageError(*error);
-  commandLine.geometry = std::move(std::get<Geometry>(madeGeometry));
+  std::string error;
+  if (!GeometryFromOptions(geometry, commandLine.geometry, error)) return UsageError(error);
   for (const std::string& pattern : commandLine.includePatterns) {
-    if (const std::string problem = FilePatternProblem(pattern); !problem.empty()) {
-      return UsageError("--include " + pattern + ": " + problem);
-    }
+    if (!CheckFilePattern(pattern, error)) return UsageError("--include " + pattern + ": " + error);
   }
-  if (app.count("--require-chars") > 0) {
-    std::string error;
-    commandLine.requiredCodes = ParseCharList(requiredChars, error);
-    if (!error.empty()) return UsageError("--require-chars " + requiredChars + ": " + error);
+  if (app.count("--require-chars") > 0 &&
+      !ParseCharList(requiredChars, commandLine.requiredCodes, error)) {
+    return UsageError("--require-chars " + requiredChars + ": " + error);
   }
   return commandLine;
 }
@@ -266,28 +263,29 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
   return program;
 }
 
-std::string PrepareGivenFolders(const CommandLine& commandLine) {
+bool PrepareGivenFolders(const CommandLine& commandLine, std::string& error) {
   namespace fs = std::filesystem;
-  std::error_code error;
+  std::error_code why;
   if (const auto& fonts = commandLine.fontsFolder) {
-    if (!fs::is_directory(*fonts, error)) {
+    if (!fs::is_directory(*fonts, why)) {
       return FolderError("--fonts", *fonts,
-                         fs::exists(*fonts, error) ? "not a folder" : "no such folder");
+                         fs::exists(*fonts, why) ? "not a folder" : "no such folder", error);
     }
   }
   if (const auto& output = commandLine.outputFolder) {
-    if (fs::exists(*output, error)) {
-      if (!fs::is_directory(*output, error))
-        return FolderError("--output", *output, "not a folder");
-    } else if (!fs::create_directory(*output, error) && !fs::is_directory(*output)) {
+    if (fs::exists(*output, why)) {
+      if (!fs::is_directory(*output, why)) {
+        return FolderError("--output", *output, "not a folder", error);
+      }
+    } else if (!fs::create_directory(*output, why) && !fs::is_directory(*output)) {
       // Another run may have made it meanwhile: only a folder that is still
       // missing, or something else in its place, is an error.
-      return FolderError(
-          "--output", *output,
-          "cannot make it: " + (error ? error.message() : "something else is there"));
+      return FolderError("--output", *output,
+                         "cannot make it: " + (why ? why.message() : "something else is there"),
+                         error);
     }
   }
-  return {};
+  return true;
 }
 
 }  // namespace cellfont

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/atomic_file.h"
 #include "batch/result_names.h"
 #include "export/cell_metrics.h"
+#include "export/export_file.h"
 #include "text/names.h"
 #include "text/utf8.h"
 
@@ -203,10 +203,7 @@ std::string BdfText(const FontResult& result, const Geometry& geometry) {
 
 bool BdfSink::Take(const FontResult& result, const WrittenResult& written) {
   if (written.atlasFile.empty()) return true;
-  std::string error;
-  if (WriteWholeFile(written.stem + ".bdf", BdfText(result, geometry_), error)) return true;
-  events_.ErrorLine(Message(PrintableName(error)));
-  return false;
+  return WriteExportFile(written.stem + ".bdf", BdfText(result, geometry_), events_);
 }
 
 }  // namespace cellfont

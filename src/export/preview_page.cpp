@@ -3,10 +3,9 @@
 #include <string_view>
 #include <utility>
 
-#include "batch/atomic_file.h"
 #include "batch/verdict.h"
+#include "export/export_file.h"
 #include "text/html_escape.h"
-#include "text/names.h"
 
 namespace cellfont {
 
@@ -439,12 +438,7 @@ bool PreviewSink::Take(const FontResult& result, const WrittenResult& written) {
 }
 
 bool PreviewSink::Finish() {
-  std::string error;
-  if (WriteWholeFile((folder_ / kPageFile).string(), PreviewPage(entries_, geometry_), error)) {
-    return true;
-  }
-  events_.ErrorLine(Message(PrintableName(error)));
-  return false;
+  return WriteExportFile((folder_ / kPageFile).string(), PreviewPage(entries_, geometry_), events_);
 }
 
 }  // namespace cellfont

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace cellfont {
@@ -16,9 +15,10 @@ std::vector<int> Sizes(int first, int last) {
 }
 
 Geometry Made(const GeometryOptions& options) {
-  auto made = GeometryFromOptions(options);
-  if (const auto* error = std::get_if<std::string>(&made)) ADD_FAILURE() << *error;
-  return std::get<Geometry>(made);
+  Geometry geometry;
+  std::string error;
+  EXPECT_TRUE(GeometryFromOptions(options, geometry, error)) << error;
+  return geometry;
 }
 
 TEST(GeometryFromOptions, NoOptionsGiveTheDefault) {
