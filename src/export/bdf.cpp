@@ -113,7 +113,7 @@ std::string BitmapRow(const FontResult& result, const Geometry& geometry, int in
     unsigned bits = 0;
     for (int bit = 0; bit < 8; ++bit) {
       const int x = 8 * byte + bit;
-      if (x < geometry.cellWidth && IsInk(result, geometry, index, x, y)) bits |= 0x80u >> bit;
+      if (x < geometry.cellWidth && IsAtlasInk(result, geometry, index, x, y)) bits |= 0x80u >> bit;
     }
     row += Hex(bits, 2);
   }

@@ -78,7 +78,7 @@ CellPixels ExpectedCell(const FontResult& result, const Geometry& geometry, int 
   CellPixels pixels;
   for (int y = 0; y < geometry.cellHeight; ++y) {
     for (int x = 0; x < geometry.cellWidth; ++x) {
-      pixels.push_back(IsInk(result, geometry, index, x, y) ? 1 : 0);
+      pixels.push_back(IsAtlasInk(result, geometry, index, x, y) ? 1 : 0);
     }
   }
   return pixels;
@@ -169,7 +169,7 @@ TEST_P(BdfCellTest, GivesEveryCellItsCodeAdvanceAndRowsInCodeOrder) {
     for (int y = 0; y < GetParam().height; ++y) {
       unsigned long bits = 0;
       for (int x = 0; x < 8 * rowBytes; ++x) {
-        bits = bits << 1 | (x < GetParam().width && IsInk(result, geometry, index, x, y));
+        bits = bits << 1 | (x < GetParam().width && IsAtlasInk(result, geometry, index, x, y));
       }
       char row[32];
       std::snprintf(row, sizeof row, "%0*lX", 2 * rowBytes, bits);
