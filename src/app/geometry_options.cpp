@@ -1,14 +1,10 @@
 #include "app/geometry_options.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
+#include "text/char_file.h"
 #include "text/char_list.h"
 
 namespace cellfont {
@@ -78,38 +74,19 @@ std::string OptionError(const std::string& option, const std::string& value,
   return true;
 }
 
-[[nodiscard]] bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
-    error = std::strerror(EISDIR);
-    return false;
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = std::strerror(errno);
-    return false;
-  }
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (file.bad()) {
-    error = std::strerror(errno);
-    return false;
-  }
-  text = bytes.str();
-  return true;
-}
-
 // "LIST" or "@FILE"; every character gets its cell.
 [[nodiscard]] bool ReadChars(const std::string& text, Geometry& geometry, std::string& error) {
   std::string why;
   std::vector<int> codes;
   if (text.starts_with('@')) {
     std::string content;
-    if (!ReadTextFile(text.substr(1), content, why)) {
+    if (!ReadCharFile(text.substr(1), content, why)) {
       error = OptionError("--chars", text, "cannot read it: " + why);
       return false;
     }
-    if (CharsOfText(content, codes, why) && codes.empty()) {
+    if (!CharsOfText(content, codes, why)) {
+      codes.clear();
+    } else if (codes.empty()) {
       why = "it holds no character from 32 to 65535";
     }
   } else if (!ParseCharList(text, codes, why)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <new>
 #include <optional>
 #include <set>
 #include <utility>
@@ -81,7 +82,7 @@ bool ParseCharList(std::string_view list, std::vector<int>& codes, std::string& 
   return true;
 }
 
-bool CharsOfText(std::string_view text, std::vector<int>& codes, std::string& error) {
+bool CharsOfText(std::string_view text, std::vector<int>& codes, std::string& error) try {
   std::set<int> distinct;
   while (!text.empty()) {
     const std::optional<Utf8Char> decoded = DecodeUtf8(text);
@@ -99,6 +100,9 @@ bool CharsOfText(std::string_view text, std::vector<int>& codes, std::string& er
   }
   codes.assign(distinct.begin(), distinct.end());
   return true;
+} catch (const std::bad_alloc&) {
+  error = "not enough memory to take its characters";
+  return false;
 }
 
 std::string CodeName(int code) {

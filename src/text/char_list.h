@@ -20,7 +20,7 @@ constexpr int kLastListCode = 65535;
 // Every distinct character of UTF-8 text into `codes`, ascending, controls
 // (C0, DEL, C1) and line breaks left out, and only those from 32 to 65535
 // (text without any gives none). False, with the reason in `error`, when the
-// text is not UTF-8.
+// text is not UTF-8 or memory runs out.
 [[nodiscard]] bool CharsOfText(std::string_view text, std::vector<int>& codes, std::string& error);
 
 // "U+0041 'A'": a code as a user reads it, the character itself only when printable.

@@ -228,6 +228,11 @@ TEST(ProgramGeometryOptionsTest, BadValuesAreUsageErrors) {
        "cellfont: --chars @missing.txt: cannot read it: No such file or directory"},
       {{"--chars", "@."}, "cellfont: --chars @.: cannot read it: Is a directory"},
       {{"--chars", "@empty.txt"}, "cellfont: --chars @empty.txt: it holds no character"},
+      {{"--chars", "@/dev/zero"},
+       "cellfont: --chars @/dev/zero: cannot read it: not a regular file"},
+      {{"--chars", "@large.txt"},
+       "cellfont: --chars @large.txt: cannot read it: larger than 4 MB (4194304 bytes), the most "
+       "a character file may hold"},
       {{"--columns", "257"}, "cellfont: --columns 257: not a whole number from 1 to 256"},
       {{"--max-fringe", "0"}, "cellfont: --max-fringe 0: not a whole number of at least 1"},
       {{"--cell", "64x64", "--chars", "32-8000"}, "cellfont: the atlas would be 768x42560 pixels"},
@@ -237,6 +242,7 @@ TEST(ProgramGeometryOptionsTest, BadValuesAreUsageErrors) {
   TempDir dir;
   fs::create_directory(dir.path() / "fonts");
   std::ofstream(dir.path() / "empty.txt") << "\r\n";
+  std::ofstream(dir.path() / "large.txt") << std::string((size_t{4} << 20) + 1, 'A');
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--fonts", "fonts", "--output", "output"};
     args.insert(args.end(), c.options.begin(), c.options.end());
