@@ -99,8 +99,9 @@ EarlyExit UsageError(const std::string& what) {
   return EarlyExit{.status = 2, .out = {}, .err = Message(OneLine(what) + "; try --help")};
 }
 
-bool FolderError(const std::string& option, const std::filesystem::path& folder,
-                 const std::string& what, std::string& error) {
+// False, with "<option> <folder>: <what>" in `error`.
+bool RefuseFolder(const std::string& option, const std::filesystem::path& folder,
+                  const std::string& what, std::string& error) {
   error = option + " " + folder.string() + ": " + what;
   return false;
 }
@@ -268,21 +269,21 @@ bool PrepareGivenFolders(const CommandLine& commandLine, std::string& error) {
   std::error_code why;
   if (const auto& fonts = commandLine.fontsFolder) {
     if (!fs::is_directory(*fonts, why)) {
-      return FolderError("--fonts", *fonts,
-                         fs::exists(*fonts, why) ? "not a folder" : "no such folder", error);
+      return RefuseFolder("--fonts", *fonts,
+                          fs::exists(*fonts, why) ? "not a folder" : "no such folder", error);
     }
   }
   if (const auto& output = commandLine.outputFolder) {
     if (fs::exists(*output, why)) {
       if (!fs::is_directory(*output, why)) {
-        return FolderError("--output", *output, "not a folder", error);
+        return RefuseFolder("--output", *output, "not a folder", error);
       }
     } else if (!fs::create_directory(*output, why) && !fs::is_directory(*output)) {
       // Another run may have made it meanwhile: only a folder that is still
       // missing, or something else in its place, is an error.
-      return FolderError("--output", *output,
-                         "cannot make it: " + (why ? why.message() : "something else is there"),
-                         error);
+      return RefuseFolder("--output", *output,
+                          "cannot make it: " + (why ? why.message() : "something else is there"),
+                          error);
     }
   }
   return true;

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "export/bmfont_forms.h"
 #include "text/utf8.h"
@@ -16,8 +17,10 @@ bool XmlHolds(char32_t codePoint) {
 // The text as a double-quoted attribute value that a reader gives back byte
 // for byte: markup characters as entities, and tab, line feed and carriage
 // return as character references, which attribute-value normalisation keeps.
-[[nodiscard]] bool AttributeValue(std::string_view text, std::string& value, std::string& error) {
-  value = "\"";
+[[nodiscard]] bool AttributeValue(std::string_view text, std::string& quoted, std::string& error) {
+  // Made here and moved out whole: GCC 12 at -O3 flags a short literal
+  // assigned to `quoted` with a false -Wrestrict.
+  std::string value(1, '"');
   while (!text.empty()) {
     const std::optional<Utf8Char> next = DecodeUtf8(text);
     if (!next || !XmlHolds(next->codePoint)) {
@@ -53,6 +56,7 @@ bool XmlHolds(char32_t codePoint) {
     text.remove_prefix(next->length);
   }
   value += '"';
+  quoted = std::move(value);
   return true;
 }
 
