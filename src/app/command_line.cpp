@@ -157,7 +157,8 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   addGeometryOption("--chars", geometry.chars, "LIST",
                     "Characters to measure, each with a cell: codes and ranges, decimal or U+hex "
                     "(32-126,U+B0,U+2500-U+257F), or @FILE for every character of a UTF-8 text "
-                    "file (default: codes 32 to 176, of which 32 to 175 have cells)");
+                    "file of at most 4 MB (default: codes 32 to 176, of which 32 to 175 have "
+                    "cells)");
   addGeometryOption("--columns", geometry.columns, "N",
                     "Cells per atlas row, 1 to 256 (default: 12)");
   addGeometryOption("--max-fringe", geometry.maxFringe, "N",
