@@ -32,7 +32,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "app/console.h"
@@ -65,12 +64,13 @@ struct BenchGeometry {
 };
 
 BenchGeometry CellGeometry(const std::string& cell) {
-  const std::variant<Geometry, std::string> made = GeometryFromOptions({.cell = cell});
-  if (const std::string* error = std::get_if<std::string>(&made)) {
-    std::fprintf(stderr, "batch_bench: %s\n", error->c_str());
+  Geometry geometry;
+  std::string error;
+  if (!GeometryFromOptions({.cell = cell}, geometry, error)) {
+    std::fprintf(stderr, "batch_bench: %s\n", error.c_str());
     std::exit(2);
   }
-  return {cell, std::get<Geometry>(made), {"--cell", cell}};
+  return {cell, geometry, {"--cell", cell}};
 }
 
 const std::vector<BenchGeometry>& Geometries() {

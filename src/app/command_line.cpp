@@ -105,9 +105,11 @@ EarlyExit UsageError(const std::string& what) {
   return EarlyExit{.status = 2, .out = {}, .err = Message(OneLine(what) + "; try --help")};
 }
 
-std::string FolderError(const std::string& option, const std::filesystem::path& folder,
-                        const std::string& what) {
-  return Message(option + " " + folder.string() + ": " + what);
+// False, with "<option> <folder>: <what>" in `error`.
+bool RefuseFolder(const std::string& option, const std::filesystem::path& folder,
+                  const std::string& what, std::string& error) {
+  error = option + " " + folder.string() + ": " + what;
+  return false;
 }
 
 // Why a missing folder could not be made there: its parent is missing, is no
@@ -177,7 +179,8 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   addGeometryOption("--chars", geometry.chars, "LIST",
                     "Characters to measure, each with a cell: codes and ranges, decimal or U+hex "
                     "(32-126,U+B0,U+2500-U+257F), or @FILE for every character of a UTF-8 text "
-                    "file (default: codes 32 to 176, of which 32 to 175 have cells)");
+                    "file of at most 4 MB (default: codes 32 to 176, of which 32 to 175 have "
+                    "cells)");
   addGeometryOption("--columns", geometry.columns, "N",
                     "Cells per atlas row, 1 to 256 (default: 12)");
   addGeometryOption("--max-fringe", geometry.maxFringe, "N",
@@ -235,18 +238,14 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
     commandLine.fnt = true;
     commandLine.fntForm = *form;
   }
-  auto madeGeometry = GeometryFromOptions(geometry);
-  if (const auto* error = std::get_if<std::string>(&madeGeometry)) return UsageError(*error);
-  commandLine.geometry = std::move(std::get<Geometry>(madeGeometry));
+  std::string error;
+  if (!GeometryFromOptions(geometry, commandLine.geometry, error)) return UsageError(error);
   for (const std::string& pattern : commandLine.includePatterns) {
-    if (const std::string problem = FilePatternProblem(pattern); !problem.empty()) {
-      return UsageError("--include " + pattern + ": " + problem);
-    }
+    if (!CheckFilePattern(pattern, error)) return UsageError("--include " + pattern + ": " + error);
   }
-  if (app.count("--require-chars") > 0) {
-    std::string error;
-    commandLine.requiredCodes = ParseCharList(requiredChars, error);
-    if (!error.empty()) return UsageError("--require-chars " + requiredChars + ": " + error);
+  if (app.count("--require-chars") > 0 &&
+      !ParseCharList(requiredChars, commandLine.requiredCodes, error)) {
+    return UsageError("--require-chars " + requiredChars + ": " + error);
   }
   return commandLine;
 }
@@ -290,26 +289,27 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
   return program;
 }
 
-std::string PrepareGivenFolders(const CommandLine& commandLine) {
+bool PrepareGivenFolders(const CommandLine& commandLine, std::string& error) {
   namespace fs = std::filesystem;
-  std::error_code error;
+  std::error_code why;
   if (const auto& fonts = commandLine.fontsFolder) {
-    if (!fs::is_directory(*fonts, error)) {
-      return FolderError("--fonts", *fonts,
-                         fs::exists(*fonts, error) ? "not a folder" : "no such folder");
+    if (!fs::is_directory(*fonts, why)) {
+      return RefuseFolder("--fonts", *fonts,
+                          fs::exists(*fonts, why) ? "not a folder" : "no such folder", error);
     }
   }
   if (const auto& output = commandLine.outputFolder) {
-    if (fs::exists(*output, error)) {
-      if (!fs::is_directory(*output, error))
-        return FolderError("--output", *output, "not a folder");
-    } else if (const std::string why = WhyNotMakeable(*output); !why.empty()) {
+    if (fs::exists(*output, why)) {
+      if (!fs::is_directory(*output, why)) {
+        return RefuseFolder("--output", *output, "not a folder", error);
+      }
+    } else if (const std::string whyNot = WhyNotMakeable(*output); !whyNot.empty()) {
       // The run makes it only once the fonts are listed, so that a run that
       // cannot list them writes nothing.
-      return FolderError("--output", *output, "cannot make it: " + why);
+      return RefuseFolder("--output", *output, "cannot make it: " + whyNot, error);
     }
   }
-  return {};
+  return true;
 }
 
 }  // namespace cellfont

@@ -42,9 +42,12 @@ struct EarlyExit {
   std::string err;  // for standard error, one line
 };
 
-// Reads the arguments. Nothing is read or written here, but for the file
+// Reads the arguments: the command line to run, or how the program ends
+// before the run (help and version are no failure, so this is an outcome
+// rather than an error). Nothing is read or written here, but for the file
 // that --chars @FILE names.
-std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* const* argv);
+[[nodiscard]] std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc,
+                                                                    const char* const* argv);
 
 // What the run's defaults depend on, found out by main.
 struct RunEnvironment {
@@ -75,8 +78,8 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
 // Checks the folders given on the command line; a given output folder that
 // does not exist yet must be one the run can make (in a folder it may write
 // in), which the run does once the fonts are listed (RunConfig). Relative
-// paths are taken from the current directory. Returns a one-line error, or ""
-// when they are fit.
-std::string PrepareGivenFolders(const CommandLine& commandLine);
+// paths are taken from the current directory. False, with a one-line error
+// naming the option and the folder, when they are not fit.
+[[nodiscard]] bool PrepareGivenFolders(const CommandLine& commandLine, std::string& error);
 
 }  // namespace cellfont

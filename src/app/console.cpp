@@ -13,7 +13,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr auto kEtaAfter = std::chrono::seconds(2);  // earlier estimates mostly mislead
 
 // Writes the whole text; false when the stream did not take it.
-bool WriteAll(std::FILE* stream, std::string_view text) {
+[[nodiscard]] bool WriteAll(std::FILE* stream, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 
@@ -64,15 +64,18 @@ void Console::ReportLine(const std::string& line) {
 
 void Console::ErrorLine(const std::string& line) {
   EraseProgress();
-  WriteAll(err_, line);
-  WriteAll(err_, "\r\n");
-  std::fflush(err_);
+  WriteError(line + "\r\n");
   RedrawProgress();
 }
 
 void Console::ErrorText(const std::string& text) {
   EraseProgress();
-  WriteAll(err_, text);
+  WriteError(text);
+}
+
+void Console::WriteError(std::string_view text) {
+  // Standard error is where a failure would be told: one of its own cannot be.
+  static_cast<void>(WriteAll(err_, text));
   std::fflush(err_);
 }
 
@@ -93,8 +96,7 @@ void Console::Progress(int done, int total, const std::string& name) {
 void Console::RedrawProgress() {
   if (!progress_ || progressEnded_ || progressText_.empty()) return;
   // Back to the line's start, the text, and the rest of the old line cleared.
-  WriteAll(err_, "\r" + progressText_ + "\x1b[K");
-  std::fflush(err_);
+  WriteError("\r" + progressText_ + "\x1b[K");
   progressShown_ = true;
 }
 
@@ -105,8 +107,7 @@ void Console::EndProgress() {
 
 void Console::EraseProgress() {
   if (!progressShown_) return;
-  WriteAll(err_, "\r\x1b[K");
-  std::fflush(err_);
+  WriteError("\r\x1b[K");
   progressShown_ = false;
 }
 

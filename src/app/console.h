@@ -46,6 +46,8 @@ class Console : public RunEvents {
 
  private:
   void EraseProgress();
+  // Text on standard error, flushed.
+  void WriteError(std::string_view text);
   // Shows the last progress text again after another line took its place.
   void RedrawProgress();
 

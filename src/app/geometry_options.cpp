@@ -1,14 +1,10 @@
 #include "app/geometry_options.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
+#include "text/char_file.h"
 #include "text/char_list.h"
 
 namespace cellfont {
@@ -43,7 +39,7 @@ std::string OptionError(const std::string& option, const std::string& value,
 }
 
 // "WxH", each side 4 to 64.
-bool ReadCell(const std::string& text, Geometry& geometry, std::string& error) {
+[[nodiscard]] bool ReadCell(const std::string& text, Geometry& geometry, std::string& error) {
   const size_t x = text.find_first_of("xX");
   const auto width = WholeNumber(std::string_view(text).substr(0, x), kMinCellSide, kMaxCellSide);
   const auto height = x == std::string::npos ? std::nullopt
@@ -61,7 +57,7 @@ bool ReadCell(const std::string& text, Geometry& geometry, std::string& error) {
 }
 
 // "A-B" or "N", 1 ≤ A ≤ B ≤ 255.
-bool ReadSizes(const std::string& text, Geometry& geometry, std::string& error) {
+[[nodiscard]] bool ReadSizes(const std::string& text, Geometry& geometry, std::string& error) {
   const size_t dash = text.find('-');
   const auto first = WholeNumber(std::string_view(text).substr(0, dash), 1, kMaxSize);
   const auto last = dash == std::string::npos
@@ -78,41 +74,23 @@ bool ReadSizes(const std::string& text, Geometry& geometry, std::string& error) 
   return true;
 }
 
-bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
-    error = std::strerror(EISDIR);
-    return false;
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = std::strerror(errno);
-    return false;
-  }
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (file.bad()) {
-    error = std::strerror(errno);
-    return false;
-  }
-  text = bytes.str();
-  return true;
-}
-
 // "LIST" or "@FILE"; every character gets its cell.
-bool ReadChars(const std::string& text, Geometry& geometry, std::string& error) {
+[[nodiscard]] bool ReadChars(const std::string& text, Geometry& geometry, std::string& error) {
   std::string why;
   std::vector<int> codes;
   if (text.starts_with('@')) {
     std::string content;
-    if (!ReadTextFile(text.substr(1), content, why)) {
+    if (!ReadCharFile(text.substr(1), content, why)) {
       error = OptionError("--chars", text, "cannot read it: " + why);
       return false;
     }
-    codes = CharsOfText(content, why);
-    if (codes.empty() && why.empty()) why = "it holds no character from 32 to 65535";
-  } else {
-    codes = ParseCharList(text, why);
+    if (!CharsOfText(content, codes, why)) {
+      codes.clear();
+    } else if (codes.empty()) {
+      why = "it holds no character from 32 to 65535";
+    }
+  } else if (!ParseCharList(text, codes, why)) {
+    codes.clear();
   }
   if (codes.empty()) {
     error = OptionError("--chars", text, why);
@@ -123,7 +101,7 @@ bool ReadChars(const std::string& text, Geometry& geometry, std::string& error) 
   return true;
 }
 
-bool ReadColumns(const std::string& text, Geometry& geometry, std::string& error) {
+[[nodiscard]] bool ReadColumns(const std::string& text, Geometry& geometry, std::string& error) {
   const auto columns = WholeNumber(text, 1, kMaxColumns);
   if (!columns) {
     error = OptionError("--columns", text, "not " + Range(1, kMaxColumns));
@@ -133,7 +111,7 @@ bool ReadColumns(const std::string& text, Geometry& geometry, std::string& error
   return true;
 }
 
-bool ReadMaxFringe(const std::string& text, Geometry& geometry, std::string& error) {
+[[nodiscard]] bool ReadMaxFringe(const std::string& text, Geometry& geometry, std::string& error) {
   const auto limit = WholeNumber(text, 1, std::numeric_limits<int>::max());
   if (!limit) {
     error = OptionError("--max-fringe", text, "not a whole number of at least 1");
@@ -167,7 +145,7 @@ bool IsDefaultCellAndChars(const Geometry& geometry) {
          geometry.codes == standard.codes;
 }
 
-bool FitsAtlasLimit(const Geometry& geometry, std::string& error) {
+[[nodiscard]] bool FitsAtlasLimit(const Geometry& geometry, std::string& error) {
   if (geometry.atlasWidth() <= kMaxAtlasSide && geometry.atlasHeight() <= kMaxAtlasSide) {
     return true;
   }
@@ -180,22 +158,22 @@ bool FitsAtlasLimit(const Geometry& geometry, std::string& error) {
 
 }  // namespace
 
-std::variant<Geometry, std::string> GeometryFromOptions(const GeometryOptions& options) {
+bool GeometryFromOptions(const GeometryOptions& options, Geometry& made, std::string& error) {
   Geometry geometry = Geometry::Default();
-  std::string error;
   const bool read = (!options.cell || ReadCell(*options.cell, geometry, error)) &&
                     (!options.chars || ReadChars(*options.chars, geometry, error)) &&
                     (!options.columns || ReadColumns(*options.columns, geometry, error)) &&
                     (!options.sizes || ReadSizes(*options.sizes, geometry, error)) &&
                     (!options.maxFringe || ReadMaxFringe(*options.maxFringe, geometry, error));
-  if (!read) return error;
+  if (!read) return false;
   // For the default cell's height the rule gives the default sizes.
   if (!options.sizes && options.cell) geometry.sizes = SizesForCellHeight(geometry.cellHeight);
   if (!options.maxFringe && !IsDefaultCellAndChars(geometry)) {
     geometry.maxFringe = ScaledMaxFringe(geometry);
   }
-  if (!FitsAtlasLimit(geometry, error)) return error;
-  return geometry;
+  if (!FitsAtlasLimit(geometry, error)) return false;
+  made = std::move(geometry);
+  return true;
 }
 
 }  // namespace cellfont

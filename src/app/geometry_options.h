@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "batch/geometry.h"
 
@@ -23,8 +22,9 @@ constexpr int kMaxAtlasSide = 4096;
 // The geometry the options ask for, the default for what they leave out: the
 // sizes from ⌊3H/4⌋ to ⌊9H/8⌋ for a cell of height H other than 16 × 16, and
 // the fringe limit as the same share of the measured pixels as 500 is of the
-// default's. A one-line error naming the option when a value is out of range,
-// malformed or unreadable, or the atlas would be too large.
-std::variant<Geometry, std::string> GeometryFromOptions(const GeometryOptions& options);
+// default's. False, with a one-line error naming the option, when a value is
+// out of range, malformed or unreadable, or the atlas would be too large.
+[[nodiscard]] bool GeometryFromOptions(const GeometryOptions& options, Geometry& geometry,
+                                       std::string& error);
 
 }  // namespace cellfont

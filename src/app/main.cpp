@@ -106,11 +106,11 @@ int main(int argc, char** argv) {
     return early->status;
   }
   CommandLine commandLine = std::get<CommandLine>(parsed);
-  if (const std::string error = PrepareGivenFolders(commandLine); !error.empty()) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  std::string error;
+  if (!PrepareGivenFolders(commandLine, error)) {
+    std::fprintf(stderr, "%s\n", Message(error).c_str());
     return kUsageError;
   }
-  std::string error;
   std::filesystem::path programFolder;
   const bool found = commandLine.inProgramFolder ? EnterProgramFolder(programFolder, error)
                                                  : FindProgramFolder(programFolder, error);

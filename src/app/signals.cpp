@@ -9,14 +9,17 @@ namespace {
 
 constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP};
 
-// A signal handler can reach the run only through a variable of its own.
+// A signal handler can reach the run only through variables of its own:
+// the request, and which stop signals were handed to it (set before any is).
 StopRequest* stopOnSignal = nullptr;
+std::array<bool, kStopSignals.size()> handled{};
 
 void OnStopSignal(int number) {
   // The actions are back to their defaults (SA_RESETHAND) for every stop
-  // signal, so a second one ends the process at once.
-  for (const int other : kStopSignals) {
-    if (other != number) signal(other, SIG_DFL);
+  // signal this program handles, so a second one ends the process at once;
+  // one ignored from the start stays ignored.
+  for (size_t i = 0; i < kStopSignals.size(); ++i) {
+    if (handled[i] && kStopSignals[i] != number) signal(kStopSignals[i], SIG_DFL);
   }
   if (stopOnSignal != nullptr) stopOnSignal->Signal(number);
 }
@@ -31,11 +34,15 @@ void StopOnSignals(StopRequest& stop) {
   action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
   for (const int number : kStopSignals) sigaddset(&action.sa_mask, number);
-  for (const int number : kStopSignals) {
+  for (size_t i = 0; i < kStopSignals.size(); ++i) {
     // A signal ignored from the start (nohup, a background job) stays ignored.
     struct sigaction previous {};
-    if (sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-    sigaction(number, &action, nullptr);
+    const bool ignored =
+        sigaction(kStopSignals[i], nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN;
+    handled[i] = !ignored;
+  }
+  for (size_t i = 0; i < kStopSignals.size(); ++i) {
+    if (handled[i]) sigaction(kStopSignals[i], &action, nullptr);
   }
 }
 

@@ -17,6 +17,9 @@ namespace {
 // At 72 dots per inch a point is a pixel, so the point size is the pixel size.
 constexpr int kResolution = 72;
 constexpr int kDefaultCharProbe = '?';
+// The longest FONT name (an XLFD) that FreeType opens; with it, every line of
+// the font stays within what Debian's converters read.
+constexpr size_t kMaxXlfdLength = 254;
 
 bool FitsXlfdField(char32_t codePoint) {
   constexpr std::string_view kReserved = "-?*,\"";
@@ -98,11 +101,17 @@ std::string CellBox(const Geometry& geometry, int descent) {
          std::to_string(-descent);
 }
 
-std::string Xlfd(const std::string& family, const Geometry& geometry, int pixelSize, char spacing) {
-  return "-misc-" + family + "-Medium-R-Normal-" + geometry.CellText() + "-" +
-         std::to_string(pixelSize) + "-" + std::to_string(10 * pixelSize) + "-" +
-         std::to_string(kResolution) + "-" + std::to_string(kResolution) + "-" + spacing + "-" +
-         std::to_string(AverageWidth(geometry)) + "-ISO10646-1";
+// The XLFD's fields before the family and after it.
+struct XlfdFrame {
+  std::string before;
+  std::string after;
+};
+
+XlfdFrame Xlfd(const Geometry& geometry, int pixelSize, char spacing) {
+  return {"-misc-", "-Medium-R-Normal-" + geometry.CellText() + "-" + std::to_string(pixelSize) +
+                        "-" + std::to_string(10 * pixelSize) + "-" + std::to_string(kResolution) +
+                        "-" + std::to_string(kResolution) + "-" + spacing + "-" +
+                        std::to_string(AverageWidth(geometry)) + "-ISO10646-1"};
 }
 
 std::string BitmapRow(const FontResult& result, const Geometry& geometry, int index, int y) {
@@ -112,7 +121,7 @@ std::string BitmapRow(const FontResult& result, const Geometry& geometry, int in
     unsigned bits = 0;
     for (int bit = 0; bit < 8; ++bit) {
       const int x = 8 * byte + bit;
-      if (x < geometry.cellWidth && IsInk(result, geometry, index, x, y)) bits |= 0x80u >> bit;
+      if (x < geometry.cellWidth && IsAtlasInk(result, geometry, index, x, y)) bits |= 0x80u >> bit;
     }
     row += Hex(bits, 2);
   }
@@ -181,13 +190,17 @@ std::string XlfdField(std::string_view name) {
 std::string BdfText(const FontResult& result, const Geometry& geometry) {
   const std::vector<int> advances = Advances(result, geometry);
   const int ascent = Baseline(result, geometry);
-  const FontFacts facts{.family = FamilyField(result),
-                        .spacing = AllEqual(advances) ? 'C' : 'P',
-                        .ascent = ascent,
-                        .descent = geometry.cellHeight - ascent};
+  FontFacts facts{.family = FamilyField(result),
+                  .spacing = AllEqual(advances) ? 'C' : 'P',
+                  .ascent = ascent,
+                  .descent = geometry.cellHeight - ascent};
+  const XlfdFrame xlfd = Xlfd(geometry, result.bestSize, facts.spacing);
+  // A family too long for the name is cut (it is ASCII: XlfdField), the same in FAMILY_NAME.
+  facts.family.resize(
+      std::min(facts.family.size(), kMaxXlfdLength - xlfd.before.size() - xlfd.after.size()));
   FontLines font{result, geometry, {}};
   font.Line("STARTFONT 2.1");
-  font.Line("FONT " + Xlfd(facts.family, geometry, result.bestSize, facts.spacing));
+  font.Line("FONT " + xlfd.before + facts.family + xlfd.after);
   font.Line("SIZE " + std::to_string(result.bestSize) + " " + std::to_string(kResolution) + " " +
             std::to_string(kResolution));
   font.Line("FONTBOUNDINGBOX " + CellBox(geometry, facts.descent));

@@ -30,8 +30,8 @@ std::optional<BmFontForm> BmFontFormNamed(std::string_view name);
 // rules of every bitmap font we write (cell_metrics.h).
 //
 // The face is the font's file name without ".ttf"; the atlas is named by its
-// exact bytes. Returns nothing, with the reason in `error`, when the form
-// cannot carry the name so that readers get it back:
+// exact bytes. False, with the reason in `error`, when the form cannot carry
+// the name so that readers get it back:
 //  - text has no escapes. A name is quoted; one holding '"' is written
 //    unquoted, which engines read up to the next space. A line break, or a
 //    '"' together with a space or at the start, cannot be written.
@@ -39,13 +39,9 @@ std::optional<BmFontForm> BmFontFormNamed(std::string_view name);
 //    characters other than tab, line feed and carriage return.
 //  - binary ends each name with a zero byte, which no file name holds: it
 //    carries every name.
-std::optional<std::string> BmFontDescriptor(BmFontForm form, const FontResult& result,
-                                            const Geometry& geometry, std::string_view pngFileName,
-                                            std::string& error);
-
-// The text form (LF line ends).
-std::optional<std::string> BmFontText(const FontResult& result, const Geometry& geometry,
-                                      std::string_view pngFileName, std::string& error);
+[[nodiscard]] bool BmFontDescriptor(BmFontForm form, const FontResult& result,
+                                    const Geometry& geometry, std::string_view pngFileName,
+                                    std::string& descriptor, std::string& error);
 
 // Writes "<stem>.fnt" in `form` beside every atlas that was written.
 class BmFontSink : public ResultSink {

@@ -1,18 +1,23 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "export/bmfont_content.h"
 
 namespace cellfont {
 
-// The three forms of a BMFont descriptor, each written from the same content.
-// The text and XML forms return nothing, with the reason in `error`, for an
-// atlas name they cannot carry (see BmFontDescriptor in bmfont.h).
+// The three forms of a BMFont descriptor, each written from the same content,
+// each in a file of its own. The text and XML forms are false, with the reason
+// in `error`, for an atlas name they cannot carry (see BmFontDescriptor in
+// bmfont.h).
 
-std::optional<std::string> BmFontTextForm(const BmFontContent& content, std::string& error);
-std::optional<std::string> BmFontXmlForm(const BmFontContent& content, std::string& error);
+// Text lines, LF line ends (bmfont_text.cpp).
+[[nodiscard]] bool BmFontTextForm(const BmFontContent& content, std::string& text,
+                                  std::string& error);
+// XML (bmfont_xml.cpp).
+[[nodiscard]] bool BmFontXmlForm(const BmFontContent& content, std::string& xml,
+                                 std::string& error);
+// The binary file of version 3 (bmfont_binary.cpp).
 std::string BmFontBinaryForm(const BmFontContent& content);
 
 }  // namespace cellfont

@@ -1,5 +1,7 @@
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "export/bmfont_forms.h"
 #include "text/utf8.h"
@@ -15,14 +17,16 @@ bool XmlHolds(char32_t codePoint) {
 // The text as a double-quoted attribute value that a reader gives back byte
 // for byte: markup characters as entities, and tab, line feed and carriage
 // return as character references, which attribute-value normalisation keeps.
-std::optional<std::string> AttributeValue(std::string_view text, std::string& error) {
-  std::string value = "\"";
+[[nodiscard]] bool AttributeValue(std::string_view text, std::string& quoted, std::string& error) {
+  // Made here and moved out whole: GCC 12 at -O3 flags a short literal
+  // assigned to `quoted` with a false -Wrestrict.
+  std::string value(1, '"');
   while (!text.empty()) {
     const std::optional<Utf8Char> next = DecodeUtf8(text);
     if (!next || !XmlHolds(next->codePoint)) {
       error = next ? "the atlas name holds a control character, which no XML descriptor can hold"
                    : "the atlas name is not UTF-8 text, which no XML descriptor can hold";
-      return std::nullopt;
+      return false;
     }
     switch (next->codePoint) {
       case '&':
@@ -51,7 +55,9 @@ std::optional<std::string> AttributeValue(std::string_view text, std::string& er
     }
     text.remove_prefix(next->length);
   }
-  return value + "\"";
+  value += '"';
+  quoted = std::move(value);
+  return true;
 }
 
 std::string Attribute(const std::string& name, int value) {
@@ -78,14 +84,15 @@ std::string CharElement(const BmFontChar& c) {
 
 }  // namespace
 
-std::optional<std::string> BmFontXmlForm(const BmFontContent& content, std::string& error) {
-  const std::optional<std::string> pageFile = AttributeValue(content.pageFile, error);
-  if (!pageFile) return std::nullopt;
-  std::string unused;
+bool BmFontXmlForm(const BmFontContent& content, std::string& xml, std::string& error) {
+  std::string pageFile;
+  if (!AttributeValue(content.pageFile, pageFile, error)) return false;
   // The face is UTF-8 without control characters (BmFontFace): it always fits.
-  const std::string face = AttributeValue(content.face, unused).value_or("\"\"");
+  std::string face;
+  std::string unused;
+  if (!AttributeValue(content.face, face, unused)) face = "\"\"";
 
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<font>\n";
+  xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<font>\n";
   xml += "  <info face=" + face + Attribute("size", content.size) +
          Attribute("bold", content.bold) + Attribute("italic", content.italic) + " charset=\"\"" +
          Attribute("unicode", content.unicode) + Attribute("stretchH", content.stretchH) +
@@ -95,11 +102,11 @@ std::optional<std::string> BmFontXmlForm(const BmFontContent& content, std::stri
          Attribute("base", content.base) + Attribute("scaleW", content.scaleW) +
          Attribute("scaleH", content.scaleH) + Attribute("pages", 1) +
          Attribute("packed", content.packed) + "/>\n";
-  xml += "  <pages>\n    <page id=\"0\" file=" + *pageFile + "/>\n  </pages>\n";
+  xml += "  <pages>\n    <page id=\"0\" file=" + pageFile + "/>\n  </pages>\n";
   xml += "  <chars" + Attribute("count", static_cast<int>(content.chars.size())) + ">\n";
   for (const BmFontChar& c : content.chars) xml += CharElement(c);
   xml += "  </chars>\n</font>\n";
-  return xml;
+  return true;
 }
 
 }  // namespace cellfont

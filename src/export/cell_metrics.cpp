@@ -10,7 +10,7 @@ constexpr int kBaselineProbe = 'H';
 int RowUnderInk(const FontResult& result, const Geometry& geometry, int index) {
   for (int y = geometry.cellHeight - 1; y >= 0; --y) {
     for (int x = 0; x < geometry.cellWidth; ++x) {
-      if (IsInk(result, geometry, index, x, y)) return y + 1;
+      if (IsAtlasInk(result, geometry, index, x, y)) return y + 1;
     }
   }
   return 0;
@@ -18,7 +18,7 @@ int RowUnderInk(const FontResult& result, const Geometry& geometry, int index) {
 
 }  // namespace
 
-bool IsInk(const FontResult& result, const Geometry& geometry, int index, int x, int y) {
+bool IsAtlasInk(const FontResult& result, const Geometry& geometry, int index, int x, int y) {
   if (result.atlas == nullptr || index < 0 || index >= geometry.cellCount) return false;
   const CellCorner cell = geometry.CellInAtlas(index);
   return result.atlas->ReadPixel(cell.x + x, cell.y + y) != 0;

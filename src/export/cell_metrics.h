@@ -11,7 +11,7 @@ namespace cellfont {
 
 // Whether pixel (x, y) of the cell of the character at `index` of
 // geometry.codes is ink: white in the atlas.
-bool IsInk(const FontResult& result, const Geometry& geometry, int index, int x, int y);
+bool IsAtlasInk(const FontResult& result, const Geometry& geometry, int index, int x, int y);
 
 // The pen advance after the character at `index`: its width plus one pixel
 // of spacing (the space's width comes from the font's reach; a character

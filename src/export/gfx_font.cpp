@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "batch/atomic_file.h"
+#include "batch/result_files.h"
 #include "batch/result_names.h"
 #include "export/cell_metrics.h"
 #include "text/names.h"
@@ -41,7 +42,7 @@ InkBox InkBoxOf(const FontResult& result, const Geometry& geometry, int index) {
   InkBox box{.left = geometry.cellWidth, .top = geometry.cellHeight};
   for (int y = 0; y < geometry.cellHeight; ++y) {
     for (int x = 0; x < geometry.cellWidth; ++x) {
-      if (!IsInk(result, geometry, index, x, y)) continue;
+      if (!IsAtlasInk(result, geometry, index, x, y)) continue;
       box.left = std::min(box.left, x);
       box.right = std::max(box.right, x);
       box.top = std::min(box.top, y);
@@ -58,7 +59,7 @@ void AppendBits(const FontResult& result, const Geometry& geometry, int index, c
   for (int y = box.top; y <= box.bottom; ++y) {
     for (int x = box.left; x <= box.right; ++x, ++bit) {
       if (bit % 8 == 0) bitmap.push_back(0);
-      if (IsInk(result, geometry, index, x, y)) bitmap.back() |= 0x80u >> (bit % 8);
+      if (IsAtlasInk(result, geometry, index, x, y)) bitmap.back() |= 0x80u >> (bit % 8);
     }
   }
 }
@@ -256,11 +257,11 @@ bool GfxFontSink::Take(const FontResult& result, const WrittenResult& written) {
   std::string header, error;
   if (!GfxFontHeader(result, geometry_, name, header, error)) {
     error = CannotWrite(path, error);
-  } else if (WriteWholeFile(path, header, error)) {
+  } else if (WriteBesideAtlas(written, ".h", header, error)) {
     namesInFolder_[written.folder].insert(name);
     return true;
   }
-  events_.ErrorLine(Message(PrintableName(error)));
+  ReportWriteFailure(events_, error);
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include "batch/atomic_file.h"
 #include "batch/result_files.h"
 #include "batch/verdict.h"
+#include "preview_page_assets.h"
 #include "text/html_escape.h"
 
 namespace cellfont {
@@ -19,204 +20,19 @@ constexpr int kAtlasZoom = 1;
 constexpr const char* kPageFile = "index.html";
 constexpr std::string_view kDefaultSample = "Sphinx of black quartz, judge my vow! 0123456789";
 
-constexpr std::string_view kHead = R"(<!DOCTYPE html>
+// The page up to its style, and what follows the style up to the body.
+constexpr std::string_view kHeadToStyle = R"(<!DOCTYPE html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>cellfont preview</title>
 <style>
-  :root { color-scheme: dark; }
-  body { margin: 0; background: #1e2227; color: #d8dee6; font: 14px/1.4 sans-serif; }
-  header { position: sticky; top: 0; z-index: 1; padding: 8px 16px; background: #2b3139;
-           border-bottom: 1px solid #3c444e; }
-  h1 { margin: 0; font-size: 18px; display: inline; }
-  header p { display: inline; margin: 0 0 0 12px; color: #9aa5b1; }
-  .controls { display: flex; flex-wrap: wrap; gap: 6px 16px; align-items: center; margin-top: 6px; }
-  label { display: flex; gap: 6px; align-items: center; }
-  .controls b { color: #eef2f6; }
-  #sample { width: 420px; max-width: 60vw; padding: 4px 8px; font: 15px monospace;
-            background: #14171b; color: #eef2f6; border: 1px solid #55606d; border-radius: 4px; }
-  select { background: #14171b; color: #eef2f6; border: 1px solid #55606d; border-radius: 4px; }
-  #shown { color: #9aa5b1; }
-  main { display: flex; flex-direction: column; gap: 8px; padding: 8px 16px; }
-  main:not(.show-built-in) .card.built-in, main:not(.show-no-ascii) .card.no-ascii { display: none; }
-  .card { display: flex; gap: 12px; padding: 8px; background: #262b31;
-          border: 1px solid #3c444e; border-radius: 6px; }
-  .atlas { display: block; flex: none; image-rendering: pixelated; background-color: #000;
-           background-image: linear-gradient(#1c2430 1px, transparent 1px),
-                             linear-gradient(90deg, #1c2430 1px, transparent 1px);
-           }
-  .about { flex: 1 1 0; min-width: 0; }
-  .about h2 { margin: 0; font-size: 15px; overflow-wrap: anywhere; }
-  .figures, .coverage { margin: 2px 0 0; color: #9aa5b1; }
-  .figures b, .coverage b { color: #eef2f6; }
-  .built-in .coverage, .no-ascii .coverage { color: #e8b86b; }
-  .files { margin: 4px 0 0; font-size: 12px; }
-  .files a { color: #8ab4f8; overflow-wrap: anywhere; }
-  .sample { margin-top: 6px; overflow: hidden; }
-  .sample-line { display: block; image-rendering: pixelated; }
-  .no-results { padding: 8px 16px 24px; }
-  .no-results h2 { font-size: 16px; }
-  .no-results li { margin: 2px 0; overflow-wrap: anywhere; }
-  .no-results .verdict { color: #9aa5b1; }
-</style>
+)";
+constexpr std::string_view kStyleToBody = R"(</style>
 </head>
 <body>
 )";
-
-// Sets the sample of every shown card from the atlas cells at the advances of
-// the width table, wrapped at spaces to the card's width; sorts the cards and
-// shows or hides those the filters name; and notes where each card, sample
-// and atlas lies on the page (data-box: left,top,width,height in CSS pixels)
-// for tools and tests. The page writes the geometry's figures in front of it
-// (GeometryScript).
-constexpr std::string_view kScript = R"js(
-(() => {
-  const PEN = 2, SPACING = 1, LINE_GAP = 2, SPACE = 32;
-  const CELL_W = geometry.cellWidth, CELL_H = geometry.cellHeight, COLUMNS = geometry.columns;
-  const cellIndex = new Map(geometry.cellCodes.map((code, index) => [code, index]));
-  const fonts = JSON.parse(document.getElementById("fonts").textContent);
-  const main = document.querySelector("main");
-  const ZOOM = Number(main.dataset.zoom);
-  const input = document.getElementById("sample");
-  const sortBy = document.getElementById("sort");
-  const filters = Array.from(document.querySelectorAll("input.filter"));
-  const shown = document.getElementById("shown");
-  const cards = Array.from(document.querySelectorAll(".card"));
-
-  const advance = (font, code) => font.widths[cellIndex.get(code)] + SPACING;
-  const cellCodes = (text) => Array.from(text, (ch) => ch.codePointAt(0))
-                                   .filter((code) => cellIndex.has(code));
-  const lineWidth = (font, line) => line.reduce((width, code) => width + advance(font, code),
-                                                2 * PEN);
-  const isShown = (card) => getComputedStyle(card).display !== "none";
-
-  // Splits the codes into lines at most `room` pixels wide, pens included: at
-  // the last space where there is one (that space is not drawn), else within
-  // the word. A line never stays empty for want of room.
-  function wrapLines(font, codes, room) {
-    const lines = [];
-    let line = [];
-    for (const code of codes) {
-      while (line.length > 0 && lineWidth(font, line) + advance(font, code) > room) {
-        if (code === SPACE) {
-          lines.push(line);
-          line = [];
-          break;
-        }
-        const space = line.lastIndexOf(SPACE);
-        lines.push(space >= 0 ? line.slice(0, space) : line);
-        line = space >= 0 ? line.slice(space + 1) : [];
-      }
-      if (code !== SPACE || line.length > 0 || lines.length === 0) line.push(code);
-    }
-    lines.push(line);
-    return lines;
-  }
-
-  function drawSample(card) {
-    if (!isShown(card)) return;
-    const font = fonts[Number(card.dataset.font)];
-    const atlas = card.querySelector("img.atlas");
-    const canvas = card.querySelector("canvas.sample-line");
-    const room = Math.floor(canvas.parentElement.clientWidth / ZOOM);
-    const lines = wrapLines(font, cellCodes(input.value), room);
-    canvas.width = Math.max(...lines.map((line) => lineWidth(font, line)));
-    canvas.height = 2 * PEN + lines.length * (CELL_H + LINE_GAP) - LINE_GAP;
-    canvas.style.width = canvas.width * ZOOM + "px";
-    canvas.style.height = canvas.height * ZOOM + "px";
-    canvas.title = font.file;
-    const context = canvas.getContext("2d");
-    context.imageSmoothingEnabled = false;
-    context.fillStyle = "#000";
-    context.fillRect(0, 0, canvas.width, canvas.height);
-    if (!atlas.complete || atlas.naturalWidth === 0) return;
-    lines.forEach((line, row) => {
-      let pen = PEN;
-      for (const code of line) {
-        const cell = cellIndex.get(code);
-        context.drawImage(atlas, CELL_W * (cell % COLUMNS), CELL_H * Math.floor(cell / COLUMNS),
-                          CELL_W, CELL_H, pen, PEN + row * (CELL_H + LINE_GAP), CELL_W, CELL_H);
-        pen += advance(font, code);
-      }
-    });
-  }
-
-  function noteBoxes() {
-    for (const element of document.querySelectorAll(".card, canvas.sample-line, img.atlas")) {
-      const box = element.getBoundingClientRect();
-      element.dataset.box = [box.left + window.scrollX, box.top + window.scrollY,
-                             box.width, box.height].map(Math.round).join(",");
-    }
-  }
-
-  // Sort orders; ties keep the listing order.
-  const nameOf = (font) => font.file.slice(font.file.lastIndexOf("/") + 1);
-  const ORDERS = {
-    best: (a, b) => Number(b.full) - Number(a.full) || a.fringe - b.fringe,
-    listing: () => 0,
-    name: (a, b) => nameOf(a).localeCompare(nameOf(b), "en", {numeric: true}) ||
-                    a.file.localeCompare(b.file, "en", {numeric: true}),
-    fringe: (a, b) => a.fringe - b.fringe,
-    coverage: (a, b) => b.maps - a.maps || a.fringe - b.fringe,
-  };
-
-  function sortCards() {
-    const order = ORDERS[sortBy.value] || ORDERS.best;
-    const index = (card) => Number(card.dataset.font);
-    cards.slice()
-        .sort((x, y) => order(fonts[index(x)], fonts[index(y)]) || index(x) - index(y))
-        .forEach((card) => main.appendChild(card));
-  }
-
-  function applyFilters() {
-    for (const box of filters) main.classList.toggle(box.id, box.checked);
-    shown.textContent = `${cards.filter(isShown).length} of ${cards.length} shown`;
-  }
-
-  function drawAll() {
-    cards.forEach(drawSample);
-    noteBoxes();
-  }
-
-  // The atlas's grid lines fall between its cells.
-  for (const atlas of document.querySelectorAll("img.atlas")) {
-    const atlasZoom = atlas.width / (COLUMNS * CELL_W);
-    atlas.style.backgroundSize = `${CELL_W * atlasZoom}px ${CELL_H * atlasZoom}px`;
-  }
-  input.addEventListener("input", drawAll);
-  sortBy.addEventListener("change", () => {
-    sortCards();
-    noteBoxes();
-  });
-  for (const box of filters) {
-    box.addEventListener("change", () => {
-      applyFilters();
-      drawAll();
-    });
-  }
-  window.addEventListener("resize", drawAll);
-  for (const card of cards) {
-    card.querySelector("img.atlas").addEventListener("load", () => {
-      drawSample(card);
-      noteBoxes();
-    });
-  }
-  // A browser may bring back the controls' state on reload: the page follows it.
-  applyFilters();
-  sortCards();
-  // index.html#sample=... opens the page with that sample text, as if typed.
-  const preset = new URLSearchParams(location.hash.slice(1)).get("sample");
-  if (preset !== null) {
-    input.value = preset;
-    input.dispatchEvent(new Event("input"));
-  } else {
-    drawAll();
-  }
-})();
-</script>
-)js";
 
 std::string Figure(std::string_view name, const std::string& value) {
   return std::string(name) + " <b>" + HtmlEscaped(value) + "</b>";
@@ -410,7 +226,9 @@ std::string PreviewPage(std::span<const PreviewEntry> entries, const Geometry& g
   }
   fontsJson += "]";
 
-  std::string page(kHead);
+  std::string page(kHeadToStyle);
+  page += kPreviewPageStyle;
+  page += kStyleToBody;
   page += "<header>\n<h1>cellfont preview</h1>\n<p>" + Summary(withResults, without) + "</p>\n";
   page += Controls(entries) + "</header>\n";
   page += "<main data-zoom=\"" + std::to_string(kZoom) + "\">\n" + cards + "</main>\n";
@@ -419,8 +237,16 @@ std::string PreviewPage(std::span<const PreviewEntry> entries, const Geometry& g
             "</ul>\n</section>\n";
   }
   page += "<script type=\"application/json\" id=\"fonts\">" + fontsJson + "</script>\n";
+  // The script (preview_page.js) sets the sample of every shown card from the
+  // atlas cells at the advances of the width table, wrapped at spaces to the
+  // card's width; sorts the cards and shows or hides those the filters name;
+  // and notes where each card, sample and atlas lies on the page (data-box:
+  // left,top,width,height in CSS pixels) for tools and tests. The geometry's
+  // figures come in front of it.
   page += GeometryScript(geometry);
-  page += kScript;
+  page += '\n';
+  page += kPreviewPageScript;
+  page += "</script>\n";
   page += "</body>\n</html>\n";
   return page;
 }

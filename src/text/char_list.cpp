@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <new>
 #include <optional>
 #include <set>
 #include <utility>
@@ -13,7 +14,7 @@ namespace cellfont {
 namespace {
 
 // One code: decimal digits, or "U+" (either case) and hex digits.
-std::optional<int> ParseCode(std::string_view text, std::string& error) {
+[[nodiscard]] bool ParseCode(std::string_view text, int& code, std::string& error) {
   int base = 10;
   std::string_view digits = text;
   if (digits.size() > 2 && (digits[0] == 'U' || digits[0] == 'u') && digits[1] == '+') {
@@ -31,71 +32,77 @@ std::optional<int> ParseCode(std::string_view text, std::string& error) {
     message += text;
     message += "' is not a code (a decimal number or U+ and hex digits)";
     error = std::move(message);
-    return std::nullopt;
+    return false;
   }
   if (failure == std::errc::result_out_of_range || value < kFirstListCode ||
       value > kLastListCode) {
     error = "code " + std::string(text) + " is out of range (" + std::to_string(kFirstListCode) +
             " to " + std::to_string(kLastListCode) + ")";
-    return std::nullopt;
+    return false;
   }
-  return static_cast<int>(value);
+  code = static_cast<int>(value);
+  return true;
 }
 
 // Adds one item of the list, a code or a range "A-B", to `codes`.
-bool AddItem(std::string_view item, std::set<int>& codes, std::string& error) {
+[[nodiscard]] bool AddItem(std::string_view item, std::set<int>& codes, std::string& error) {
   const size_t dash = item.find('-');
-  const std::optional<int> first = ParseCode(item.substr(0, dash), error);
-  if (!first) return false;
+  int first = 0;
+  if (!ParseCode(item.substr(0, dash), first, error)) return false;
   if (dash == std::string_view::npos) {
-    codes.insert(*first);
+    codes.insert(first);
     return true;
   }
-  const std::optional<int> last = ParseCode(item.substr(dash + 1), error);
-  if (!last) return false;
-  if (*last < *first) {
+  int last = 0;
+  if (!ParseCode(item.substr(dash + 1), last, error)) return false;
+  if (last < first) {
     error = "range " + std::string(item) + " runs backwards";
     return false;
   }
-  for (int code = *first; code <= *last; ++code) codes.insert(code);
+  for (int code = first; code <= last; ++code) codes.insert(code);
   return true;
 }
 
 }  // namespace
 
-std::vector<int> ParseCharList(std::string_view list, std::string& error) {
-  std::set<int> codes;
+bool ParseCharList(std::string_view list, std::vector<int>& codes, std::string& error) {
+  std::set<int> distinct;
   while (true) {
     const size_t comma = list.find(',');
     const std::string_view item = list.substr(0, comma);
     if (item.empty()) {
       error = "an empty item in the list";
-      return {};
+      return false;
     }
-    if (!AddItem(item, codes, error)) return {};
+    if (!AddItem(item, distinct, error)) return false;
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }
-  return {codes.begin(), codes.end()};
+  codes.assign(distinct.begin(), distinct.end());
+  return true;
 }
 
-std::vector<int> CharsOfText(std::string_view text, std::string& error) {
-  std::set<int> codes;
+bool CharsOfText(std::string_view text, std::vector<int>& codes, std::string& error) try {
+  std::set<int> distinct;
   while (!text.empty()) {
     const std::optional<Utf8Char> decoded = DecodeUtf8(text);
     if (!decoded) {
       error = "not UTF-8 text";
-      return {};
+      return false;
     }
     const char32_t code = decoded->codePoint;
     const bool lineBreak = code == 0x2028 || code == 0x2029;
     if (!IsControlCharacter(code) && !lineBreak && code >= static_cast<char32_t>(kFirstListCode) &&
         code <= static_cast<char32_t>(kLastListCode)) {
-      codes.insert(static_cast<int>(code));
+      distinct.insert(static_cast<int>(code));
     }
     text.remove_prefix(decoded->length);
   }
-  return {codes.begin(), codes.end()};
+  codes.assign(distinct.begin(), distinct.end());
+  return true;
+} catch (const std::bad_alloc&) {
+  error = "not enough memory to take its characters";
+  return false;
 }
 
 std::string CodeName(int code) {

@@ -17,12 +17,16 @@ bool MatchesAnyFilePattern(std::string_view name, const std::vector<std::string>
                      [&](const std::string& pattern) { return MatchesFilePattern(name, pattern); });
 }
 
-std::string FilePatternProblem(std::string_view pattern) {
-  if (pattern.empty()) return "an empty pattern takes no file";
-  if (pattern.find('/') != std::string_view::npos) {
-    return "a pattern is matched against file names, which hold no slash";
+bool CheckFilePattern(std::string_view pattern, std::string& error) {
+  if (pattern.empty()) {
+    error = "an empty pattern takes no file";
+    return false;
   }
-  return {};
+  if (pattern.find('/') != std::string_view::npos) {
+    error = "a pattern is matched against file names, which hold no slash";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace cellfont

@@ -17,8 +17,8 @@ bool MatchesFilePattern(std::string_view name, const std::string& pattern);
 // Whether it matches any of the patterns.
 bool MatchesAnyFilePattern(std::string_view name, const std::vector<std::string>& patterns);
 
-// Why a pattern cannot take file names: it is empty or holds a slash (it is
-// matched against names, not paths). Empty when it can.
-std::string FilePatternProblem(std::string_view pattern);
+// Whether a pattern can take file names: false, with the reason in `error`,
+// when it is empty or holds a slash (it is matched against names, not paths).
+[[nodiscard]] bool CheckFilePattern(std::string_view pattern, std::string& error);
 
 }  // namespace cellfont

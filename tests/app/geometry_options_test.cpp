@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "support/test_support.h"
+#include "text/char_file.h"
 
 namespace cellfont {
 namespace {
@@ -16,9 +19,10 @@ std::vector<int> Sizes(int first, int last) {
 }
 
 Geometry Made(const GeometryOptions& options) {
-  auto made = GeometryFromOptions(options);
-  if (const auto* error = std::get_if<std::string>(&made)) ADD_FAILURE() << *error;
-  return std::get<Geometry>(made);
+  Geometry geometry;
+  std::string error;
+  EXPECT_TRUE(GeometryFromOptions(options, geometry, error)) << error;
+  return geometry;
 }
 
 TEST(GeometryFromOptions, NoOptionsGiveTheDefault) {
@@ -90,6 +94,62 @@ TEST(GeometryFromOptions, CharsPlaceEveryCharacterInTheAtlas) {
   EXPECT_EQ(geometry.CellOnCanvas(33).y, 64 + 16);
   EXPECT_GE(geometry.canvasHeight(), geometry.atlasTop() + geometry.atlasHeight());
   EXPECT_EQ(geometry.canvasWidth(), 512);
+}
+
+// A value out of range, malformed or unreadable, or an atlas too large: one
+// line naming the option and the value, and why.
+TEST(GeometryFromOptions, RefusesBadValuesNamingTheOption) {
+  testing::TempDir dir;
+  const std::string folder = dir.path().string();
+  const std::string empty = (dir.path() / "empty.txt").string();
+  const std::string large = (dir.path() / "large.txt").string();
+  std::ofstream(empty) << "\r\n";
+  std::ofstream(large) << std::string(kMaxCharFileBytes + 1, 'A');
+  const std::string cell = "not a width and a height like 8x16, each a whole number from 4 to 64";
+  const std::string sizes =
+      "not a pixel size N or a range A-B with A <= B, each a whole number from 1 to 255";
+  const std::string atlas =
+      " pixels, larger than 4096 on a side; use fewer --chars, a smaller --cell, or --columns to "
+      "reshape it";
+  struct Case {
+    GeometryOptions options;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{.cell = "3x8"}, "--cell 3x8: " + cell},
+      {{.cell = "65x8"}, "--cell 65x8: " + cell},
+      {{.cell = "8"}, "--cell 8: " + cell},
+      {{.cell = "8x"}, "--cell 8x: " + cell},
+      {{.cell = "8x16 "}, "--cell 8x16 : " + cell},
+      {{.sizes = "0-4"}, "--sizes 0-4: " + sizes},
+      {{.sizes = "9-4"}, "--sizes 9-4: " + sizes},
+      {{.sizes = "256"}, "--sizes 256: " + sizes},
+      {{.sizes = "-4"}, "--sizes -4: " + sizes},
+      {{.chars = "31-40"}, "--chars 31-40: code 31 is out of range (32 to 65535)"},
+      {{.chars = "A-Z"}, "--chars A-Z: 'A' is not a code (a decimal number or U+ and hex digits)"},
+      {{.chars = "@" + folder + "/missing.txt"},
+       "--chars @" + folder + "/missing.txt: cannot read it: No such file or directory"},
+      {{.chars = "@" + folder}, "--chars @" + folder + ": cannot read it: Is a directory"},
+      {{.chars = "@/dev/zero"}, "--chars @/dev/zero: cannot read it: not a regular file"},
+      {{.chars = "@" + large},
+       "--chars @" + large +
+           ": cannot read it: larger than 4 MB (4194304 bytes), the most a character file may "
+           "hold"},
+      {{.chars = "@" + empty}, "--chars @" + empty + ": it holds no character from 32 to 65535"},
+      {{.columns = "257"}, "--columns 257: not a whole number from 1 to 256"},
+      {{.columns = "0"}, "--columns 0: not a whole number from 1 to 256"},
+      {{.maxFringe = "0"}, "--max-fringe 0: not a whole number of at least 1"},
+      {{.maxFringe = "2147483648"}, "--max-fringe 2147483648: not a whole number of at least 1"},
+      {{.cell = "64x64", .chars = "32-8000"}, "the atlas would be 768x42560" + atlas},
+      {{.cell = "64x64", .chars = "32-100", .columns = "65"},
+       "the atlas would be 4160x128" + atlas},
+  };
+  for (const Case& c : cases) {
+    Geometry geometry;
+    std::string error;
+    EXPECT_FALSE(GeometryFromOptions(c.options, geometry, error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 }  // namespace

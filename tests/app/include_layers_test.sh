@@ -3,9 +3,11 @@
 # finds an include of a folder above, an unknown folder and a pair of files
 # that include each other.
 set -euo pipefail
+readonly test_name=include_layers_test
+# shellcheck source=../support/program_script.sh
+source "$(dirname "$0")/../support/program_script.sh"
 readonly ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 readonly CHECK="$ROOT/scripts/check_include_layers.sh"
-fail() { echo "include_layers_test: $*" >&2; exit 1; }
 
 "$CHECK" "$ROOT/src" || fail "the sources break the include order"
 
@@ -40,4 +42,4 @@ echo '#include "batch/b.h"' >"$work/src/batch/a.h"
 echo '#include "batch/a.h"' >"$work/src/batch/b.h"
 if output=$("$CHECK" "$work/src" 2>&1); then fail "a pair of files including each other passed"; fi
 [[ $output == *"include each other"* ]] || fail "the pair was not named: $output"
-echo "include_layers_test: passed"
+note "passed"

@@ -9,37 +9,27 @@
 
 set -u
 
+readonly test_name=window_test
+# shellcheck source=../support/program_script.sh
+source "$(dirname "$0")/../support/program_script.sh"
+
+# The screen of start_xvfb.
 readonly SCREEN_W=1024 SCREEN_H=768 CANVAS=512
 readonly TITLE="cellfont window probe"
-
-fail() {
-  echo "window_test: FAIL: $*" >&2
-  exit 1
-}
 
 [ $# -ge 2 ] || fail "usage: window_test.sh <path-to-cellfont> <tests-binary-dir>"
 probe="$2/window_probe"
 [ -x "$probe" ] || fail "window probe not built: $probe"
 
-missing=()
-for tool in Xvfb xdpyinfo xprop xwd xdotool; do
-  command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-done
-# ImageMagick proper, not a stand-in that may sit earlier on the PATH.
-convert_tool=""
-for candidate in /usr/bin/convert-im6.q16 /usr/bin/convert; do
-  [ -x "$candidate" ] && convert_tool="$candidate" && break
-done
-[ -n "$convert_tool" ] || missing+=("convert (imagemagick)")
-[ ${#missing[@]} -eq 0 ] ||
-  fail "missing tools: ${missing[*]} (packages xvfb, x11-utils, x11-apps, xdotool, imagemagick)"
+require_tools Xvfb xdpyinfo xprop xwd xwininfo xdotool
+convert_tool=$(find_imagemagick_convert) || fail "missing ImageMagick's convert (imagemagick)"
 
 work=$(mktemp -d)
 xvfb_pid=""
 probe_pid=""
 cleanup() {
   [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  stop_xvfb
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -54,25 +44,9 @@ grep -qx HEADLESS <<<"$headless_out" || fail "headless probe did not report a he
 grep -qx DRAWN <<<"$headless_out" || fail "headless probe did not read back its drawing"
 
 # ---------------------------------------------------------------- X server
-# The server picks a free display number itself, so parallel tests never race for one.
-start_xvfb() {
-  : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp \
-    3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  local tries
-  for tries in $(seq 1 100); do
-    if grep -q '^[0-9]' "$work/display"; then
-      display=":$(head -n 1 "$work/display")"
-      xdpyinfo -display "$display" >/dev/null 2>&1 && return 0
-    fi
-    kill -0 "$xvfb_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-start_xvfb || fail "could not start Xvfb"
-echo "window_test: Xvfb on $display"
+start_xvfb "$work/xvfb.log" || fail "could not start Xvfb: $(tail -n 3 "$work/xvfb.log")"
+wait_until 10 xdpyinfo -display "$display" >/dev/null 2>&1 || fail "Xvfb on $display does not answer"
+note "Xvfb on $display"
 export DISPLAY=$display
 unset WAYLAND_DISPLAY
 
@@ -130,7 +104,7 @@ for i in "${!points[@]}"; do
   fi
 done
 [ $mismatches -eq 0 ] || fail "$mismatches of ${#points[@]} pixels differ on screen"
-echo "window_test: ${#points[@]} pixels shown where drawn"
+note "${#points[@]} pixels shown where drawn"
 
 # Escape typed into the focused window reaches the poll.
 timeout 10 xdotool windowfocus --sync "$window" || fail "could not focus the window"
@@ -148,4 +122,4 @@ probe_pid=""
 cat "$work/probe.err" >&2
 grep -qx ESCAPE "$work/probe.out" || fail "probe did not see Escape: $(tail -n 1 "$work/probe.out")"
 [ $probe_rc -eq 0 ] || fail "probe exited with $probe_rc"
-echo "window_test: window and headless canvas as expected"
+note "window and headless canvas as expected"

@@ -78,7 +78,7 @@ CellPixels ExpectedCell(const FontResult& result, const Geometry& geometry, int 
   CellPixels pixels;
   for (int y = 0; y < geometry.cellHeight; ++y) {
     for (int x = 0; x < geometry.cellWidth; ++x) {
-      pixels.push_back(IsInk(result, geometry, index, x, y) ? 1 : 0);
+      pixels.push_back(IsAtlasInk(result, geometry, index, x, y) ? 1 : 0);
     }
   }
   return pixels;
@@ -169,7 +169,7 @@ TEST_P(BdfCellTest, GivesEveryCellItsCodeAdvanceAndRowsInCodeOrder) {
     for (int y = 0; y < GetParam().height; ++y) {
       unsigned long bits = 0;
       for (int x = 0; x < 8 * rowBytes; ++x) {
-        bits = bits << 1 | (x < GetParam().width && IsInk(result, geometry, index, x, y));
+        bits = bits << 1 | (x < GetParam().width && IsAtlasInk(result, geometry, index, x, y));
       }
       char row[32];
       std::snprintf(row, sizeof row, "%0*lX", 2 * rowBytes, bits);
@@ -326,6 +326,49 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"", "say \"hi\"-now.ttf.ttf", "say _hi__now"},
                       NameCase{"", "nl\nENDFONT.ttf", "nl_endfont"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// A family too long for the XLFD is cut so that the FONT name is at most 254
+// characters, the longest FreeType opens: every reader then takes the font.
+TEST(BdfLongNameTest, ALongFamilyIsCutSoThatEveryReaderOpensTheFont) {
+  const Geometry geometry = Geometry::Default();
+  const std::string frame = "-Medium-R-Normal-16x16-13-130-72-72-P-160-ISO10646-1";
+  const size_t room = 254 - std::string("-misc-").size() - frame.size();
+  ASSERT_EQ(room, 196u);
+  std::string letters;
+  while (letters.size() < 32700) letters += "abcdefghijklmnopqrstuvwxyz";
+  for (const size_t length : {room, room + 1, size_t{1000}, size_t{32700}}) {
+    SCOPED_TRACE(length);
+    FontResult result = MadeUpResult(geometry, 10);
+    result.familyName = letters.substr(0, length);
+    const std::string kept = letters.substr(0, std::min(length, room));
+    const std::string text = BdfText(result, geometry);
+    EXPECT_EQ(Field(text, "FONT"), "-misc-" + kept + frame);
+    EXPECT_EQ(Field(text, "FONT").size(), 254u);
+    EXPECT_EQ(Field(text, "FAMILY_NAME"), "\"" + kept + "\"");
+    for (const std::string& line : Lines(text)) EXPECT_LE(line.size(), 5u + 254u);
+
+    const TempDir folder;
+    const std::string stem = "long " + std::to_string(length);
+    const std::filesystem::path bdf = WriteText(folder.path() / (stem + ".bdf"), text);
+    const FreeTypeBitmapFont font = ReadWithFreeType(bdf, 16, 16, 10);
+    ASSERT_EQ(font.error, "");
+    EXPECT_EQ(font.family, kept);
+    EXPECT_EQ(font.glyphs.size(), 144u);
+    // Debian's converters, as the README runs them, and Pillow.
+    for (const char* tool : {"bdftopcf", "fonttosfnt", "bdf2psf"}) {
+      const testing::ProgramRun run = testing::RunReadmeCommand(tool, stem, folder.path());
+      EXPECT_EQ(run.exitStatus, 0) << tool << ": " << run.err;
+      EXPECT_EQ(run.err + run.out, "") << tool;
+    }
+    EXPECT_EQ(ReadWithFreeType(folder.path() / (stem + ".pcf"), 16, 16, 10).family, kept);
+    const testing::ProgramRun pillow = testing::RunShell(
+        "/usr/bin/python3 -c 'import sys; from PIL import BdfFontFile; "
+        "print(len(BdfFontFile.BdfFontFile(open(sys.argv[1], \"rb\")).glyph))' " +
+        testing::Quoted(bdf.string()));
+    EXPECT_EQ(pillow.exitStatus, 0) << pillow.err;
+    EXPECT_NE(pillow.out, "") << pillow.err;
+  }
+}
 
 }  // namespace
 }  // namespace cellfont

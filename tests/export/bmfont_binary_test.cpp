@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,11 +66,10 @@ FontResult MadeUpResult(const std::string& file) {
 }
 
 std::string Binary(const FontResult& result, const std::string& png) {
+  std::string bytes;
   std::string error;
-  const std::optional<std::string> bytes =
-      BmFontDescriptor(BmFontForm::kBinary, result, kGeometry, png, error);
-  EXPECT_TRUE(bytes.has_value()) << error;
-  return bytes.value_or("");
+  EXPECT_TRUE(BmFontDescriptor(BmFontForm::kBinary, result, kGeometry, png, bytes, error)) << error;
+  return bytes;
 }
 
 TEST(BmFontBinaryTest, WritesTheBlocksOfVersion3WithTheContentOfTheTextForm) {

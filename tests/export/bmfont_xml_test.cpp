@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,9 +15,8 @@ const Geometry kGeometry = Geometry::Default();
 
 using testing::MadeUpResult;
 
-std::optional<std::string> Xml(const FontResult& result, const std::string& png,
-                               std::string& error) {
-  return BmFontDescriptor(BmFontForm::kXml, result, kGeometry, png, error);
+bool Xml(const FontResult& result, const std::string& png, std::string& xml, std::string& error) {
+  return BmFontDescriptor(BmFontForm::kXml, result, kGeometry, png, xml, error);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -30,9 +28,9 @@ std::vector<std::string> Lines(const std::string& text) {
 
 TEST(BmFontXmlTest, SaysWhatTheTextFormSaysAsElements) {
   std::string error;
-  const std::optional<std::string> xml = Xml(MadeUpResult("Made Up.ttf"), "42_made up.png", error);
-  ASSERT_TRUE(xml.has_value()) << error;
-  const std::vector<std::string> lines = Lines(*xml);
+  std::string xml;
+  ASSERT_TRUE(Xml(MadeUpResult("Made Up.ttf"), "42_made up.png", xml, error)) << error;
+  const std::vector<std::string> lines = Lines(xml);
   ASSERT_EQ(lines.size(), 10u + 144u);
   EXPECT_EQ(lines[0], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
   EXPECT_EQ(lines[1], "<font>");
@@ -71,15 +69,16 @@ class BmFontXmlNameTest : public ::testing::TestWithParam<NameCase> {};
 TEST_P(BmFontXmlNameTest, EscapesTheNameOrRefusesIt) {
   const NameCase& name = GetParam();
   std::string error;
-  const std::optional<std::string> xml = Xml(MadeUpResult(name.file), name.png, error);
+  std::string xml;
+  const bool written = Xml(MadeUpResult(name.file), name.png, xml, error);
   if (name.page.empty()) {
-    EXPECT_FALSE(xml.has_value()) << *xml;
+    EXPECT_FALSE(written) << xml;
     EXPECT_NE(error, "");
     EXPECT_EQ(error.find('\n'), std::string::npos);
     return;
   }
-  ASSERT_TRUE(xml.has_value()) << error;
-  const std::vector<std::string> lines = Lines(*xml);
+  ASSERT_TRUE(written) << error;
+  const std::vector<std::string> lines = Lines(xml);
   ASSERT_EQ(lines.size(), 10u + 144u) << "no line was broken or added";
   EXPECT_TRUE(lines[2].starts_with("  <info face=\"" + name.face + "\" size=\"15\" ")) << lines[2];
   EXPECT_EQ(lines[5], "    <page id=\"0\" file=\"" + name.page + "\"/>");
@@ -109,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The face is only informative: what XML cannot hold is replaced, never refused.
 TEST(BmFontXmlTest, AFaceXmlCannotHoldIsReplaced) {
   std::string error;
-  const std::optional<std::string> xml = Xml(MadeUpResult("bad\xFF\x01.ttf"), "175_bad.png", error);
-  ASSERT_TRUE(xml.has_value()) << error;
-  EXPECT_TRUE(Lines(*xml)[2].starts_with("  <info face=\"bad??\" ")) << Lines(*xml)[2];
+  std::string xml;
+  ASSERT_TRUE(Xml(MadeUpResult("bad\xFF\x01.ttf"), "175_bad.png", xml, error)) << error;
+  EXPECT_TRUE(Lines(xml)[2].starts_with("  <info face=\"bad??\" ")) << Lines(xml)[2];
 }
 
 }  // namespace

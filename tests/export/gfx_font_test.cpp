@@ -95,7 +95,7 @@ CellPixels AtlasCellOf(const FontResult& result, const Geometry& geometry, int i
   CellPixels pixels;
   for (int y = 0; y < geometry.cellHeight; ++y) {
     for (int x = 0; x < geometry.cellWidth; ++x) {
-      pixels.push_back(IsInk(result, geometry, index, x, y) ? 1 : 0);
+      pixels.push_back(IsAtlasInk(result, geometry, index, x, y) ? 1 : 0);
     }
   }
   return pixels;

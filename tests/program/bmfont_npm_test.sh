@@ -56,7 +56,7 @@ run_form() {
   local cell=$1 form=$2 expected=$3 refused=$4
   local out="$work/$cell/$form" log="$work/$cell/$form"
   mkdir -p "$out"
-  env --default-signal=INT,TERM,HUP -u DISPLAY -u WAYLAND_DISPLAY \
+  "${DEFAULT_SIGNALS[@]}" -u DISPLAY -u WAYLAND_DISPLAY \
     "$program" --fonts "$work/$cell/fonts" --output "$out" --headless --cell "$cell" \
     --fnt-format "$form" >"$log.out" 2>"$log.err"
   local rc=$?

@@ -17,8 +17,10 @@
 # Needs Xvfb, xdpyinfo, love and python3; installs nothing.
 
 set -u
+readonly test_name=love_fnt_test
+# shellcheck source=../support/program_script.sh
+source "$(dirname "$0")/../support/program_script.sh"
 
-readonly SCREEN_W=1024 SCREEN_H=768
 readonly PROGGY=/usr/share/fonts/truetype/proggy/ProggyTiny.ttf
 readonly TERMINUS=/usr/share/fonts/truetype/terminus/TerminusTTF-4.46.0.ttf
 readonly MISAKI=/usr/share/fonts/truetype/misaki/misaki_gothic.ttf
@@ -27,22 +29,13 @@ readonly CHARS=32-126,160-255,U+2500-U+257F BOX_CODES=32-126,160-255,9472-9599
 readonly HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 readonly PYTHON=/usr/bin/python3
 
-fail() {
-  echo "love_fnt_test: FAIL: $*" >&2
-  exit 1
-}
-
 [ $# -ge 2 ] || fail "usage: love_fnt_test.sh <path-to-cellfont> <tests-binary-dir>"
 cellfont=$1
 png_pixels="$2/png_pixels"
 [ -x "$cellfont" ] || fail "program not built: $cellfont"
 [ -x "$png_pixels" ] || fail "png_pixels helper not built: $png_pixels"
 
-missing=()
-for tool in Xvfb xdpyinfo love "$PYTHON"; do
-  command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-done
-[ ${#missing[@]} -eq 0 ] || fail "missing tools: ${missing[*]} (packages xvfb, x11-utils, love, python3)"
+require_tools Xvfb xdpyinfo love "$PYTHON"
 for font in "$PROGGY" "$TERMINUS" "$MISAKI"; do
   [ -f "$font" ] || fail "$font not found (packages fonts-proggy, fonts-terminus, fonts-misaki)"
 done
@@ -50,7 +43,7 @@ done
 work=$(mktemp -d)
 xvfb_pid=""
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  stop_xvfb
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -68,7 +61,7 @@ run_cellfont() {
   local fonts=$1 out=$2
   shift 2
   mkdir -p "$out" || fail "cannot make $out"
-  env --default-signal=HUP,INT,TERM -u DISPLAY -u WAYLAND_DISPLAY \
+  "${DEFAULT_SIGNALS[@]}" -u DISPLAY -u WAYLAND_DISPLAY \
     "$cellfont" --fonts "$fonts" --output "$out" --headless --fnt "$@" \
     >"$work/run.out" 2>"$work/run.err"
   local rc=$?
@@ -120,29 +113,9 @@ run_cellfont "$work/fonts_box" "$game/out_box" --chars "$CHARS" --columns 32
 expect_results "$game/out_box" "0_terminusttf-4.46.0" "0_misaki_gothic"
 
 # ---------------------------------------------------------------- X server
-start_xvfb() {
-  local n
-  for n in $(seq 91 130); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    local tries
-    for tries in $(seq 1 100); do
-      if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-        display=":$n"
-        return 0
-      fi
-      kill -0 "$xvfb_pid" 2>/dev/null || break  # lost the race for this number
-      sleep 0.1
-    done
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
-  done
-  return 1
-}
-start_xvfb || fail "could not start Xvfb on any display from :91 to :130"
-echo "love_fnt_test: Xvfb on $display"
+start_xvfb "$work/xvfb.log" || fail "could not start Xvfb: $(tail -n 3 "$work/xvfb.log")"
+wait_until 10 xdpyinfo -display "$display" >/dev/null 2>&1 || fail "Xvfb on $display does not answer"
+note "Xvfb on $display"
 
 # ---------------------------------------------------------------- LÖVE
 # draw_and_check <results folder in the game> <cell WxH> <columns> <codes>: LÖVE
@@ -167,4 +140,4 @@ draw_and_check out16 16x16 12 "$CODES"
 draw_and_check out8 8x8 12 "$CODES"
 draw_and_check out32 32x32 16 "$CODES"
 draw_and_check out_box 16x16 32 "$BOX_CODES"
-echo "love_fnt_test: LÖVE draws every descriptor as its atlas and width table say"
+note "LÖVE draws every descriptor as its atlas and width table say"

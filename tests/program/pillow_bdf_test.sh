@@ -42,7 +42,7 @@ check_cell() {
   local cell=$1 expected=$2 out="$work/$1"
   mkdir -p "$out"
   # The program starts as from a user's shell: the stop signals at their defaults.
-  env --default-signal=INT,TERM,HUP -u DISPLAY -u WAYLAND_DISPLAY \
+  "${DEFAULT_SIGNALS[@]}" -u DISPLAY -u WAYLAND_DISPLAY \
     "$program" --fonts "$work/fonts" --output "$out" --headless --bdf --cell "$cell" \
     >"$out.out" 2>"$out.err"
   local rc=$?

@@ -23,6 +23,9 @@
 # Needs chromium and python3; installs nothing.
 
 set -u
+readonly test_name=preview_chromium_test
+# shellcheck source=../support/program_script.sh
+source "$(dirname "$0")/../support/program_script.sh"
 
 readonly HOSTILE='<img src=x onerror=alert(1)>'
 readonly NOT_UTF8=$'Bad\xFFName'  # shown with U+FFFD, its atlas still found by its bytes
@@ -38,18 +41,12 @@ readonly FONT_DIR=/usr/share/fonts/truetype
 readonly PROGGY=proggy/ProggyTiny.ttf TERMINUS=terminus/TerminusTTF-4.46.0.ttf
 readonly MISAKI=misaki/misaki_gothic.ttf DEJAVU=dejavu/DejaVuSans.ttf
 
-fail() {
-  echo "preview_chromium_test: FAIL: $*" >&2
-  exit 1
-}
-
 [ $# -ge 2 ] || fail "usage: preview_chromium_test.sh <path-to-cellfont> <tests-binary-dir>"
 cellfont=$1
 png_pixels="$2/png_pixels"
 [ -x "$cellfont" ] || fail "program not built: $cellfont"
 [ -x "$png_pixels" ] || fail "png_pixels helper not built: $png_pixels"
-command -v chromium >/dev/null 2>&1 || fail "chromium not found (package chromium)"
-[ -x "$PYTHON" ] || fail "$PYTHON not found (package python3)"
+require_tools chromium "$PYTHON"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -72,7 +69,7 @@ make_page() {
   local fonts=$1 out=$2
   shift 2
   mkdir -p "$out" || fail "cannot make $out"
-  env --default-signal=HUP,INT,TERM -u DISPLAY -u WAYLAND_DISPLAY \
+  "${DEFAULT_SIGNALS[@]}" -u DISPLAY -u WAYLAND_DISPLAY \
     "$cellfont" --fonts "$fonts" --output "$out" --headless --preview "$@" \
     >"$work/run.out" 2>"$work/run.err"
   local rc=$?
@@ -161,4 +158,4 @@ show_and_check "$work/out32" 2600,4200 32x32 12 "$CODES" "$SAMPLE" "RESULT Progg
   "RESULT TerminusTTF-4.46.0.ttf" "RESULT misaki_gothic.ttf" "NONE DejaVuSans.ttf"
 show_and_check "$work/out_box" 2200,1400 16x16 32 "$BOX_CODES" "$BOX_SAMPLE" \
   "RESULT TerminusTTF-4.46.0.ttf" "RESULT misaki_gothic.ttf"
-echo "preview_chromium_test: every card shows its atlas and its sample as the width table says"
+note "every card shows its atlas and its sample as the width table says"

@@ -103,7 +103,8 @@ const CellRun& RunWithCell(const std::string& cell) {
   if (run) return *run;
   run = std::make_unique<CellRun>();
   run->cell = cell;
-  run->geometry = std::get<Geometry>(GeometryFromOptions({.cell = cell}));
+  std::string error;
+  if (!GeometryFromOptions({.cell = cell}, run->geometry, error)) ADD_FAILURE() << error;
   fs::create_directories(run->folder.path() / "fonts");
   for (const auto& [name, source] : kFonts) {
     fs::copy_file(source, run->folder.path() / "fonts" / name);

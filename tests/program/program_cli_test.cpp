@@ -2,12 +2,6 @@
 // errors, the trace of --verbose, parallel jobs, signals and a failing
 // standard output.
 
-// GCC with AddressSanitizer takes members inside std::regex for uninitialised
-// (GCC bug 105616); the build without sanitizers keeps the warning.
-#if defined(__SANITIZE_ADDRESS__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -19,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -100,33 +93,17 @@ TEST(CommandLineFolders, RelativeAndAbsolutePathsAreTakenFromTheCurrentDirectory
   EXPECT_EQ(FolderContents(absoluteOut), FolderContents(here.path() / "out"));
 }
 
-TEST(CommandLineFolders, UnfitFoldersEndWithStatus2AndOneLine) {
+// The cases are in tests/app/command_line_test.cpp; here, what the user sees.
+TEST(CommandLineFolders, AnUnfitFolderEndsWithStatus2AndOneLine) {
   TempDir here;
   fs::create_directory(here.path() / "fonts");
-  std::ofstream(here.path() / "file") << "x";
-  struct Case {
-    std::vector<std::string> args;
-    std::string err;
-  };
-  const Case cases[] = {
-      {{"--fonts", "missing"}, "cellfont: --fonts missing: no such folder\n"},
-      {{"--fonts", "file"}, "cellfont: --fonts file: not a folder\n"},
-      {{"--fonts", "fonts", "--output", "file"}, "cellfont: --output file: not a folder\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.err);
-    const ProgramRun run = RunCellfont(c.args, here.path());
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, c.err);
-  }
   const ProgramRun noParent =
       RunCellfont({"--fonts", "fonts", "--output", "no/such/folder"}, here.path());
   EXPECT_EQ(noParent.exitStatus, 2);
-  EXPECT_EQ(Lines(noParent.err).size(), 1u);
-  EXPECT_EQ(noParent.err.rfind("cellfont: --output no/such/folder: cannot make it", 0), 0u)
-      << noParent.err;
-  EXPECT_EQ(FolderEntries(here.path()), (std::set<std::string>{"file", "fonts"}));
+  EXPECT_EQ(noParent.out, "");
+  EXPECT_EQ(noParent.err,
+            "cellfont: --output no/such/folder: cannot make it: No such file or directory\n");
+  EXPECT_EQ(FolderEntries(here.path()), (std::set<std::string>{"fonts"}));
 }
 
 // Two runs that make the same new output folder at once both find it made.
@@ -146,66 +123,18 @@ TEST(CommandLineFolders, TwoRunsMakingOneOutputFolderBothGoOn) {
   }
 }
 
-TEST(CommandLine, UsageErrorsEndWithStatus2AndWriteNothing) {
+// The usage errors are in tests/app/command_line_test.cpp; here, what the user sees.
+TEST(CommandLine, AUsageErrorEndsWithStatus2AndWritesNothing) {
   TempDir here;
   CopyFonts(here.path() / "fonts", {{"ProggyTiny.ttf", testing::kProggyTiny}});
-  const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},
-      {"-j", "x"},
-      {"-j", "-1"},
-      {"--jobs", "1000"},
-      {"stray"},
-      {"--fonts"},
-      {"--output"},
-      {"--verbose=maybe"},
-      {"-j", "2", "-q"},
-      {"--fonts", "fonts", "--output", "new", "--nope"},
-      {"--fnt-format", "yaml"},
-      {"--fnt-format"},
-      {"--fnt-format", "XML"},
-      {"--bdf=maybe"},
-      {"--include"},
-      {"--include", ""},
-      {"--include", "sub/*.ttf"},
-      {"--include", "*.otf", "*.ttc"},
-      {"--require-chars"},
-      {"--require-chars", "10"},
-      {"--require-chars", "32-x"},
-      {"--require-chars", "126-32"},
-      {"-r", "--require-chars", ""}};
-  for (const std::vector<std::string>& args : cases) {
-    SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
-    const ProgramRun run = RunCellfont(args, here.path());
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.out, "");
-    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
-    EXPECT_TRUE(run.err.starts_with("cellfont: ")) << run.err;
-    EXPECT_TRUE(run.err.ends_with("; try --help\n")) << run.err;
-  }
+  const ProgramRun run =
+      RunCellfont({"--fonts", "fonts", "--output", "new", "--nope"}, here.path());
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "cellfont: --nope: not an option of cellfont (the fonts folder is given as --fonts "
+            "DIR); try --help\n");
   EXPECT_EQ(FolderEntries(here.path()), std::set<std::string>{"fonts"});
-}
-
-// Each usage error is a sentence of our own that names the option or argument.
-TEST(CommandLine, UsageErrorsNameTheOptionInOurOwnWords) {
-  TempDir here;
-  fs::create_directory(here.path() / "fonts");
-  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"--fonts"}, "cellfont: --fonts needs a value; try --help\n"},
-      {{"--fonts", "a", "--fonts", "b"}, "cellfont: --fonts is given more than once; try --help\n"},
-      {{"-j", "1", "--jobs", "2"}, "cellfont: --jobs is given more than once; try --help\n"},
-      {{"--verbose=maybe"}, "cellfont: --verbose takes no value; try --help\n"},
-      {{"stray"},
-       "cellfont: stray: not an option of cellfont (the fonts folder is given as --fonts DIR); "
-       "try --help\n"},
-      {{"--nope"},
-       "cellfont: --nope: not an option of cellfont (the fonts folder is given as --fonts DIR); "
-       "try --help\n"},
-  };
-  for (const auto& [args, err] : cases) {
-    const ProgramRun run = RunCellfont(args, here.path());
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.err, err);
-  }
 }
 
 // With any argument the program is a command-line tool: the folders not
@@ -225,31 +154,19 @@ TEST(CommandLineFolders, WithAnyArgumentTheDefaultsAreInTheCurrentDirectory) {
             (std::set<std::string>{"175_proggytiny.png", "175_proggytiny.txt"}));
 }
 
-TEST(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
-  const ProgramRun help = RunCellfont({"--help"});
-  EXPECT_EQ(help.exitStatus, 0);
-  EXPECT_EQ(help.err, "");
-  for (const char* option :
-       {"--fonts", "--output", "--headless", "--jobs", "--verbose", "--no-progress", "--fnt",
-        "--fnt-format", "--bdf", "--preview", "--version", "--help", "--recursive", "--include",
-        "--require-chars"}) {
-    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+// What the help says is in tests/app/command_line_test.cpp; here, where it goes.
+TEST(CommandLine, HelpAndVersionGoToStandardOutputWithStatus0) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    TempDir here;
+    const ProgramRun run = RunCellfont({option}, here.path());
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(
+        run.out.starts_with(option == std::string("--help") ? "Turns every TrueType" : "cellfont "))
+        << run.out;
+    EXPECT_TRUE(fs::is_empty(here.path())) << "nothing written";
   }
-  EXPECT_NE(
-      help.out.find("cellfont -r --fonts /usr/share/fonts/truetype --include '*.ttf' "
-                    "--include '*.otf' \\\n    --require-chars 32-126 --preview --output out"),
-      std::string::npos)
-      << help.out;
-  // What a user needs besides the options: the name rule, the line ends,
-  // the exit statuses and an example.
-  for (const char* words : {"end in .ttf, in any letter case", "end in\nCR LF", "Exit status: 0",
-                            "2 a usage error", "128+n", "Example:"}) {
-    EXPECT_NE(help.out.find(words), std::string::npos) << words;
-  }
-  const ProgramRun version = RunCellfont({"--version"});
-  EXPECT_EQ(version.exitStatus, 0);
-  EXPECT_TRUE(std::regex_match(version.out, std::regex("cellfont [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-      << version.out;
 }
 
 // ---------------------------------------------------------------- the trace

@@ -209,7 +209,8 @@ TEST_P(ProgramGeometryTest, EveryCellIsFreeTypesGlyphAtTheChosenSize) {
 INSTANTIATE_TEST_SUITE_P(Geometries, ProgramGeometryTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
-// Option values the program refuses before it reads or writes anything.
+// Option values the program refuses before it reads or writes anything (every
+// refusal is in tests/app/geometry_options_test.cpp; here, what the user sees).
 TEST(ProgramGeometryOptionsTest, BadValuesAreUsageErrors) {
   struct Case {
     std::vector<std::string> options;
@@ -217,26 +218,13 @@ TEST(ProgramGeometryOptionsTest, BadValuesAreUsageErrors) {
   };
   const Case cases[] = {
       {{"--cell", "3x8"}, "cellfont: --cell 3x8: not a width and a height like 8x16"},
-      {{"--cell", "65x8"}, "cellfont: --cell 65x8: not a width and a height like 8x16"},
-      {{"--cell", "8"}, "cellfont: --cell 8: not a width and a height like 8x16"},
-      {{"--sizes", "0-4"}, "cellfont: --sizes 0-4: not a pixel size"},
-      {{"--sizes", "9-4"}, "cellfont: --sizes 9-4: not a pixel size"},
-      {{"--sizes", "256"}, "cellfont: --sizes 256: not a pixel size"},
-      {{"--chars", "31-40"}, "cellfont: --chars 31-40: code 31 is out of range (32 to 65535)"},
-      {{"--chars", "A-Z"}, "cellfont: --chars A-Z: 'A' is not a code"},
-      {{"--chars", "@missing.txt"},
-       "cellfont: --chars @missing.txt: cannot read it: No such file or directory"},
       {{"--chars", "@."}, "cellfont: --chars @.: cannot read it: Is a directory"},
-      {{"--chars", "@empty.txt"}, "cellfont: --chars @empty.txt: it holds no character"},
-      {{"--columns", "257"}, "cellfont: --columns 257: not a whole number from 1 to 256"},
-      {{"--max-fringe", "0"}, "cellfont: --max-fringe 0: not a whole number of at least 1"},
+      {{"--chars", "@/dev/zero"},
+       "cellfont: --chars @/dev/zero: cannot read it: not a regular file"},
       {{"--cell", "64x64", "--chars", "32-8000"}, "cellfont: the atlas would be 768x42560 pixels"},
-      {{"--cell", "64x64", "--chars", "32-100", "--columns", "65"},
-       "cellfont: the atlas would be 4160x128 pixels"},
   };
   TempDir dir;
   fs::create_directory(dir.path() / "fonts");
-  std::ofstream(dir.path() / "empty.txt") << "\r\n";
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--fonts", "fonts", "--output", "output"};
     args.insert(args.end(), c.options.begin(), c.options.end());

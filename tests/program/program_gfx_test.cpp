@@ -193,7 +193,8 @@ const CellRun& RunWith(const std::vector<std::string>& options) {
   run = std::make_unique<CellRun>();
   GeometryOptions geometry{.cell = options[1]};
   if (options.size() > 3) geometry.chars = options[3];
-  run->geometry = std::get<Geometry>(GeometryFromOptions(geometry));
+  std::string error;
+  EXPECT_TRUE(GeometryFromOptions(geometry, run->geometry, error)) << error;
   fs::create_directories(run->folder.path() / "fonts");
   for (const auto& [name, source] : kFonts) {
     fs::copy_file(source, run->folder.path() / "fonts" / name);

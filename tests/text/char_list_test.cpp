@@ -33,8 +33,10 @@ TEST(ParseCharList, ReadsCodesAndRangesAscendingEachOnce) {
       {"32-32", {32}},
   };
   for (const Case& c : cases) {
+    std::vector<int> codes;
     std::string error;
-    EXPECT_EQ(ParseCharList(c.list, error), c.codes) << c.list;
+    EXPECT_TRUE(ParseCharList(c.list, codes, error)) << c.list;
+    EXPECT_EQ(codes, c.codes) << c.list;
     EXPECT_EQ(error, "") << c.list;
   }
 }
@@ -60,20 +62,23 @@ TEST(ParseCharList, RefusesMalformedListsAndCodesOutOfRange) {
       {"65-70-80", "'70-80' is not a code (a decimal number or U+ and hex digits)"},
   };
   for (const Case& c : cases) {
+    std::vector<int> codes;
     std::string error;
-    EXPECT_TRUE(ParseCharList(c.list, error).empty()) << c.list;
+    EXPECT_FALSE(ParseCharList(c.list, codes, error)) << c.list;
     EXPECT_EQ(error, c.error) << c.list;
   }
 }
 
 TEST(CharsOfText, TakesEveryDistinctPrintableCharacter) {
+  std::vector<int> codes;
   std::string error;
-  EXPECT_EQ(
-      CharsOfText("baba\r\n\tc\xC2\xB0\xE2\x94\x80\xC2\x9B\xE2\x80\xA8\xF0\x9F\x98\x80", error),
-      (std::vector<int>{'a', 'b', 'c', 0xB0, 0x2500}));
+  EXPECT_TRUE(CharsOfText("baba\r\n\tc\xC2\xB0\xE2\x94\x80\xC2\x9B\xE2\x80\xA8\xF0\x9F\x98\x80",
+                          codes, error));
+  EXPECT_EQ(codes, (std::vector<int>{'a', 'b', 'c', 0xB0, 0x2500}));
   EXPECT_EQ(error, "");
-  EXPECT_TRUE(CharsOfText("", error).empty());
-  EXPECT_TRUE(CharsOfText("ab\xFF", error).empty());
+  EXPECT_TRUE(CharsOfText("\r\n", codes, error));
+  EXPECT_TRUE(codes.empty());
+  EXPECT_FALSE(CharsOfText("ab\xFF", codes, error));
   EXPECT_EQ(error, "not UTF-8 text");
 }
 

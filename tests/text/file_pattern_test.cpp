@@ -74,13 +74,22 @@ TEST(MatchesAnyFilePattern, TakesANameThatAnyPatternMatches) {
   EXPECT_FALSE(MatchesAnyFilePattern("a.ttf", {}));
 }
 
-TEST(FilePatternProblem, RefusesEmptyPatternsAndPaths) {
-  EXPECT_EQ(FilePatternProblem("*.otf"), "");
-  EXPECT_EQ(FilePatternProblem("[a/]"),
-            "a pattern is matched against file names, which hold no slash");
-  EXPECT_EQ(FilePatternProblem("sub/*.ttf"),
-            "a pattern is matched against file names, which hold no slash");
-  EXPECT_EQ(FilePatternProblem(""), "an empty pattern takes no file");
+TEST(CheckFilePattern, RefusesEmptyPatternsAndPaths) {
+  struct Case {
+    std::string pattern;
+    std::string error;  // empty: taken
+  };
+  const Case cases[] = {
+      {"*.otf", ""},
+      {"[a/]", "a pattern is matched against file names, which hold no slash"},
+      {"sub/*.ttf", "a pattern is matched against file names, which hold no slash"},
+      {"", "an empty pattern takes no file"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(CheckFilePattern(c.pattern, error), c.error.empty()) << c.pattern;
+    EXPECT_EQ(error, c.error) << c.pattern;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+# Script mode: writes a C++ header that holds text files byte for byte.
+#   cmake -DOUTPUT=<header> -DNAMES=<name|...> -DFILES=<file|...> -P EmbedText.cmake
+# ('|' separates the items: a ';' would not survive the build tool's command line.)
+# Each file becomes `inline constexpr std::string_view <name>`, its bytes as
+# written in the source tree (no terminating zero counted).
+string(REPLACE "|" ";" NAMES "${NAMES}")
+string(REPLACE "|" ";" FILES "${FILES}")
+list(LENGTH NAMES count)
+math(EXPR last "${count} - 1")
+set(text "// Generated from the files named below by cmake/EmbedText.cmake: edit those.\n")
+string(APPEND text "#pragma once\n\n#include <string_view>\n\nnamespace cellfont {\n")
+foreach(index RANGE ${last})
+  list(GET NAMES ${index} name)
+  list(GET FILES ${index} file)
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR size "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  get_filename_component(base "${file}" NAME)
+  string(APPEND text "\n// ${base}\ninline constexpr char ${name}Bytes[] = {${bytes}'\\0'};\n")
+  string(APPEND text "inline constexpr std::string_view ${name}(${name}Bytes, ${size});\n")
+endforeach()
+string(APPEND text "\n}  // namespace cellfont\n")
+# Written only when it changes, so that nothing rebuilds for an unchanged file.
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old)
+  if(old STREQUAL text)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${text}")

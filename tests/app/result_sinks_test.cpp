@@ -1,0 +1,49 @@
+#include "app/result_sinks.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include "export/bdf.h"
+#include "export/bmfont.h"
+#include "export/preview_page.h"
+#include "support/recording_events.h"
+
+namespace cellfont {
+namespace {
+
+// The writers the options ask for, each once, in the order they write a font:
+// descriptor, BDF, then the page, which needs every font's files.
+TEST(SinksFor, OneWriterPerOutputAskedForInWritingOrder) {
+  struct Case {
+    bool fnt;
+    bool bdf;
+    bool preview;
+    std::vector<const std::type_info*> sinks;
+  };
+  const Case cases[] = {
+      {false, false, false, {}},
+      {true, false, false, {&typeid(BmFontSink)}},
+      {false, true, false, {&typeid(BdfSink)}},
+      {false, false, true, {&typeid(PreviewSink)}},
+      {true, true, true, {&typeid(BmFontSink), &typeid(BdfSink), &typeid(PreviewSink)}},
+  };
+  testing::RecordingEvents events;
+  for (const Case& c : cases) {
+    ProgramConfig program;
+    program.fnt = c.fnt;
+    program.bdf = c.bdf;
+    program.preview = c.preview;
+    const std::vector<std::unique_ptr<ResultSink>> sinks = SinksFor(program, events);
+    ASSERT_EQ(sinks.size(), c.sinks.size());
+    for (size_t i = 0; i < sinks.size(); ++i) {
+      const ResultSink& sink = *sinks[i];
+      EXPECT_EQ(typeid(sink), *c.sinks[i]) << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cellfont
