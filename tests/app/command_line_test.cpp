@@ -267,7 +267,9 @@ TEST(ResolveProgramConfig, CarriesTheOptionsIntoTheRun) {
 
 // Folders given that cannot serve: one line naming the option and the folder;
 // a missing output folder is made when its parent is there.
-TEST(PrepareGivenFolders, ChecksTheFoldersAndMakesAMissingOutput) {
+// A missing output folder that can be made is fit, but left for the run to make
+// once the fonts are listed: a run that cannot list them writes nothing.
+TEST(PrepareGivenFolders, ChecksTheFoldersAndLeavesAMissingOutputToTheRun) {
   testing::TempDir here;
   const fs::path fonts = here.path() / "fonts";
   const fs::path file = here.path() / "file";
@@ -297,8 +299,7 @@ TEST(PrepareGivenFolders, ChecksTheFoldersAndMakesAMissingOutput) {
     EXPECT_EQ(PrepareGivenFolders(Parsed(c.args), error), c.error.empty());
     EXPECT_EQ(error, c.error);
   }
-  EXPECT_TRUE(fs::is_directory(here.path() / "new"));
-  EXPECT_EQ(testing::FolderEntries(here.path()), (std::set<std::string>{"file", "fonts", "new"}));
+  EXPECT_EQ(testing::FolderEntries(here.path()), (std::set<std::string>{"file", "fonts"}));
 }
 
 }  // namespace

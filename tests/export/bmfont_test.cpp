@@ -8,6 +8,7 @@
 #include "support/made_up_result.h"
 #include "support/recording_events.h"
 #include "support/test_support.h"
+#include "support/written_result.h"
 
 namespace cellfont {
 namespace {
@@ -49,8 +50,7 @@ TEST(BmFontSinkTest, WritesTheDescriptorBesideTheAtlasOrOneLineWhy) {
     const std::string stem = (dir.path() / "42_a").string();
     testing::RecordingEvents events;
     BmFontSink sink(geometry, c.form, events);
-    EXPECT_EQ(sink.Take(result, {.stem = stem, .folder = {}, .atlasFile = c.atlas}),
-              c.error.empty());
+    EXPECT_EQ(sink.Take(result, testing::WrittenBeside(stem, "", c.atlas)), c.error.empty());
     if (!c.error.empty()) {
       const std::string line = c.error.substr(0, c.error.find("STEM")) + stem +
                                c.error.substr(c.error.find("STEM") + 4) + "\r\n";
@@ -72,7 +72,7 @@ TEST(BmFontSinkTest, AFontWithoutAnAtlasGetsNoDescriptor) {
   const Geometry geometry = Geometry::Default();
   BmFontSink sink(geometry, BmFontForm::kText, events);
   const std::string stem = (dir.path() / "42_a").string();
-  EXPECT_TRUE(sink.Take(MadeUpResult("a.ttf"), {.stem = stem, .folder = {}, .atlasFile = {}}));
+  EXPECT_TRUE(sink.Take(MadeUpResult("a.ttf"), testing::WrittenBeside(stem, "", "")));
   EXPECT_TRUE(testing::FolderEntries(dir.path()).empty());
   EXPECT_EQ(events.err, "");
 }

@@ -13,6 +13,7 @@
 #include "support/bitmap_font_reader.h"
 #include "support/recording_events.h"
 #include "support/test_support.h"
+#include "support/written_result.h"
 
 namespace cellfont {
 namespace {
@@ -466,7 +467,7 @@ TEST(GfxFontSinkTest, NamesEachFontOnceWithinAFolderAndSkipsWhatHasNoAtlas) {
     FontResult result = PatternResult(geometry, 10);
     result.file = fonts[i].file;
     const std::string stem = (out.path() / fonts[i].stem).string();
-    ASSERT_TRUE(sink.Take(result, {.stem = stem, .folder = fonts[i].folder, .atlasFile = "x.png"}));
+    ASSERT_TRUE(sink.Take(result, testing::WrittenBeside(stem, fonts[i].folder, "x.png")));
     const std::string header = testing::ReadFile(stem + ".h");
     EXPECT_NE(header.find("const GFXfont " + names[i] + " PROGMEM"), std::string::npos)
         << fonts[i].file << "\n"
@@ -474,7 +475,7 @@ TEST(GfxFontSinkTest, NamesEachFontOnceWithinAFolderAndSkipsWhatHasNoAtlas) {
   }
   // No atlas, no header.
   ASSERT_TRUE(sink.Take(PatternResult(geometry, 10),
-                        {.stem = (out.path() / "0_none").string(), .folder = "", .atlasFile = ""}));
+                        testing::WrittenBeside((out.path() / "0_none").string(), "", "")));
   EXPECT_FALSE(std::filesystem::exists(out.path() / "0_none.h"));
   EXPECT_EQ(events.err, "");
 }
@@ -489,7 +490,7 @@ TEST(GfxFontSinkTest, ReportsAFontBeyondTheLimitsAndGoesOn) {
   FontResult wide = ResultWithInk(geometry, {{'A', 0, 0, 7, 7}, {'H', 0, 0, 0, 7}});
   wide.widths[0] = 300;
   const std::string wideStem = (out.path() / "0_wide").string();
-  EXPECT_FALSE(sink.Take(wide, {.stem = wideStem, .folder = "", .atlasFile = "0_wide.png"}));
+  EXPECT_FALSE(sink.Take(wide, testing::WrittenBeside(wideStem, "", "0_wide.png")));
   const std::string reason = "U+0041's advance is " + std::to_string(Advance(wide, 0)) +
                              ", outside the 0..255 a GFX font holds";
   EXPECT_EQ(events.err, "cellfont: " + CannotWrite(wideStem + ".h", reason) + "\r\n");
@@ -497,7 +498,7 @@ TEST(GfxFontSinkTest, ReportsAFontBeyondTheLimitsAndGoesOn) {
 
   const FontResult plain = ResultWithInk(geometry, {{'A', 0, 0, 7, 7}, {'H', 0, 0, 0, 7}});
   const std::string plainStem = (out.path() / "0_plain").string();
-  EXPECT_TRUE(sink.Take(plain, {.stem = plainStem, .folder = "", .atlasFile = "0_plain.png"}));
+  EXPECT_TRUE(sink.Take(plain, testing::WrittenBeside(plainStem, "", "0_plain.png")));
   EXPECT_TRUE(std::filesystem::exists(plainStem + ".h"));
   EXPECT_EQ(std::count(events.err.begin(), events.err.end(), '\n'), 1);
 }
