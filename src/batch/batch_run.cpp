@@ -5,13 +5,12 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "batch/atomic_file.h"
 #include "batch/font_folder.h"
 #include "batch/font_queue.h"
+#include "batch/job_thread.h"
 #include "batch/result_files.h"
 #include "batch/size_trial.h"
 #include "batch/verdict.h"
@@ -30,13 +29,43 @@ constexpr size_t kFontsAheadPerJob = 8;
 
 void SayQuietly(RunEvents& events, const std::string& text) noexcept;
 
+// Passes on what the result files tell, but keeps their report line back
+// until every file was attempted: a font whose files could not be made for
+// want of memory gets no report line.
+class HeldReportLine final : public RunEvents {
+ public:
+  explicit HeldReportLine(RunEvents& events) : events_(events) {}
+
+  void Progress(int done, int total, const std::string& name) override {
+    events_.Progress(done, total, name);
+  }
+  void Measured(const FontResult& result) override { events_.Measured(result); }
+  void ReportLine(const std::string& line) override { line_ = line; }
+  void ErrorLine(const std::string& line) override { events_.ErrorLine(line); }
+  void ErrorText(const std::string& text) override { events_.ErrorText(text); }
+
+  // Says the line kept back when `say`; forgets it either way.
+  void Release(bool say) {
+    std::optional<std::string> line = std::move(line_);
+    line_.reset();
+    if (say && line) events_.ReportLine(*line);
+  }
+
+ private:
+  RunEvents& events_;
+  std::optional<std::string> line_;
+};
+
 // Everything the user sees of a font, in listing order: its failure, its
 // trace, its report line, its files and what the sinks make of it.
 class Delivery {
  public:
   Delivery(const RunConfig& config, const Geometry& geometry, RunEvents& events,
            std::span<const std::unique_ptr<ResultSink>> sinks)
-      : events_(events), files_(config.outputFolder, geometry, events), sinks_(sinks) {}
+      : events_(events),
+        heldLine_(events),
+        files_(config.outputFolder, geometry, heldLine_),
+        sinks_(sinks) {}
 
   // After the run, when it was not cut short: what the sinks write at the end.
   void Finish(RunOutcome& outcome) {
@@ -56,6 +85,7 @@ class Delivery {
     } catch (const std::exception& error) {
       // Memory ran out while the font's lines or files were made: the font
       // gets no more, the run goes on.
+      heldLine_.Release(false);
       outcome.resultFileFailed = true;
       SayQuietly(events_,
                  "cannot write the results of " + PrintableName(name) + ": " +
@@ -76,7 +106,12 @@ class Delivery {
     }
     events_.Measured(result);
     WrittenResult written;
-    switch (files_.Write(result, written)) {
+    const ResultFiles::Written filesWritten = files_.Write(result, written);
+    // Every file was attempted: the line stands, even for a file the system
+    // refused (which its own line names). Only running out of memory on the
+    // way (an exception, below) takes the line with it.
+    heldLine_.Release(true);
+    switch (filesWritten) {
       case ResultFiles::Written::kDone:
         break;
       case ResultFiles::Written::kFileFailed:
@@ -93,6 +128,7 @@ class Delivery {
   }
 
   RunEvents& events_;
+  HeldReportLine heldLine_;
   ResultFiles files_;
   std::span<const std::unique_ptr<ResultSink>> sinks_;
 };
@@ -107,8 +143,8 @@ void SayQuietly(RunEvents& events, const std::string& text) noexcept {
 
 // The trials of one job: the early stop only where nobody watches the cells
 // and no trace needs every figure.
-TrialOptions OptionsFor(const RunConfig& config, const Canvas& canvas) {
-  return TrialOptions{.stopEarly = !config.measureEveryCharacter && !canvas.IsShown(),
+TrialOptions OptionsFor(const RunConfig& config, bool shown) {
+  return TrialOptions{.stopEarly = !config.measureEveryCharacter && !shown,
                       .requiredCodes = config.requiredCodes};
 }
 
@@ -121,27 +157,30 @@ void NoteStop(const StopRequest& stop, RunOutcome& outcome) {
 // The run's window, or the headless display when the run is headless or the
 // window cannot be opened (which one line then says).
 std::unique_ptr<Display> OpenDisplay(const RunConfig& config, const Geometry& geometry,
-                                     const WindowModule* window, RunEvents& events) {
-  if (config.headless || window == nullptr) return OpenHeadlessDisplay();
-  WindowOpening opening = window->Open(geometry.canvasWidth(), geometry.canvasHeight());
-  if (opening.display) return std::move(opening.display);
-  events.ErrorLine(NoWindowLine(opening.whyNot));
-  return OpenHeadlessDisplay();
+                                     const DisplayFactory& openWindow, RunEvents& events) {
+  if (config.headless || !openWindow) return OpenHeadlessDisplay();
+  std::unique_ptr<Display> window;
+  if (std::string whyNot;
+      !openWindow(geometry.canvasWidth(), geometry.canvasHeight(), window, whyNot)) {
+    events.ErrorLine(NoWindowLine(whyNot));
+    return OpenHeadlessDisplay();
+  }
+  return window;
 }
 
 // One job on this thread, the window's thread: each font measured, then written.
 // A folder without fonts gets neither a canvas nor a window.
 RunOutcome RunOneJob(const RunConfig& config, const std::vector<std::string>& files,
                      Delivery& delivery, RunEvents& events, const Geometry& geometry,
-                     StopRequest& stop, const WindowModule* window) {
+                     StopRequest& stop, const DisplayFactory& openWindow) {
   std::optional<Workbench> bench;
-  if (!files.empty()) bench.emplace(geometry, OpenDisplay(config, geometry, window, events));
+  if (!files.empty()) bench.emplace(geometry, OpenDisplay(config, geometry, openWindow, events));
   RunOutcome outcome;
   const int total = static_cast<int>(files.size());
   for (int index = 0; index < total && !stop.Requested(); ++index) {
     events.Progress(index, total, files[index]);
     const MeasuredFont measured = MeasureFont(*bench, config.fontsFolder, files[index],
-                                              OptionsFor(config, bench->canvas()), stop);
+                                              OptionsFor(config, bench->canvas().IsShown()), stop);
     if (measured.end == TrialEnd::kEscaped) {
       outcome.end = RunOutcome::End::kEscaped;
       break;
@@ -153,39 +192,88 @@ RunOutcome RunOneJob(const RunConfig& config, const std::vector<std::string>& fi
   return outcome;
 }
 
+// A font that could not even get a workbench to be measured on.
+MeasuredFont NoMemoryForAWorkbench() noexcept {
+  MeasuredFont failed;
+  failed.result.status = FontStatus::kFailed;
+  failed.result.failure = "out of memory";  // short enough to need no allocation
+  failed.outOfMemory = true;
+  return failed;
+}
+
 // One headless job on a thread of its own: a workbench, then fonts from the
-// queue until none is left. Nothing leaves it by an exception: a job that
-// cannot make its workbench leaves the fonts to the others.
+// queue until none is left, or until a font fails for want of memory while
+// other jobs remain. While a font is measured again alone, the job lets go of
+// its workbench and makes a new one for its next font. Nothing leaves it by an
+// exception: a job that cannot make its first workbench leaves the fonts to
+// the others.
 void RunQueuedJob(const RunConfig& config, const Geometry& geometry,
                   const std::vector<std::string>& files, FontQueue& queue,
                   const StopRequest& stop) noexcept {
+  std::optional<Workbench> bench;
+  const auto makeBench = [&]() noexcept {
+    try {
+      bench.emplace(geometry, OpenHeadlessDisplay());
+      queue.Holds();
+    } catch (...) {
+    }
+  };
+  const auto letGo = [&]() noexcept {
+    if (!bench) return;
+    bench.reset();
+    queue.LetGo();
+  };
+  makeBench();
   try {
-    Workbench bench(geometry, OpenHeadlessDisplay());
-    const TrialOptions options = OptionsFor(config, bench.canvas());
-    while (const std::optional<size_t> index = queue.Take(stop)) {
-      queue.Put(*index, MeasureFont(bench, config.fontsFolder, files[*index], options, stop));
+    // Jobs are headless: the trials of every job stop alike.
+    const TrialOptions options = OptionsFor(config, /*shown=*/false);
+    for (bool taking = bench.has_value(); taking;) {
+      const FontQueue::Turn turn = queue.Take(stop, bench.has_value());
+      switch (turn.kind) {
+        case FontQueue::Turn::Kind::kStop:
+          taking = false;
+          break;
+        case FontQueue::Turn::Kind::kStandAside:
+          letGo();
+          break;
+        case FontQueue::Turn::Kind::kMeasure: {
+          if (!bench) makeBench();
+          MeasuredFont measured =
+              bench ? MeasureFont(*bench, config.fontsFolder, files[turn.index], options, stop)
+                    : NoMemoryForAWorkbench();
+          // Short of memory, the job lets go of its own before it may stop.
+          if (measured.outOfMemory) letGo();
+          if (!queue.Put(turn.index, std::move(measured))) return;
+          break;
+        }
+      }
     }
   } catch (...) {
   }
+  letGo();
   queue.JobEnded();
 }
 
 // Starts up to `wanted` job threads; fewer when the system refuses more
 // (a thread or memory limit), which one line then says.
-std::vector<std::jthread> StartJobs(int wanted, const std::function<void()>& job, FontQueue& queue,
-                                    RunEvents& events) {
-  std::vector<std::jthread> jobs;
+std::vector<std::unique_ptr<JobThread>> StartJobs(int wanted, const std::function<void()>& job,
+                                                  FontQueue& queue, RunEvents& events) {
+  std::vector<std::unique_ptr<JobThread>> jobs;
   jobs.reserve(static_cast<size_t>(wanted));
   for (int i = 0; i < wanted; ++i) {
     queue.JobStarted();
+    std::string error;
     try {
-      jobs.emplace_back(job);
-    } catch (const std::system_error& error) {
-      queue.JobEnded();
-      SayQuietly(events, "started " + std::to_string(jobs.size()) + " of " +
-                             std::to_string(wanted) + " jobs: " + error.what());
-      break;
+      jobs.push_back(std::make_unique<JobThread>(job));
+      if (jobs.back()->Start(error)) continue;
+      jobs.pop_back();
+    } catch (const std::bad_alloc&) {
+      error = "out of memory";
     }
+    queue.JobEnded();
+    SayQuietly(events, "started " + std::to_string(jobs.size()) + " of " + std::to_string(wanted) +
+                           " jobs: " + error);
+    break;
   }
   return jobs;
 }
@@ -198,7 +286,7 @@ std::optional<RunOutcome> RunParallelJobs(const RunConfig& config,
                                           RunEvents& events, const Geometry& geometry,
                                           StopRequest& stop) {
   FontQueue queue(files.size(), kFontsAheadPerJob * static_cast<size_t>(config.jobs));
-  std::vector<std::jthread> jobs = StartJobs(
+  std::vector<std::unique_ptr<JobThread>> jobs = StartJobs(
       config.jobs, [&] { RunQueuedJob(config, geometry, files, queue, stop); }, queue, events);
   if (jobs.empty()) return std::nullopt;
 
@@ -235,7 +323,7 @@ std::string NoWindowLine(std::string_view why) {
 
 RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents& events,
                     std::span<const std::unique_ptr<ResultSink>> sinks, StopRequest& stop,
-                    const WindowModule* window) {
+                    const DisplayFactory& openWindow) {
   // What a run killed while replacing a result left under a temporary name
   // goes before this run writes anything there.
   RemoveStaleTemporaries(config.outputFolder.string(), std::chrono::system_clock::now());
@@ -265,7 +353,7 @@ RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents
   // One job, or no thread could start: the fonts are measured on this thread.
   if (!outcome) {
     if (config.jobs > 1) jobs.headless = true;
-    outcome = RunOneJob(jobs, files, delivery, events, geometry, stop, window);
+    outcome = RunOneJob(jobs, files, delivery, events, geometry, stop, openWindow);
   }
   delivery.Finish(*outcome);
   return *outcome;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -246,7 +247,10 @@ void PngEncoder::CompressorDeleter::operator()(libdeflate_compressor* compressor
   libdeflate_free_compressor(compressor);
 }
 
-PngEncoder::PngEncoder(int level) : level_(level) {}
+// The compressor is made at once, while memory is to spare (before the jobs
+// of a run start), and kept.
+PngEncoder::PngEncoder(int level)
+    : level_(level), compressor_(libdeflate_alloc_compressor(level)) {}
 
 bool PngEncoder::Encode(const TPixmap& pixmap, std::vector<uint8_t>& png, std::string& why) {
   png.clear();
@@ -255,10 +259,8 @@ bool PngEncoder::Encode(const TPixmap& pixmap, std::vector<uint8_t>& png, std::s
     return false;
   }
   if (!compressor_) compressor_.reset(libdeflate_alloc_compressor(level_));
-  if (!compressor_) {
-    why = "cannot set up the PNG encoder";
-    return false;
-  }
+  // libdeflate fails only for want of memory: the same as any buffer here.
+  if (!compressor_) throw std::bad_alloc();
   const int width = pixmap.width(), height = pixmap.height();
   const size_t rowBytes = kBytesPerPixel * static_cast<size_t>(width);
   FilterRows(pixmap, width, height, rowBytes);

@@ -28,8 +28,8 @@ class PngEncoder {
   explicit PngEncoder(int level);
 
   // The datastream of the pixmap, bytes in the order red, green, blue,
-  // alpha; false with the reason in `why` for another pixel format or when
-  // the compressor cannot be made.
+  // alpha; false with the reason in `why` for another pixel format. Short of
+  // memory (for its buffers or its compressor) it throws std::bad_alloc.
   bool Encode(const TPixmap& pixmap, std::vector<uint8_t>& png, std::string& why);
 
  private:

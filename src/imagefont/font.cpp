@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "imagefont/font_file.h"
 #include "imagefont/freetype_font.h"
 
 namespace cellfont {
@@ -30,6 +31,13 @@ std::shared_ptr<TFont> FontLoaderChain::Load(const FontSource& src, int size, in
     if (std::shared_ptr<TFont> font = loader->LoadFont(src, size, style)) return font;
   }
   return nullptr;
+}
+
+void FontLoaderChain::ForgetFace() const { freeType_->ForgetFace(); }
+
+int FontLoaderChain::LastReadSystemError() const {
+  const FontFileRead& read = freeType_->lastRead();
+  return read.status == FontFileRead::Status::kSystemError ? read.error : 0;
 }
 
 }  // namespace cellfont

@@ -105,7 +105,13 @@ class FontLoaderChain {
   std::shared_ptr<TFont> Load(const FontSource& src, int size, int style) const;
 
   const std::shared_ptr<TFontLoader>& head() const { return head_; }
-  TFreeTypeFontLoader& freeType() const { return *freeType_; }
+
+  // Lets go of the face kept for the next size of the same font file.
+  void ForgetFace() const;
+  // The errno of the last font file the system would not let the chain read
+  // (too many open files, no permission, an I/O error); 0 when that file was
+  // read, or held no font to read. Such a file may well be a font.
+  int LastReadSystemError() const;
 
  private:
   std::shared_ptr<TFreeTypeFontLoader> freeType_;
