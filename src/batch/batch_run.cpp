@@ -27,7 +27,7 @@ namespace {
 // the folder (a font measured ahead holds at most its 147 kB atlas).
 constexpr size_t kFontsAheadPerJob = 8;
 
-void SayQuietly(RunEvents& events, const std::string& text) noexcept;
+void ErrorLineNoThrow(RunEvents& events, const std::string& text) noexcept;
 
 // Passes on what the result files tell, but keeps their report line back
 // until every file was attempted: a font whose files could not be made for
@@ -87,10 +87,10 @@ class Delivery {
       // gets no more, the run goes on.
       heldLine_.Release(false);
       outcome.resultFileFailed = true;
-      SayQuietly(events_,
-                 "cannot write the results of " + PrintableName(name) + ": " +
-                     (dynamic_cast<const std::bad_alloc*>(&error) != nullptr ? "out of memory"
-                                                                             : error.what()));
+      ErrorLineNoThrow(events_,
+                       "cannot write the results of " + PrintableName(name) + ": " +
+                           (dynamic_cast<const std::bad_alloc*>(&error) != nullptr ? "out of memory"
+                                                                                   : error.what()));
       return true;
     }
   }
@@ -99,7 +99,7 @@ class Delivery {
   bool DeliverOrThrow(const std::string& name, const FontResult& result, RunOutcome& outcome) {
     if (result.status == FontStatus::kFailed) {
       outcome.fontFailed = true;
-      SayQuietly(events_, "cannot measure " + PrintableName(name) + ": " + result.failure);
+      ErrorLineNoThrow(events_, "cannot measure " + PrintableName(name) + ": " + result.failure);
     }
     if (result.status == FontStatus::kUnreadable && !result.openedByFreeType) {
       events_.ErrorLine(Message(PrintableName(name) + ": " + std::string(kUnreadableNote)));
@@ -134,7 +134,7 @@ class Delivery {
 };
 
 // Says a line on standard error, unless even that fails for want of memory.
-void SayQuietly(RunEvents& events, const std::string& text) noexcept {
+void ErrorLineNoThrow(RunEvents& events, const std::string& text) noexcept {
   try {
     events.ErrorLine(Message(text));
   } catch (...) {
@@ -271,8 +271,8 @@ std::vector<std::unique_ptr<JobThread>> StartJobs(int wanted, const std::functio
       error = "out of memory";
     }
     queue.JobEnded();
-    SayQuietly(events, "started " + std::to_string(jobs.size()) + " of " + std::to_string(wanted) +
-                           " jobs: " + error);
+    ErrorLineNoThrow(events, "started " + std::to_string(jobs.size()) + " of " +
+                                 std::to_string(wanted) + " jobs: " + error);
     break;
   }
   return jobs;
@@ -298,8 +298,8 @@ std::optional<RunOutcome> RunParallelJobs(const RunConfig& config,
     if (!measured && !stop.Requested()) {
       // Every job ended without taking this font: none could make its workbench.
       outcome.fontFailed = true;
-      SayQuietly(events, "cannot measure " + PrintableName(files[index]) +
-                             " and the fonts after it: no job could start measuring");
+      ErrorLineNoThrow(events, "cannot measure " + PrintableName(files[index]) +
+                                   " and the fonts after it: no job could start measuring");
       break;
     }
     if (!measured || measured->end != TrialEnd::kCompleted) break;
