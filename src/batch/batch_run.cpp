@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "batch/atomic_file.h"
+#include "batch/delivery.h"
 #include "batch/font_folder.h"
 #include "batch/font_queue.h"
 #include "batch/job_thread.h"
-#include "batch/result_files.h"
 #include "batch/size_trial.h"
-#include "batch/verdict.h"
 #include "canvas/display.h"
 #include "imagefont/freetype_calls.h"
 #include "text/names.h"
@@ -26,120 +25,6 @@ namespace {
 // job while the others go on, few enough that memory stays flat however long
 // the folder (a font measured ahead holds at most its 147 kB atlas).
 constexpr size_t kFontsAheadPerJob = 8;
-
-void ErrorLineNoThrow(RunEvents& events, const std::string& text) noexcept;
-
-// Passes on what the result files tell, but keeps their report line back
-// until every file was attempted: a font whose files could not be made for
-// want of memory gets no report line.
-class HeldReportLine final : public RunEvents {
- public:
-  explicit HeldReportLine(RunEvents& events) : events_(events) {}
-
-  void Progress(int done, int total, const std::string& name) override {
-    events_.Progress(done, total, name);
-  }
-  void Measured(const FontResult& result) override { events_.Measured(result); }
-  void ReportLine(const std::string& line) override { line_ = line; }
-  void ErrorLine(const std::string& line) override { events_.ErrorLine(line); }
-  void ErrorText(const std::string& text) override { events_.ErrorText(text); }
-
-  // Says the line kept back when `say`; forgets it either way.
-  void Release(bool say) {
-    std::optional<std::string> line = std::move(line_);
-    line_.reset();
-    if (say && line) events_.ReportLine(*line);
-  }
-
- private:
-  RunEvents& events_;
-  std::optional<std::string> line_;
-};
-
-// Everything the user sees of a font, in listing order: its failure, its
-// trace, its report line, its files and what the sinks make of it.
-class Delivery {
- public:
-  Delivery(const RunConfig& config, const Geometry& geometry, RunEvents& events,
-           std::span<const std::unique_ptr<ResultSink>> sinks)
-      : events_(events),
-        heldLine_(events),
-        files_(config.outputFolder, geometry, heldLine_),
-        sinks_(sinks) {}
-
-  // After the run, when it was not cut short: what the sinks write at the end.
-  void Finish(RunOutcome& outcome) {
-    const bool cutShort = outcome.end == RunOutcome::End::kInterrupted ||
-                          outcome.end == RunOutcome::End::kStreamFailed;
-    if (cutShort) return;
-    for (const auto& sink : sinks_) {
-      if (!sink->Finish()) outcome.resultFileFailed = true;
-    }
-  }
-
-  // False when the run must end at once. `name` is the font's name as
-  // listed, which a font that failed for want of memory may lack.
-  bool Deliver(const std::string& name, const FontResult& result, RunOutcome& outcome) {
-    try {
-      return DeliverOrThrow(name, result, outcome);
-    } catch (const std::exception& error) {
-      // Memory ran out while the font's lines or files were made: the font
-      // gets no more, the run goes on.
-      heldLine_.Release(false);
-      outcome.resultFileFailed = true;
-      ErrorLineNoThrow(events_,
-                       "cannot write the results of " + PrintableName(name) + ": " +
-                           (dynamic_cast<const std::bad_alloc*>(&error) != nullptr ? "out of memory"
-                                                                                   : error.what()));
-      return true;
-    }
-  }
-
- private:
-  bool DeliverOrThrow(const std::string& name, const FontResult& result, RunOutcome& outcome) {
-    if (result.status == FontStatus::kFailed) {
-      outcome.fontFailed = true;
-      ErrorLineNoThrow(events_, "cannot measure " + PrintableName(name) + ": " + result.failure);
-    }
-    if (result.status == FontStatus::kUnreadable && !result.openedByFreeType) {
-      events_.ErrorLine(Message(PrintableName(name) + ": " + std::string(kUnreadableNote)));
-    }
-    events_.Measured(result);
-    WrittenResult written;
-    const ResultFiles::Written filesWritten = files_.Write(result, written);
-    // Every file was attempted: the line stands, even for a file the system
-    // refused (which its own line names). Only running out of memory on the
-    // way (an exception, below) takes the line with it.
-    heldLine_.Release(true);
-    switch (filesWritten) {
-      case ResultFiles::Written::kDone:
-        break;
-      case ResultFiles::Written::kFileFailed:
-        outcome.resultFileFailed = true;
-        break;
-      case ResultFiles::Written::kStreamFailed:
-        outcome.end = RunOutcome::End::kStreamFailed;
-        return false;
-    }
-    for (const auto& sink : sinks_) {
-      if (!sink->Take(result, written)) outcome.resultFileFailed = true;
-    }
-    return true;
-  }
-
-  RunEvents& events_;
-  HeldReportLine heldLine_;
-  ResultFiles files_;
-  std::span<const std::unique_ptr<ResultSink>> sinks_;
-};
-
-// Says a line on standard error, unless even that fails for want of memory.
-void ErrorLineNoThrow(RunEvents& events, const std::string& text) noexcept {
-  try {
-    events.ErrorLine(Message(text));
-  } catch (...) {
-  }
-}
 
 // The trials of one job: the early stop only where nobody watches the cells
 // and no trace needs every figure.

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -139,55 +138,6 @@ TEST_F(BatchRunTest, AWindowComesFromTheDisplayFactory) {
             NoWindowLine("no display here") + "\r\n");
   EXPECT_EQ(refused->events.out, shown->events.out);
   EXPECT_EQ(refused->sink->taken, shown->sink->taken);
-}
-
-// Events whose first error line throws, as a line made short of memory would.
-class MemoryShortEvents : public testing::RecordingEvents {
- public:
-  void ErrorLine(const std::string& line) override {
-    if (!thrown_) {
-      thrown_ = true;
-      throw std::bad_alloc();
-    }
-    RecordingEvents::ErrorLine(line);
-  }
-
- private:
-  bool thrown_ = false;
-};
-
-// A font whose files ran out of memory while they were written gets no report
-// line, only the line that says so; the fonts after it keep theirs. A file
-// the system refuses keeps the font's line, as it always did.
-TEST_F(BatchRunTest, AReportLineOnlyForAFontWhoseFilesDidNotRunOutOfMemory) {
-  const fs::path fonts = folder_.path() / "two";
-  fs::create_directories(fonts);
-  fs::copy_file(testing::kProggyTiny, fonts / "ProggyTiny.ttf");
-  fs::copy_file(testing::kTerminus, fonts / "TerminusTTF-4.46.0.ttf");
-  for (const bool memoryShort : {true, false}) {
-    SCOPED_TRACE(memoryShort ? "short of memory" : "a folder in the way");
-    RunConfig config;
-    config.fontsFolder = fonts;
-    config.outputFolder = folder_.path() / (memoryShort ? "short" : "refused");
-    config.headless = true;
-    // The width file cannot be written: the first error line comes while
-    // ProggyTiny's files are written.
-    fs::create_directories(config.outputFolder / "175_proggytiny.txt");
-    MemoryShortEvents shortEvents;
-    testing::RecordingEvents plainEvents;
-    testing::RecordingEvents& events = memoryShort ? shortEvents : plainEvents;
-    StopRequest stop;
-    const RunOutcome outcome = RunBatch(config, geometry_, events, {}, stop);
-    EXPECT_TRUE(outcome.resultFileFailed);
-    const std::string terminus = "TerminusTTF-4.46.0.ttf Best 5,11: 0\r\n";
-    if (memoryShort) {
-      EXPECT_EQ(events.out, terminus);
-      EXPECT_EQ(events.err,
-                "cellfont: cannot write the results of ProggyTiny.ttf: out of memory\r\n");
-    } else {
-      EXPECT_EQ(events.out, "ProggyTiny.ttf Best 5,9: 175\r\n" + terminus);
-    }
-  }
 }
 
 }  // namespace
