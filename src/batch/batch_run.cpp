@@ -5,18 +5,16 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "batch/atomic_file.h"
+#include "batch/delivery.h"
 #include "batch/font_folder.h"
 #include "batch/font_queue.h"
-#include "batch/result_files.h"
+#include "batch/job_thread.h"
 #include "batch/size_trial.h"
-#include "batch/verdict.h"
 #include "canvas/display.h"
-#include "imagefont/freetype_library.h"
+#include "imagefont/font.h"
 #include "text/names.h"
 
 namespace cellfont {
@@ -28,87 +26,10 @@ namespace {
 // the folder (a font measured ahead holds at most its 147 kB atlas).
 constexpr size_t kFontsAheadPerJob = 8;
 
-void SayQuietly(RunEvents& events, const std::string& text) noexcept;
-
-// Everything the user sees of a font, in listing order: its failure, its
-// trace, its report line, its files and what the sinks make of it.
-class Delivery {
- public:
-  Delivery(const RunConfig& config, const Geometry& geometry, RunEvents& events,
-           std::span<const std::unique_ptr<ResultSink>> sinks)
-      : events_(events), files_(config.outputFolder, geometry, events), sinks_(sinks) {}
-
-  // After the run, when it was not cut short: what the sinks write at the end.
-  void Finish(RunOutcome& outcome) {
-    const bool cutShort = outcome.end == RunOutcome::End::kInterrupted ||
-                          outcome.end == RunOutcome::End::kStreamFailed;
-    if (cutShort) return;
-    for (const auto& sink : sinks_) {
-      if (!sink->Finish()) outcome.resultFileFailed = true;
-    }
-  }
-
-  // False when the run must end at once. `name` is the font's name as
-  // listed, which a font that failed for want of memory may lack.
-  bool Deliver(const std::string& name, const FontResult& result, RunOutcome& outcome) {
-    try {
-      return DeliverOrThrow(name, result, outcome);
-    } catch (const std::exception& error) {
-      // Memory ran out while the font's lines or files were made: the font
-      // gets no more, the run goes on.
-      outcome.resultFileFailed = true;
-      SayQuietly(events_,
-                 "cannot write the results of " + PrintableName(name) + ": " +
-                     (dynamic_cast<const std::bad_alloc*>(&error) != nullptr ? "out of memory"
-                                                                             : error.what()));
-      return true;
-    }
-  }
-
- private:
-  bool DeliverOrThrow(const std::string& name, const FontResult& result, RunOutcome& outcome) {
-    if (result.status == FontStatus::kFailed) {
-      outcome.fontFailed = true;
-      SayQuietly(events_, "cannot measure " + PrintableName(name) + ": " + result.failure);
-    }
-    if (result.status == FontStatus::kUnreadable && !result.openedByFreeType) {
-      events_.ErrorLine(Message(PrintableName(name) + ": " + std::string(kUnreadableNote)));
-    }
-    events_.Measured(result);
-    WrittenResult written;
-    switch (files_.Write(result, written)) {
-      case ResultFiles::Written::kDone:
-        break;
-      case ResultFiles::Written::kFileFailed:
-        outcome.resultFileFailed = true;
-        break;
-      case ResultFiles::Written::kStreamFailed:
-        outcome.end = RunOutcome::End::kStreamFailed;
-        return false;
-    }
-    for (const auto& sink : sinks_) {
-      if (!sink->Take(result, written)) outcome.resultFileFailed = true;
-    }
-    return true;
-  }
-
-  RunEvents& events_;
-  ResultFiles files_;
-  std::span<const std::unique_ptr<ResultSink>> sinks_;
-};
-
-// Says a line on standard error, unless even that fails for want of memory.
-void SayQuietly(RunEvents& events, const std::string& text) noexcept {
-  try {
-    events.ErrorLine(Message(text));
-  } catch (...) {
-  }
-}
-
 // The trials of one job: the early stop only where nobody watches the cells
 // and no trace needs every figure.
-TrialOptions OptionsFor(const RunConfig& config, const Canvas& canvas) {
-  return TrialOptions{.stopEarly = !config.measureEveryCharacter && !canvas.IsShown(),
+TrialOptions OptionsFor(const RunConfig& config, bool shown) {
+  return TrialOptions{.stopEarly = !config.measureEveryCharacter && !shown,
                       .requiredCodes = config.requiredCodes};
 }
 
@@ -121,27 +42,30 @@ void NoteStop(const StopRequest& stop, RunOutcome& outcome) {
 // The run's window, or the headless display when the run is headless or the
 // window cannot be opened (which one line then says).
 std::unique_ptr<Display> OpenDisplay(const RunConfig& config, const Geometry& geometry,
-                                     const WindowModule* window, RunEvents& events) {
-  if (config.headless || window == nullptr) return OpenHeadlessDisplay();
-  WindowOpening opening = window->Open(geometry.canvasWidth(), geometry.canvasHeight());
-  if (opening.display) return std::move(opening.display);
-  events.ErrorLine(NoWindowLine(opening.whyNot));
-  return OpenHeadlessDisplay();
+                                     const DisplayFactory& openWindow, RunEvents& events) {
+  if (config.headless || !openWindow) return OpenHeadlessDisplay();
+  std::unique_ptr<Display> window;
+  if (std::string whyNot;
+      !openWindow(geometry.canvasWidth(), geometry.canvasHeight(), window, whyNot)) {
+    events.ErrorLine(NoWindowLine(whyNot));
+    return OpenHeadlessDisplay();
+  }
+  return window;
 }
 
 // One job on this thread, the window's thread: each font measured, then written.
 // A folder without fonts gets neither a canvas nor a window.
 RunOutcome RunOneJob(const RunConfig& config, const std::vector<std::string>& files,
                      Delivery& delivery, RunEvents& events, const Geometry& geometry,
-                     StopRequest& stop, const WindowModule* window) {
+                     StopRequest& stop, const DisplayFactory& openWindow) {
   std::optional<Workbench> bench;
-  if (!files.empty()) bench.emplace(geometry, OpenDisplay(config, geometry, window, events));
+  if (!files.empty()) bench.emplace(geometry, OpenDisplay(config, geometry, openWindow, events));
   RunOutcome outcome;
   const int total = static_cast<int>(files.size());
   for (int index = 0; index < total && !stop.Requested(); ++index) {
     events.Progress(index, total, files[index]);
     const MeasuredFont measured = MeasureFont(*bench, config.fontsFolder, files[index],
-                                              OptionsFor(config, bench->canvas()), stop);
+                                              OptionsFor(config, bench->canvas().IsShown()), stop);
     if (measured.end == TrialEnd::kEscaped) {
       outcome.end = RunOutcome::End::kEscaped;
       break;
@@ -153,39 +77,88 @@ RunOutcome RunOneJob(const RunConfig& config, const std::vector<std::string>& fi
   return outcome;
 }
 
+// A font that could not even get a workbench to be measured on.
+MeasuredFont NoMemoryForAWorkbench() noexcept {
+  MeasuredFont failed;
+  failed.result.status = FontStatus::kFailed;
+  failed.result.failure = "out of memory";  // short enough to need no allocation
+  failed.outOfMemory = true;
+  return failed;
+}
+
 // One headless job on a thread of its own: a workbench, then fonts from the
-// queue until none is left. Nothing leaves it by an exception: a job that
-// cannot make its workbench leaves the fonts to the others.
+// queue until none is left, or until a font fails for want of memory while
+// other jobs remain. While a font is measured again alone, the job lets go of
+// its workbench and makes a new one for its next font. Nothing leaves it by an
+// exception: a job that cannot make its first workbench leaves the fonts to
+// the others.
 void RunQueuedJob(const RunConfig& config, const Geometry& geometry,
                   const std::vector<std::string>& files, FontQueue& queue,
                   const StopRequest& stop) noexcept {
+  std::optional<Workbench> bench;
+  const auto makeBench = [&]() noexcept {
+    try {
+      bench.emplace(geometry, OpenHeadlessDisplay());
+      queue.Holds();
+    } catch (...) {
+    }
+  };
+  const auto letGo = [&]() noexcept {
+    if (!bench) return;
+    bench.reset();
+    queue.LetGo();
+  };
+  makeBench();
   try {
-    Workbench bench(geometry, OpenHeadlessDisplay());
-    const TrialOptions options = OptionsFor(config, bench.canvas());
-    while (const std::optional<size_t> index = queue.Take(stop)) {
-      queue.Put(*index, MeasureFont(bench, config.fontsFolder, files[*index], options, stop));
+    // Jobs are headless: the trials of every job stop alike.
+    const TrialOptions options = OptionsFor(config, /*shown=*/false);
+    for (bool taking = bench.has_value(); taking;) {
+      const FontQueue::Turn turn = queue.Take(stop, bench.has_value());
+      switch (turn.kind) {
+        case FontQueue::Turn::Kind::kStop:
+          taking = false;
+          break;
+        case FontQueue::Turn::Kind::kStandAside:
+          letGo();
+          break;
+        case FontQueue::Turn::Kind::kMeasure: {
+          if (!bench) makeBench();
+          MeasuredFont measured =
+              bench ? MeasureFont(*bench, config.fontsFolder, files[turn.index], options, stop)
+                    : NoMemoryForAWorkbench();
+          // Short of memory, the job lets go of its own before it may stop.
+          if (measured.outOfMemory) letGo();
+          if (!queue.Put(turn.index, std::move(measured))) return;
+          break;
+        }
+      }
     }
   } catch (...) {
   }
+  letGo();
   queue.JobEnded();
 }
 
 // Starts up to `wanted` job threads; fewer when the system refuses more
 // (a thread or memory limit), which one line then says.
-std::vector<std::jthread> StartJobs(int wanted, const std::function<void()>& job, FontQueue& queue,
-                                    RunEvents& events) {
-  std::vector<std::jthread> jobs;
+std::vector<std::unique_ptr<JobThread>> StartJobs(int wanted, const std::function<void()>& job,
+                                                  FontQueue& queue, RunEvents& events) {
+  std::vector<std::unique_ptr<JobThread>> jobs;
   jobs.reserve(static_cast<size_t>(wanted));
   for (int i = 0; i < wanted; ++i) {
     queue.JobStarted();
+    std::string error;
     try {
-      jobs.emplace_back(job);
-    } catch (const std::system_error& error) {
-      queue.JobEnded();
-      SayQuietly(events, "started " + std::to_string(jobs.size()) + " of " +
-                             std::to_string(wanted) + " jobs: " + error.what());
-      break;
+      jobs.push_back(std::make_unique<JobThread>(job));
+      if (jobs.back()->Start(error)) continue;
+      jobs.pop_back();
+    } catch (const std::bad_alloc&) {
+      error = "out of memory";
     }
+    queue.JobEnded();
+    ErrorLineNoThrow(events, "started " + std::to_string(jobs.size()) + " of " +
+                                 std::to_string(wanted) + " jobs: " + error);
+    break;
   }
   return jobs;
 }
@@ -198,7 +171,7 @@ std::optional<RunOutcome> RunParallelJobs(const RunConfig& config,
                                           RunEvents& events, const Geometry& geometry,
                                           StopRequest& stop) {
   FontQueue queue(files.size(), kFontsAheadPerJob * static_cast<size_t>(config.jobs));
-  std::vector<std::jthread> jobs = StartJobs(
+  std::vector<std::unique_ptr<JobThread>> jobs = StartJobs(
       config.jobs, [&] { RunQueuedJob(config, geometry, files, queue, stop); }, queue, events);
   if (jobs.empty()) return std::nullopt;
 
@@ -210,8 +183,8 @@ std::optional<RunOutcome> RunParallelJobs(const RunConfig& config,
     if (!measured && !stop.Requested()) {
       // Every job ended without taking this font: none could make its workbench.
       outcome.fontFailed = true;
-      SayQuietly(events, "cannot measure " + PrintableName(files[index]) +
-                             " and the fonts after it: no job could start measuring");
+      ErrorLineNoThrow(events, "cannot measure " + PrintableName(files[index]) +
+                                   " and the fonts after it: no job could start measuring");
       break;
     }
     if (!measured || measured->end != TrialEnd::kCompleted) break;
@@ -235,7 +208,7 @@ std::string NoWindowLine(std::string_view why) {
 
 RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents& events,
                     std::span<const std::unique_ptr<ResultSink>> sinks, StopRequest& stop,
-                    const WindowModule* window) {
+                    const DisplayFactory& openWindow) {
   // The output folder is left out of the walk wherever it lies in the fonts folder.
   FontSelection selection = config.selection;
   selection.outputFolder = FolderIdentityOf(config.outputFolder);
@@ -276,7 +249,7 @@ RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents
   // One job, or no thread could start: the fonts are measured on this thread.
   if (!outcome) {
     if (config.jobs > 1) jobs.headless = true;
-    outcome = RunOneJob(jobs, files, delivery, events, geometry, stop, window);
+    outcome = RunOneJob(jobs, files, delivery, events, geometry, stop, openWindow);
   }
   delivery.Finish(*outcome);
   return *outcome;

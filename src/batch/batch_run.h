@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -10,18 +11,23 @@
 #include "batch/run_config.h"
 #include "batch/run_events.h"
 #include "batch/stop_request.h"
-#include "canvas/window_module.h"
+#include "canvas/display.h"
 
 namespace cellfont {
+
+// Opens the window of a run that shows one, width × height pixels: true with
+// the display, or false with why there is none in one line.
+using DisplayFactory = std::function<bool(int width, int height, std::unique_ptr<Display>& display,
+                                          std::string& whyNot)>;
 
 // Measures every font of the configured folder with the geometry and writes
 // the results of each in listing order, with one job or several: its result
 // files, then whatever the sinks make of it. Returns how the run ended. A run
-// that is not headless shows its window from `window`; without it, or when
-// the window cannot be opened, it runs headless and says so in one line.
+// that is not headless shows the window `openWindow` opens; without one, or
+// when the window cannot be opened, it runs headless and says so in one line.
 RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents& events,
                     std::span<const std::unique_ptr<ResultSink>> sinks, StopRequest& stop,
-                    const WindowModule* window = nullptr);
+                    const DisplayFactory& openWindow = {});
 
 // The line that tells a run meant to show a window that it runs headless, and why.
 std::string NoWindowLine(std::string_view why);

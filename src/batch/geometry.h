@@ -14,7 +14,11 @@ struct CellCorner {
 // How fonts are measured and laid out: the cell, the characters measured, the
 // pixel sizes tried, the atlas's columns and the fringe limit. One value, made
 // once from the options and passed down to the trials, the result files, the
-// trace and the exports; Default() is the run without options.
+// trace and the exports; Default() is the run without options. It holds two
+// things that the options set together: the trial plan (`codes`, `sizes`,
+// `maxFringe`: what is measured and what a size must beat) and the cell
+// layout (`cellWidth`, `cellHeight`, `cellCount`, `columns`, and what follows
+// from them: the atlas, the probe, the canvas).
 struct Geometry {
   int cellWidth = 16;
   int cellHeight = 16;

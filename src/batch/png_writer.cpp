@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -55,66 +56,13 @@ struct FilterWeights {
   }
 };
 
-// Eight bytes at a time, widened to 16 bits (GCC's and Clang's vector
-// extension): the weights of a row take a fifth of the time byte by byte does.
-using Lanes = int16_t __attribute__((vector_size(16)));
-using ByteLanes = uint8_t __attribute__((vector_size(8)));
-constexpr size_t kLanes = 8;
-// A lane's sum stays within 16 bits for this many steps of weights up to 128.
-constexpr int kStepsBeforeOverflow = 255;
-
-Lanes LoadLanes(const uint8_t* bytes) {
-  ByteLanes narrow;
-  std::memcpy(&narrow, bytes, sizeof narrow);
-  return __builtin_convertvector(narrow, Lanes);
-}
-Lanes Select(Lanes mask, Lanes yes, Lanes no) { return (mask & yes) | (~mask & no); }
-Lanes Absolute(Lanes x) { return Select(x < 0, -x, x); }
-Lanes LaneWeights(Lanes x) {
-  x &= 0xFF;
-  const Lanes negated = 256 - x;
-  return Select(x < negated, x, negated);
-}
-size_t LaneTotal(Lanes lanes) {
-  size_t total = 0;
-  for (size_t i = 0; i < kLanes; ++i) total += static_cast<uint16_t>(lanes[i]);
-  return total;
-}
-
-// The weights of bytes first..end−1 of a row, first ≥ kBytesPerPixel, as Add gives them.
-void AddLanes(const uint8_t* row, const uint8_t* previous, size_t& first, size_t end,
-              FilterWeights& weights) {
-  Lanes none{}, sub{}, up{}, average{}, paeth{};
-  const auto flush = [&] {
-    weights.none += LaneTotal(none), weights.sub += LaneTotal(sub);
-    weights.up += LaneTotal(up), weights.average += LaneTotal(average);
-    weights.paeth += LaneTotal(paeth);
-    none = sub = up = average = paeth = Lanes{};
-  };
-  int steps = 0;
-  for (; first + kLanes <= end; first += kLanes) {
-    const Lanes raw = LoadLanes(row + first), above = LoadLanes(previous + first);
-    const Lanes left = LoadLanes(row + first - kBytesPerPixel);
-    const Lanes aboveLeft = LoadLanes(previous + first - kBytesPerPixel);
-    none += LaneWeights(raw);
-    sub += LaneWeights(raw - left);
-    up += LaneWeights(raw - above);
-    average += LaneWeights(raw - ((above + left) >> 1));
-    const Lanes p = above - aboveLeft, q = left - aboveLeft;
-    const Lanes toLeft = Absolute(p), toAbove = Absolute(q), toAboveLeft = Absolute(p + q);
-    const Lanes predicted = Select((toLeft <= toAbove) & (toLeft <= toAboveLeft), left,
-                                   Select(toAbove <= toAboveLeft, above, aboveLeft));
-    paeth += LaneWeights(raw - predicted);
-    if (++steps == kStepsBeforeOverflow) flush(), steps = 0;
-  }
-  flush();
-}
-
+// What each filter's bytes of a row weigh. (Eight bytes at a time in
+// vector lanes took a quarter off an atlas's encoding, a fraction of a
+// percent of a font's time: bench/png_bench.cpp.)
 FilterWeights RowWeights(const uint8_t* row, const uint8_t* previous, size_t rowBytes) {
   FilterWeights weights;
   size_t i = 0;
   for (; i < rowBytes && i < kBytesPerPixel; ++i) weights.Add(row[i], previous[i], 0, 0);
-  AddLanes(row, previous, i, rowBytes, weights);
   for (; i < rowBytes; ++i) {
     weights.Add(row[i], previous[i], row[i - kBytesPerPixel], previous[i - kBytesPerPixel]);
   }
@@ -257,19 +205,20 @@ void PngEncoder::CompressorDeleter::operator()(libdeflate_compressor* compressor
   libdeflate_free_compressor(compressor);
 }
 
-PngEncoder::PngEncoder(int level) : level_(level) {}
+// The compressor is made at once, while memory is to spare (before the jobs
+// of a run start), and kept.
+PngEncoder::PngEncoder(int level)
+    : level_(level), compressor_(libdeflate_alloc_compressor(level)) {}
 
-bool PngEncoder::Encode(const TPixmap& pixmap, std::vector<uint8_t>& png, std::string& why) {
+bool PngEncoder::Encode(const TPixmap& pixmap, std::vector<uint8_t>& png, std::string& error) {
   png.clear();
   if (pixmap.format() != PF_BGRA8888 && pixmap.format() != PF_RGBA8888) {
-    why = "pixel format " + std::to_string(pixmap.format()) + " is not RGBA";
+    error = "pixel format " + std::to_string(pixmap.format()) + " is not RGBA";
     return false;
   }
   if (!compressor_) compressor_.reset(libdeflate_alloc_compressor(level_));
-  if (!compressor_) {
-    why = "cannot set up the PNG encoder";
-    return false;
-  }
+  // libdeflate fails only for want of memory: the same as any buffer here.
+  if (!compressor_) throw std::bad_alloc();
   const int width = pixmap.width(), height = pixmap.height();
   const size_t rowBytes = kBytesPerPixel * static_cast<size_t>(width);
   FilterRows(pixmap, width, height, rowBytes);
@@ -279,7 +228,7 @@ bool PngEncoder::Encode(const TPixmap& pixmap, std::vector<uint8_t>& png, std::s
       libdeflate_zlib_compress(compressor_.get(), filtered_.data(), filtered_.size(),
                                compressed_.data(), compressed_.size());
   if (streamBytes == 0) {
-    why = "the PNG encoder's output did not fit";
+    error = "the PNG encoder's output did not fit";
     return false;
   }
 

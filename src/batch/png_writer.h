@@ -29,9 +29,9 @@ class PngEncoder {
   explicit PngEncoder(int level);
 
   // The datastream of the pixmap, bytes in the order red, green, blue,
-  // alpha; false with the reason in `why` for another pixel format or when
-  // the compressor cannot be made.
-  bool Encode(const TPixmap& pixmap, std::vector<uint8_t>& png, std::string& why);
+  // alpha; false with the reason in `error` for another pixel format. Short of
+  // memory (for its buffers or its compressor) it throws std::bad_alloc.
+  [[nodiscard]] bool Encode(const TPixmap& pixmap, std::vector<uint8_t>& png, std::string& error);
 
  private:
   struct CompressorDeleter {
@@ -47,14 +47,14 @@ class PngEncoder {
 
 // Encodes the pixmap with `encoder` and saves it at `path`, written whole or
 // not at all (AtomicFile).
-PngSave SavePixmapPNG(PngEncoder& encoder, const TPixmap& pixmap, const std::string& path,
-                      std::string& error);
+[[nodiscard]] PngSave SavePixmapPNG(PngEncoder& encoder, const TPixmap& pixmap,
+                                    const std::string& path, std::string& error);
 // The same into the file `name` of a folder held open (AtomicFile).
-PngSave SavePixmapPNG(PngEncoder& encoder, const TPixmap& pixmap,
-                      std::shared_ptr<const ResultFolder> folder, const std::string& name,
-                      std::string& error);
+[[nodiscard]] PngSave SavePixmapPNG(PngEncoder& encoder, const TPixmap& pixmap,
+                                    std::shared_ptr<const ResultFolder> folder,
+                                    const std::string& name, std::string& error);
 // The same with an encoder of compression level `level` made for this file.
-PngSave SavePixmapPNG(const TPixmap& pixmap, const std::string& path, int level,
-                      std::string& error);
+[[nodiscard]] PngSave SavePixmapPNG(const TPixmap& pixmap, const std::string& path, int level,
+                                    std::string& error);
 
 }  // namespace cellfont

@@ -1,13 +1,12 @@
 #include "batch/size_trial.h"
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include "batch/font_folder.h"
 #include "batch/probe.h"
-#include "imagefont/font_file.h"
-#include "imagefont/freetype_font.h"
 #include "imagefont/image_font.h"
 
 namespace cellfont {
@@ -144,12 +143,12 @@ std::string WindowTitle(const std::string& file, int size) {
 // A font whose file could not be read for the system's reasons (too many
 // open files, no permission, an I/O error): no figures and no result.
 MeasuredFont CannotRead(Workbench& bench, MeasuredFont measured, int error) {
-  UseImageFont(bench.canvas(), nullptr);
-  bench.loaders().freeType().ForgetFace();
+  bench.ReleaseFont();
   FontResult& result = measured.result;
   result.status = FontStatus::kFailed;
   result.failure = std::string("cannot read it: ") + std::strerror(error);
   result.sizes.clear();
+  measured.outOfMemory = error == ENOMEM;
   return measured;
 }
 
@@ -172,7 +171,7 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
     if (!currentFont) {
       // A file the system would not let us read may well be a font: it fails
       // alone, never measured with the built-in font in its place.
-      const FontFileRead& read = bench.loaders().freeType().lastRead();
+      const FontFileRead& read = bench.loaders().LastRead();
       if (read.status == FontFileRead::Status::kSystemError) {
         return CannotRead(bench, std::move(measured), read.error);
       }
@@ -215,9 +214,7 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
   if (best.atlas != nullptr) BinariseAtlas(*best.atlas);
   // A file no size could be opened at maps nothing.
   if (!best.openedByFreeType) NoteCoverage(nullptr, geometry, options.requiredCodes, best);
-  // The canvas lets go of the last size's font, and the loader of its face.
-  UseImageFont(canvas, nullptr);
-  bench.loaders().freeType().ForgetFace();
+  bench.ReleaseFont();
   return measured;
 }
 
@@ -260,6 +257,7 @@ MeasuredFont MeasureFont(Workbench& bench, const std::filesystem::path& folder,
   // Made before anything is measured: reporting a failure then needs no memory.
   MeasuredFont failed;
   failed.result.status = FontStatus::kFailed;
+  failed.outOfMemory = true;  // unless an error of another kind says otherwise
   try {
     failed.result.file = file;
     return TrySizes(bench, folder / file, file, options, stop);
@@ -268,14 +266,13 @@ MeasuredFont MeasureFont(Workbench& bench, const std::filesystem::path& folder,
   } catch (const std::exception& error) {
     try {
       failed.result.failure = error.what();
+      failed.outOfMemory = false;
     } catch (...) {
       failed.result.failure = "out of memory";
     }
   }
-  // The workbench stays fit for the next font: the canvas lets go of the
-  // font and its clip, the loader of its face.
-  UseImageFont(bench.canvas(), nullptr);
-  bench.loaders().freeType().ForgetFace();
+  // The workbench stays fit for the next font (each size resets the clip).
+  bench.ReleaseFont();
   return failed;
 }
 

@@ -30,6 +30,9 @@ enum class TrialEnd {
 struct MeasuredFont {
   TrialEnd end = TrialEnd::kCompleted;
   FontResult result;
+  // The font failed for want of memory: with more to spare (fewer jobs at
+  // work) it may well be measured.
+  bool outOfMemory = false;
 };
 
 // Whether a size fits its cells, reaches further and has less fringe than the best.

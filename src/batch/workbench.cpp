@@ -29,4 +29,9 @@ Workbench::Workbench(const Geometry& geometry, std::unique_ptr<Display> display)
   UseImageFont(canvas_, nullptr);
 }
 
+void Workbench::ReleaseFont() {
+  UseImageFont(canvas_, nullptr);
+  loaders_.ForgetFace();
+}
+
 }  // namespace cellfont

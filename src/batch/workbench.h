@@ -29,6 +29,9 @@ class Workbench {
   // probe's clear region may hold besides black. Taking it forgets it.
   void NoteOriginInk(const PixelBox& box) { originInk_ = box; }
   PixelBox TakeOriginInk() { return std::exchange(originInk_, PixelBox{}); }
+  // The canvas lets go of the font measured, the loaders of its face: nothing
+  // of one font stays for the next, however its trials ended.
+  void ReleaseFont();
 
  private:
   const Geometry& geometry_;

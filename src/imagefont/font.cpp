@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "imagefont/font_file.h"
 #include "imagefont/freetype_font.h"
 
 namespace cellfont {
@@ -26,5 +27,6 @@ std::shared_ptr<TFont> FontLoaderChain::Load(const FontSource& src, int size, in
   }
   return nullptr;
 }
+
 
 }  // namespace cellfont

@@ -84,6 +84,10 @@ class TFreeTypeFontLoader;
 // The loaders a font is asked from, newest first; the FreeType loader is the
 // last link from the start. Each job owns its chain, and with it its FreeType
 // library handle, faces and glyph caches: nothing here is shared between threads.
+// Whether FreeType starts (a library can be made); when not, `error` says why
+// in one line. A run asks once before it measures: every font needs FreeType.
+[[nodiscard]] bool FreeTypeStarts(std::string& error);
+
 class FontLoaderChain {
  public:
   // Its FreeType fonts keep of each glyph only what lies in `glyphWindow`.
@@ -96,16 +100,16 @@ class FontLoaderChain {
   // Asks each loader from the head on; the first font made wins, else null.
   std::shared_ptr<TFont> Load(const FontSource& src, int size, int style) const;
 
-  // Lets the FreeType loader drop the face it keeps for the next size of the
-  // same source; fonts made from it keep it as long as they live.
-  void ForgetFace() const;
   // What the FreeType loader's last read of a source gave (see
   // TFreeTypeFontLoader::lastRead): whether a font that did not load was
   // there to read at all.
   const FontFileRead& LastRead() const;
 
   const std::shared_ptr<TFontLoader>& head() const { return head_; }
-  TFreeTypeFontLoader& freeType() const { return *freeType_; }
+
+  // Lets go of the face kept for the next size of the same font file; fonts
+  // made from it keep it as long as they live.
+  void ForgetFace() const;
 
  private:
   std::shared_ptr<TFreeTypeFontLoader> freeType_;

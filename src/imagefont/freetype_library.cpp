@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "imagefont/font.h"
+
 namespace cellfont {
 
 namespace {

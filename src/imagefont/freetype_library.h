@@ -27,8 +27,4 @@ class TFreeTypeLibrary {
 
 using FreeTypeLibraryRef = std::shared_ptr<TFreeTypeLibrary>;
 
-// Whether FreeType starts (a library can be made); when not, `error` says why
-// in one line. A run asks once before it measures: every font needs FreeType.
-[[nodiscard]] bool FreeTypeStarts(std::string& error);
-
 }  // namespace cellfont

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <csignal>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,13 +69,14 @@ TEST(FontQueue, DeliversInListingOrderWithinReachUntilItCloses) {
         jobs.emplace_back([&] {
           size_t measuredHere = 0;
           while (!(c.ending == Ending::kJobsGiveUp && measuredHere == c.at)) {
-            const std::optional<size_t> index = queue.Take(stop);
-            if (!index) break;
-            if (*index >= delivered.load() + c.ahead) beyondReach = true;
+            const FontQueue::Turn turn = queue.Take(stop, false);
+            if (turn.kind == FontQueue::Turn::Kind::kStop) break;
+            ASSERT_EQ(turn.kind, FontQueue::Turn::Kind::kMeasure);  // nobody holds, nothing fails
+            if (turn.index >= delivered.load() + c.ahead) beyondReach = true;
             MeasuredFont measured;
-            measured.result.file = std::to_string(*index);
-            if (*index % 3 == 0) std::this_thread::yield();  // fonts finish out of order
-            queue.Put(*index, std::move(measured));
+            measured.result.file = std::to_string(turn.index);
+            if (turn.index % 3 == 0) std::this_thread::yield();  // fonts finish out of order
+            EXPECT_TRUE(queue.Put(turn.index, std::move(measured)));
             ++measuredHere;
           }
           queue.JobEnded();
@@ -106,6 +109,91 @@ TEST(FontQueue, DeliversInListingOrderWithinReachUntilItCloses) {
         EXPECT_EQ(delivered, std::min(kFonts, c.at * static_cast<size_t>(c.jobs)));
         break;
     }
+  }
+  alarm(0);
+}
+
+// Fonts that fail for want of memory, once or on both tries, among others
+// that measure: each comes back in its place, measured again alone (no other
+// job measuring or holding a workbench) before it is given up; the jobs it
+// failed in stop, but never the last one. Each job holds a workbench as a
+// real one does: made for a font, let go when told to stand aside.
+TEST(FontQueue, AFontShortOfMemoryIsMeasuredAgainAloneBeforeItIsGivenUp) {
+  alarm(120);
+  constexpr size_t kFonts = 30;
+  const std::set<size_t> failOnce = {2, 3, 17, 29}, failAlways = {9, 10};
+  for (const int jobCount : {1, 2, 4, 8}) {
+    SCOPED_TRACE(std::to_string(jobCount) + " jobs");
+    FontQueue queue(kFonts, 4);
+    const StopRequest stop;
+    std::array<std::atomic<int>, kFonts> tries{};
+    std::atomic<int> measuringNow{0}, holdingNow{0}, jobsStopped{0};
+    std::atomic<bool> secondTryUnderWay{false}, notAlone{false};
+    std::vector<MeasuredFont> delivered;
+    {
+      std::vector<std::jthread> jobs;
+      for (int job = 0; job < jobCount; ++job) {
+        queue.JobStarted();
+        jobs.emplace_back([&] {
+          bool holding = false;
+          const auto letGo = [&] {
+            if (!holding) return;
+            holding = false;
+            --holdingNow;
+            queue.LetGo();
+          };
+          for (;;) {
+            const FontQueue::Turn turn = queue.Take(stop, holding);
+            if (turn.kind == FontQueue::Turn::Kind::kStop) break;
+            if (turn.kind == FontQueue::Turn::Kind::kStandAside) {
+              letGo();
+              continue;
+            }
+            const size_t index = turn.index;
+            const bool secondTry = tries[index]++ == 1;
+            if (secondTry) secondTryUnderWay = true;
+            const int measuring = ++measuringNow;
+            if (!holding) {
+              holding = true;
+              queue.Holds();
+              if (++holdingNow != 1 && secondTry) notAlone = true;
+            }
+            if (measuring != 1 && (secondTry || secondTryUnderWay)) notAlone = true;
+            MeasuredFont measured;
+            measured.result.file = std::to_string(index);
+            measured.outOfMemory =
+                failAlways.contains(index) || (failOnce.contains(index) && !secondTry);
+            std::this_thread::yield();
+            if (secondTry) secondTryUnderWay = false;
+            --measuringNow;
+            if (measured.outOfMemory) letGo();
+            if (!queue.Put(index, std::move(measured))) {
+              ++jobsStopped;
+              return;
+            }
+          }
+          letGo();
+          queue.JobEnded();
+        });
+      }
+      for (size_t index = 0; index < kFonts; ++index) {
+        std::optional<MeasuredFont> measured = queue.Await(index);
+        ASSERT_TRUE(measured);
+        delivered.push_back(std::move(*measured));
+      }
+    }
+    EXPECT_FALSE(notAlone) << "a second try ran beside another font or workbench";
+    for (size_t index = 0; index < kFonts; ++index) {
+      SCOPED_TRACE(index);
+      EXPECT_EQ(delivered[index].result.file, std::to_string(index));
+      EXPECT_EQ(delivered[index].outOfMemory, failAlways.contains(index));
+      const bool failed = failOnce.contains(index) || failAlways.contains(index);
+      EXPECT_EQ(tries[index], failed ? 2 : 1);
+    }
+    // The first failure comes while every job still has fonts to take.
+    EXPECT_EQ(jobsStopped > 0, jobCount > 1);
+    EXPECT_LT(jobsStopped, jobCount);
+    EXPECT_EQ(holdingNow, 0);
   }
   alarm(0);
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "imagefont/font.h"
+
 namespace cellfont {
 namespace {
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -107,6 +109,54 @@ TEST_F(PressureTest, ShortOfMemoryAFontFailsAloneAndNothingAborts) {
     }
   }
   EXPECT_EQ(unifontFailed, 2) << "no limit made unifont fail with both job counts";
+}
+
+// Under an address-space limit that one job fits in, eight jobs give the same
+// results: a font that fails for want of memory beside the others is measured
+// again alone, and a report line comes only with all of its font's files.
+TEST(MemoryLimit, EightJobsGiveTheResultsOfOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any such limit allows";
+#endif
+  TempDir here;
+  const fs::path fonts = here.path() / "fonts";
+  fs::create_directory(fonts);
+  // Enough large fonts at once to exhaust the limit with eight jobs at work.
+  const char* sources[] = {"/usr/share/fonts/opentype/unifont/unifont.otf",
+                           "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+                           testing::kDejaVuSans, testing::kProggyTiny, testing::kTerminus};
+  for (int copy = 0; copy < 6; ++copy) {
+    for (const char* source : sources) {
+      const fs::path target = fonts / (std::to_string(copy) + fs::path(source).filename().string());
+      std::error_code error;
+      fs::create_hard_link(source, target, error);
+      if (error) fs::copy_file(source, target);
+    }
+  }
+  for (const int limit : {44000, 60000}) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(limit));
+    std::map<std::string, ProgramRun> runs;
+    for (const std::string jobs : {"1", "8"}) {
+      fs::remove_all(here.path() / ("out" + jobs));
+      fs::create_directory(here.path() / ("out" + jobs));
+      runs[jobs] = RunShell(
+          "ulimit -v " + std::to_string(limit) + "; " + Quoted(testing::ProgramPath().string()) +
+              " --fonts fonts --output out" + jobs + " --headless --bdf --fnt --preview -j " + jobs,
+          here.path());
+    }
+    ASSERT_EQ(runs["1"].exitStatus, 0) << runs["1"].err;
+    // ProggyTiny and Terminus give results, six copies each.
+    EXPECT_EQ(std::count(runs["1"].out.begin(), runs["1"].out.end(), '\n'), 12);
+    EXPECT_EQ(runs["8"].exitStatus, 0) << runs["8"].err;
+    EXPECT_EQ(runs["8"].err, runs["1"].err);
+    EXPECT_EQ(runs["8"].out, runs["1"].out);
+    const std::set<std::string> files = FolderEntries(here.path() / "out1");
+    ASSERT_EQ(FolderEntries(here.path() / "out8"), files);
+    for (const std::string& name : files) {
+      EXPECT_TRUE(ReadFile(here.path() / "out8" / name) == ReadFile(here.path() / "out1" / name))
+          << name;
+    }
+  }
 }
 
 // Job threads the system refuses to start: the run goes on with those that
