@@ -18,6 +18,7 @@
 #include "app/geometry_options.h"
 #include "export/bdf.h"
 #include "export/bmfont.h"
+#include "export/gfx_font.h"
 
 namespace {
 
@@ -126,6 +127,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  // The GFX header writer goes here, from the same result and geometry.
+  // The GFX header, named after the file: a valid C identifier whatever the
+  // name's bytes; a refusal (a font beyond the format's limits) says why.
+  const std::string name = GfxFontName(result.file, geometry);
+  const bool identifier = !name.empty() && !(name.front() >= '0' && name.front() <= '9') &&
+                          std::all_of(name.begin(), name.end(), [](char c) {
+                            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                   (c >= '0' && c <= '9') || c == '_';
+                          });
+  if (!identifier) std::abort();
+  std::string header;
+  std::string error;
+  if (!GfxFontHeader(result, geometry, name, header, error) && error.empty()) std::abort();
   return 0;
 }
