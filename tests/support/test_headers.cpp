@@ -1,0 +1,1 @@
+// Carries the precompiled headers that every test program reuses (tests/CMakeLists.txt).
