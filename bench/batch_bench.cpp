@@ -148,7 +148,7 @@ void FreeTypeAlone(benchmark::State& state, const BenchGeometry& bench) {
         FT_Set_Pixel_Sizes(face.get(), 0, size);
         for (const int code : bench.geometry.codes) {
           const FT_UInt index = FT_Get_Char_Index(face.get(), code);
-          if (index != 0) FT_Load_Glyph(face.get(), index, kGlyphLoadFlags);
+          if (index != 0) FT_Load_Glyph(face.get(), index, GlyphLoadFlags({}) | FT_LOAD_RENDER);
           benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
         }
       }

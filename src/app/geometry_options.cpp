@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 
+#include "app/rendering_options.h"
 #include "text/char_list.h"
 
 namespace cellfont {
@@ -187,7 +188,8 @@ std::variant<Geometry, std::string> GeometryFromOptions(const GeometryOptions& o
                     (!options.chars || ReadChars(*options.chars, geometry, error)) &&
                     (!options.columns || ReadColumns(*options.columns, geometry, error)) &&
                     (!options.sizes || ReadSizes(*options.sizes, geometry, error)) &&
-                    (!options.maxFringe || ReadMaxFringe(*options.maxFringe, geometry, error));
+                    (!options.maxFringe || ReadMaxFringe(*options.maxFringe, geometry, error)) &&
+                    ReadRenderingOptions(options.hinting, options.render, geometry, error);
   if (!read) return error;
   // For the default cell's height the rule gives the default sizes.
   if (!options.sizes && options.cell) geometry.sizes = SizesForCellHeight(geometry.cellHeight);

@@ -6,6 +6,7 @@
 
 #include "canvas/pixmap.h"
 #include "imagefont/font_file.h"
+#include "imagefont/glyph_rendering.h"
 
 namespace cellfont {
 
@@ -67,7 +68,9 @@ class TFont {
 class TFontLoader {
  public:
   virtual ~TFontLoader() = default;
-  virtual std::shared_ptr<TFont> LoadFont(const FontSource& src, int size, int style) = 0;
+  // `rendering` says how its glyphs are hinted and rendered, where the loader can choose.
+  virtual std::shared_ptr<TFont> LoadFont(const FontSource& src, int size, int style,
+                                          const GlyphRendering& rendering) = 0;
 
   std::shared_ptr<TFontLoader> _succ;
 };
@@ -103,7 +106,8 @@ class FontLoaderChain {
   // Puts a loader at the head of the chain, unless it is already linked.
   void Add(const std::shared_ptr<TFontLoader>& loader);
   // Asks each loader from the head on; the first font made wins, else null.
-  std::shared_ptr<TFont> Load(const FontSource& src, int size, int style) const;
+  std::shared_ptr<TFont> Load(const FontSource& src, int size, int style,
+                              const GlyphRendering& rendering = {}) const;
 
   // Lets the FreeType loader drop the face it keeps for the next size of the
   // same source; fonts made from it keep it as long as they live.

@@ -155,13 +155,44 @@ bool RenderSimpleOutline(FT_Library library, FT_GlyphSlot slot, bool whole, FT_P
   return rendered;
 }
 
+// Renders the outline moved by (dx, dy) with the monochrome rasteriser into a
+// bitmap of width × rows bits, then spreads the bits over 0 and 255 into
+// `pixmap` inside its border. Moved to the whole bitmap's corner this is what
+// FreeType's monochrome renderer does; the rasteriser knows no overlap mode.
+bool RenderMonoOutline(FT_Library library, FT_Outline& outline, FT_Pos dx, FT_Pos dy, int width,
+                       int rows, int border, TPixmap& pixmap) {
+  const int pitch = (width + 15) / 16 * 2;
+  std::vector<unsigned char> bits(static_cast<size_t>(pitch) * static_cast<size_t>(rows), 0);
+  FT_Bitmap target = {};
+  target.width = static_cast<unsigned>(width);
+  target.rows = static_cast<unsigned>(rows);
+  target.pitch = pitch;
+  target.buffer = bits.data();
+  target.pixel_mode = FT_PIXEL_MODE_MONO;
+  target.num_grays = 2;
+  FT_Raster_Params params = {};
+  params.source = &outline;
+  params.target = &target;
+  FT_Outline_Translate(&outline, dx, dy);
+  const bool rendered = FT_Outline_Render(library, &outline, &params) == 0;
+  FT_Outline_Translate(&outline, -dx, -dy);
+  if (!rendered) return false;
+  for (int y = 0; y < rows; ++y) {
+    const unsigned char* source = bits.data() + static_cast<size_t>(y) * pitch;
+    uint8_t* row = pixmap.Row(y + border) + border;
+    for (int x = 0; x < width; ++x) row[x] = (source[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PenBox& part, int border,
-                       TPixmapRef& pixmap) {
+                       bool mono, TPixmapRef& pixmap) {
   pixmap = nullptr;
   FT_Outline& outline = slot->outline;
-  const bool overlapping = (outline.flags & FT_OUTLINE_OVERLAP) != 0;
+  // The monochrome rasteriser has no overlap mode, and no limit of its own.
+  const bool overlapping = !mono && (outline.flags & FT_OUTLINE_OVERLAP) != 0;
   if (BeyondRasterReach(slot) ||
       (overlapping && int64_t{slot->bitmap.width} * kOverlapScale > kOverlapSpanLimit)) {
     return false;
@@ -181,7 +212,9 @@ bool RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PenBox& part
   const FT_Pos dx = -64 * (slot->bitmap_left + part.left);
   const FT_Pos dy = -64 * (slot->bitmap_top - part.bottom);
   bool rendered = false;
-  if (overlapping) {
+  if (mono) {
+    rendered = RenderMonoOutline(library, outline, dx, dy, width, rows, border, *rendering);
+  } else if (overlapping) {
     FT_Outline_Translate(&outline, dx, dy);
     rendered = RenderOverlappingOutline(library, outline, target);
     FT_Outline_Translate(&outline, -dx, -dy);

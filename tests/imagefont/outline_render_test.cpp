@@ -41,7 +41,7 @@ const std::string kStrikes = FixturePath("strikes.otb").string();
 
 std::shared_ptr<TFreeTypeFont> LoadThrough(TFreeTypeFontLoader& loader, const std::string& path,
                                            int size, int style) {
-  auto font = std::dynamic_pointer_cast<TFreeTypeFont>(loader.LoadFont(path, size, style));
+  auto font = std::dynamic_pointer_cast<TFreeTypeFont>(loader.LoadFont(path, size, style, {}));
   EXPECT_NE(font, nullptr) << path << " at " << size;
   return font;
 }
