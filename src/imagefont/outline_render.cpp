@@ -155,32 +155,53 @@ bool RenderSimpleOutline(FT_Library library, FT_GlyphSlot slot, bool whole, FT_P
   return rendered;
 }
 
-// Renders the outline moved by (dx, dy) with the monochrome rasteriser into a
-// bitmap of width × rows bits, then spreads the bits over 0 and 255 into
-// `pixmap` inside its border. Moved to the whole bitmap's corner this is what
-// FreeType's monochrome renderer does; the rasteriser knows no overlap mode.
-bool RenderMonoOutline(FT_Library library, FT_Outline& outline, FT_Pos dx, FT_Pos dy, int width,
-                       int rows, int border, TPixmap& pixmap) {
-  const int pitch = (width + 15) / 16 * 2;
-  std::vector<unsigned char> bits(static_cast<size_t>(pitch) * static_cast<size_t>(rows), 0);
+// The monochrome rasteriser rounds some points of a moved outline otherwise
+// than of the outline at the bitmap's corner. A glyph whose whole bitmap of
+// bits takes no more than this is rendered whole and cut, which keeps
+// FreeType's pixels; only a larger one (a hostile font's) is rendered in part.
+constexpr int64_t kMonoWholeBytes = 16 << 20;
+
+// Renders `part` of the slot's outline with the monochrome rasteriser, each
+// bit spread over 0 and 255 into `pixmap` inside its border. Rendered whole,
+// at the bitmap's corner, this is what FreeType's monochrome renderer does;
+// the rasteriser knows no overlap mode.
+bool RenderMonoOutline(FT_Library library, FT_GlyphSlot slot, const PenBox& part, int border,
+                       TPixmap& pixmap) {
+  const int64_t pitch = (int64_t{slot->bitmap.width} + 15) / 16 * 2;
+  const PenBox whole{0, 0, slot->bitmap.width, slot->bitmap.rows};
+  const PenBox area = pitch * whole.bottom <= kMonoWholeBytes ? whole : part;
+  const int width = static_cast<int>(area.right - area.left);
+  const int rows = static_cast<int>(area.bottom - area.top);
+  const int areaPitch = (width + 15) / 16 * 2;
+  std::vector<unsigned char> bits(static_cast<size_t>(areaPitch) * static_cast<size_t>(rows), 0);
   FT_Bitmap target = {};
   target.width = static_cast<unsigned>(width);
   target.rows = static_cast<unsigned>(rows);
-  target.pitch = pitch;
+  target.pitch = areaPitch;
   target.buffer = bits.data();
   target.pixel_mode = FT_PIXEL_MODE_MONO;
   target.num_grays = 2;
   FT_Raster_Params params = {};
-  params.source = &outline;
+  params.source = &slot->outline;
   params.target = &target;
-  FT_Outline_Translate(&outline, dx, dy);
-  const bool rendered = FT_Outline_Render(library, &outline, &params) == 0;
-  FT_Outline_Translate(&outline, -dx, -dy);
+  // FreeType's y grows upwards: the area's bottom left pixel goes to (0, 0).
+  const FT_Pos dx = -64 * (slot->bitmap_left + area.left);
+  const FT_Pos dy = -64 * (slot->bitmap_top - area.bottom);
+  FT_Outline_Translate(&slot->outline, dx, dy);
+  const bool rendered = FT_Outline_Render(library, &slot->outline, &params) == 0;
+  FT_Outline_Translate(&slot->outline, -dx, -dy);
   if (!rendered) return false;
-  for (int y = 0; y < rows; ++y) {
-    const unsigned char* source = bits.data() + static_cast<size_t>(y) * pitch;
+  const int keptWidth = static_cast<int>(part.right - part.left);
+  const int keptRows = static_cast<int>(part.bottom - part.top);
+  const int left = static_cast<int>(part.left - area.left);
+  const int top = static_cast<int>(part.top - area.top);
+  for (int y = 0; y < keptRows; ++y) {
+    const unsigned char* source = bits.data() + static_cast<size_t>(top + y) * areaPitch;
     uint8_t* row = pixmap.Row(y + border) + border;
-    for (int x = 0; x < width; ++x) row[x] = (source[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+    for (int x = 0; x < keptWidth; ++x) {
+      const int bit = left + x;
+      row[x] = (source[bit / 8] >> (7 - bit % 8)) & 1 ? 255 : 0;
+    }
   }
   return true;
 }
@@ -213,7 +234,7 @@ bool RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PenBox& part
   const FT_Pos dy = -64 * (slot->bitmap_top - part.bottom);
   bool rendered = false;
   if (mono) {
-    rendered = RenderMonoOutline(library, outline, dx, dy, width, rows, border, *rendering);
+    rendered = RenderMonoOutline(library, slot, part, border, *rendering);
   } else if (overlapping) {
     FT_Outline_Translate(&outline, dx, dy);
     rendered = RenderOverlappingOutline(library, outline, target);

@@ -1,6 +1,8 @@
 // The temporary names of result files, and the sweep that removes what a
 // killed run left under them, and nothing else.
 
+#include "batch/atomic_file.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -16,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include "batch/atomic_file.h"
 #include "support/test_support.h"
 
 namespace cellfont {

@@ -40,8 +40,10 @@ const std::string kHugeGlyphs = FixturePath("huge_glyphs.ttf").string();
 const std::string kStrikes = FixturePath("strikes.otb").string();
 
 std::shared_ptr<TFreeTypeFont> LoadThrough(TFreeTypeFontLoader& loader, const std::string& path,
-                                           int size, int style) {
-  auto font = std::dynamic_pointer_cast<TFreeTypeFont>(loader.LoadFont(path, size, style, {}));
+                                           int size, int style,
+                                           const GlyphRendering& rendering = {}) {
+  auto font =
+      std::dynamic_pointer_cast<TFreeTypeFont>(loader.LoadFont(path, size, style, rendering));
   EXPECT_NE(font, nullptr) << path << " at " << size;
   return font;
 }
@@ -81,16 +83,17 @@ bool HasOverlapFlag(const ReferenceFace& ref, FT_UInt glyph) {
 
 // Every glyph of codes 32..176 at sizes 12..18 (bitmap strikes: the strike each
 // size takes) smooth as the program opens them, and at two sizes plain, against
-// FreeType's whole rendering.
-Crossings ExpectEveryGlyphAsFreeTypeWithin(const std::string& path, const PenBox& window) {
+// FreeType's whole rendering, both hinted and rendered as `rendering` says.
+Crossings ExpectEveryGlyphAsFreeTypeWithin(const std::string& path, const PenBox& window,
+                                           const GlyphRendering& rendering = {}) {
   Crossings crossings;
   for (const bool smooth : {false, true}) {
     TFreeTypeFontLoader loader(window);
     for (const int size : smooth ? std::vector{12, 13, 14, 15, 16, 17, 18} : std::vector{13, 18}) {
       SCOPED_TRACE(path + " at " + std::to_string(size) + (smooth ? " smooth" : ""));
-      const auto font = LoadThrough(loader, path, size, smooth ? SMOOTHFONT : 0);
+      const auto font = LoadThrough(loader, path, size, smooth ? SMOOTHFONT : 0, rendering);
       if (!font) return crossings;
-      const ReferenceFace ref(path, ReferenceFace::LargestAcceptedSize(path, size));
+      const ReferenceFace ref(path, ReferenceFace::LargestAcceptedSize(path, size), rendering);
       for (const int index : GlyphsOfCodes(*font)) {
         SCOPED_TRACE("glyph " + std::to_string(index));
         const auto glyph = static_cast<FT_UInt>(index + 1);
@@ -138,6 +141,37 @@ TEST(GlyphWindow, SmallWindowsKeepFreeTypesPixelsInside) {
                  std::to_string(c.window.bottom));
     const Crossings crossings = ExpectEveryGlyphAsFreeTypeWithin(c.path, c.window);
     EXPECT_GT(crossings.left + crossings.top + crossings.right + crossings.bottom, 0);
+  }
+}
+
+// Every hinting, antialiased and monochrome, on fonts with TrueType
+// instructions, CFF outlines, bitmap strikes and glyphs larger than the
+// window: whole or cut, each glyph is FreeType's own rendering with the same
+// flags (the monochrome one bit for bit).
+TEST(GlyphWindow, EveryRenderingKeepsFreeTypesPixels) {
+  const std::string liberation = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+  const std::string cantarell = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
+  const GlyphRendering renderings[] = {
+      {Hinting::kNative, false}, {Hinting::kLight, false}, {Hinting::kNone, false},
+      {Hinting::kAuto, true},    {Hinting::kNative, true}, {Hinting::kNone, true},
+  };
+  const struct {
+    std::string path;
+    PenBox window;
+  } cases[] = {
+      {kDejaVuSans, kDefaultGlyphWindow},  {liberation, kDefaultGlyphWindow},
+      {cantarell, kDefaultGlyphWindow},    {kStrikes, kDefaultGlyphWindow},
+      {kLargeGlyphs, kDefaultGlyphWindow}, {liberation, {-2, -3, 5, 9}},
+  };
+  for (const GlyphRendering& rendering : renderings) {
+    for (const auto& c : cases) {
+      // The antialiased part of a large glyph is made alike whatever the hinting.
+      if (c.path == kLargeGlyphs && !rendering.mono) continue;
+      SCOPED_TRACE(c.path + " hinting " + std::string(HintingName(rendering.hinting)) +
+                   (rendering.mono ? " mono" : "") + " window " + std::to_string(c.window.left));
+      ExpectEveryGlyphAsFreeTypeWithin(c.path, c.window, rendering);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
   }
 }
 
