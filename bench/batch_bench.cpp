@@ -2,7 +2,8 @@
 // glyphs (the baseline, measured in the same run on the same fonts, with the
 // same codes at the same sizes), for each of three geometries: the default
 // (16 × 16 cells, sizes 12 to 18), 8 × 8 cells (sizes 6 to 9) and 32 × 32
-// cells (sizes 24 to 36), each measuring the codes 32 to 176:
+// cells (sizes 24 to 36), each measuring the codes 32 to 176, and the default
+// with --render mono ("mono", against the same FreeType baseline):
 //   - one job, as a headless run measures (stopping a size once it is
 //     certainly rejected), and one job measuring every glyph;
 //   - whole headless runs of the batch with one job and with two;
@@ -73,9 +74,22 @@ BenchGeometry CellGeometry(const std::string& cell) {
   return {cell, std::get<Geometry>(made), {"--cell", cell}};
 }
 
+// The default geometry with the atlas made by the monochrome rasteriser: each
+// glyph is loaded twice, monochrome for the ink and antialiased for the fringe.
+BenchGeometry MonoGeometry() {
+  const std::variant<Geometry, std::string> made = GeometryFromOptions({.render = "mono"});
+  if (const std::string* error = std::get_if<std::string>(&made)) {
+    std::fprintf(stderr, "batch_bench: %s\n", error->c_str());
+    std::exit(2);
+  }
+  return {"mono", std::get<Geometry>(made), {"--render", "mono"}};
+}
+
 const std::vector<BenchGeometry>& Geometries() {
-  static const std::vector<BenchGeometry> geometries = {
-      {"default", Geometry::Default(), {}}, CellGeometry("8x8"), CellGeometry("32x32")};
+  static const std::vector<BenchGeometry> geometries = {{"default", Geometry::Default(), {}},
+                                                        CellGeometry("8x8"),
+                                                        CellGeometry("32x32"),
+                                                        MonoGeometry()};
   return geometries;
 }
 
