@@ -178,22 +178,28 @@ TEST(GlyphWindow, EveryRenderingKeepsFreeTypesPixels) {
 // Bars from the origin that end 32750 px away at 131 px and 33000 px away at
 // 132 px: FreeType renders the first and refuses the second, and so do the
 // fonts, clipped as they are.
+// The monochrome rasteriser renders a glyph this large in part (its whole
+// bitmap of bits would be too large), and keeps FreeType's pixels still.
 TEST(GlyphWindow, GlyphsBeyondFreeTypesReachFailAsTheyDoWhole) {
-  int failures = 0, rendered = 0;
-  for (const int size : {130, 131, 132, 133}) {
-    TFreeTypeFontLoader loader;
-    const auto font = LoadThrough(loader, kHugeGlyphs, size, SMOOTHFONT);
-    ASSERT_NE(font, nullptr);
-    const ReferenceFace ref(kHugeGlyphs, size);
-    for (const int index : GlyphsOfCodes(*font, 177, 180)) {
-      SCOPED_TRACE("size " + std::to_string(size) + " glyph " + std::to_string(index));
-      const ReferenceGlyph expected = ref.TryLoad(static_cast<FT_UInt>(index + 1));
-      (expected.error == 0 ? rendered : failures) += 1;
-      ExpectGlyphAsFreeType(*font->LoadGlyph(index), expected, ref.ascend(), true);
+  for (const bool mono : {false, true}) {
+    const GlyphRendering rendering{.hinting = Hinting::kAuto, .mono = mono};
+    int failures = 0, rendered = 0;
+    for (const int size : {130, 131, 132, 133}) {
+      TFreeTypeFontLoader loader;
+      const auto font = LoadThrough(loader, kHugeGlyphs, size, SMOOTHFONT, rendering);
+      ASSERT_NE(font, nullptr);
+      const ReferenceFace ref(kHugeGlyphs, size, rendering);
+      for (const int index : GlyphsOfCodes(*font, 177, 180)) {
+        SCOPED_TRACE("size " + std::to_string(size) + " glyph " + std::to_string(index) +
+                     (mono ? " mono" : ""));
+        const ReferenceGlyph expected = ref.TryLoad(static_cast<FT_UInt>(index + 1));
+        (expected.error == 0 ? rendered : failures) += 1;
+        ExpectGlyphAsFreeType(*font->LoadGlyph(index), expected, ref.ascend(), true);
+      }
     }
+    EXPECT_EQ(rendered, 8);
+    EXPECT_EQ(failures, 8);
   }
-  EXPECT_EQ(rendered, 8);
-  EXPECT_EQ(failures, 8);
 }
 
 // A canvas shows the same pixels of a clipped font as of the same font kept
