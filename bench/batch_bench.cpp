@@ -2,7 +2,8 @@
 // glyphs (the baseline, measured in the same run on the same fonts, with the
 // same codes at the same sizes), for each of three geometries: the default
 // (16 × 16 cells, sizes 12 to 18), 8 × 8 cells (sizes 6 to 9) and 32 × 32
-// cells (sizes 24 to 36), each measuring the codes 32 to 176:
+// cells (sizes 24 to 36), each measuring the codes 32 to 176, and the default
+// with --render mono ("mono", against the same FreeType baseline):
 //   - one job, as a headless run measures (stopping a size once it is
 //     certainly rejected), and one job measuring every glyph;
 //   - whole headless runs of the batch with one job and with two;
@@ -63,19 +64,33 @@ struct BenchGeometry {
   }
 };
 
-BenchGeometry CellGeometry(const std::string& cell) {
+// The geometry of `options` as the program reads them, named `name`.
+BenchGeometry GeometryOf(const std::string& name, const GeometryOptions& options,
+                         std::vector<std::string> programOptions) {
   Geometry geometry;
   std::string error;
-  if (!GeometryFromOptions({.cell = cell}, geometry, error)) {
+  if (!GeometryFromOptions(options, geometry, error)) {
     std::fprintf(stderr, "batch_bench: %s\n", error.c_str());
     std::exit(2);
   }
-  return {cell, geometry, {"--cell", cell}};
+  return {name, geometry, std::move(programOptions)};
+}
+
+BenchGeometry CellGeometry(const std::string& cell) {
+  return GeometryOf(cell, {.cell = cell}, {"--cell", cell});
+}
+
+// The default geometry with the atlas made by the monochrome rasteriser: each
+// glyph is loaded twice, monochrome for the ink and antialiased for the fringe.
+BenchGeometry MonoGeometry() {
+  return GeometryOf("mono", {.render = "mono"}, {"--render", "mono"});
 }
 
 const std::vector<BenchGeometry>& Geometries() {
-  static const std::vector<BenchGeometry> geometries = {
-      {"default", Geometry::Default(), {}}, CellGeometry("8x8"), CellGeometry("32x32")};
+  static const std::vector<BenchGeometry> geometries = {{"default", Geometry::Default(), {}},
+                                                        CellGeometry("8x8"),
+                                                        CellGeometry("32x32"),
+                                                        MonoGeometry()};
   return geometries;
 }
 
@@ -148,7 +163,7 @@ void FreeTypeAlone(benchmark::State& state, const BenchGeometry& bench) {
         FT_Set_Pixel_Sizes(face.get(), 0, size);
         for (const int code : bench.geometry.codes) {
           const FT_UInt index = FT_Get_Char_Index(face.get(), code);
-          if (index != 0) FT_Load_Glyph(face.get(), index, kGlyphLoadFlags);
+          if (index != 0) FT_Load_Glyph(face.get(), index, GlyphLoadFlags({}) | FT_LOAD_RENDER);
           benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
         }
       }

@@ -186,6 +186,13 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   addGeometryOption("--max-fringe", geometry.maxFringe, "N",
                     "A best size yields results with fewer than N fringe pixels (default: 500, "
                     "scaled to the pixels measured for another cell or character set)");
+  addGeometryOption("--hinting", geometry.hinting, "NAME",
+                    "How glyphs are hinted: auto (FreeType's auto-hinter, the default), native "
+                    "(the font's own), light or none; a comma list tries each and keeps the one "
+                    "with the fewest fringe pixels");
+  addGeometryOption("--render", geometry.render, "MODE",
+                    "What the atlas pixels are: threshold (coverage above 128, the default), mono "
+                    "(FreeType's monochrome rasteriser) or gray (the coverage as alpha)");
   // A collection of fonts: sub-folders, other file names, characters a font must have.
   std::string requiredChars;
   app.add_flag("-r,--recursive", commandLine.recursive,

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 
+#include "app/rendering_options.h"
 #include "text/char_file.h"
 #include "text/char_list.h"
 
@@ -164,7 +165,8 @@ bool GeometryFromOptions(const GeometryOptions& options, Geometry& made, std::st
                     (!options.chars || ReadChars(*options.chars, geometry, error)) &&
                     (!options.columns || ReadColumns(*options.columns, geometry, error)) &&
                     (!options.sizes || ReadSizes(*options.sizes, geometry, error)) &&
-                    (!options.maxFringe || ReadMaxFringe(*options.maxFringe, geometry, error));
+                    (!options.maxFringe || ReadMaxFringe(*options.maxFringe, geometry, error)) &&
+                    ReadRenderingOptions(options.hinting, options.render, geometry, error);
   if (!read) return false;
   // For the default cell's height the rule gives the default sizes.
   if (!options.sizes && options.cell) geometry.sizes = SizesForCellHeight(geometry.cellHeight);

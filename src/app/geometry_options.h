@@ -14,6 +14,8 @@ struct GeometryOptions {
   std::optional<std::string> chars{};      // --chars LIST or @FILE
   std::optional<std::string> columns{};    // --columns N
   std::optional<std::string> maxFringe{};  // --max-fringe N
+  std::optional<std::string> hinting{};    // --hinting NAME[,NAME...]
+  std::optional<std::string> render{};     // --render MODE
 };
 
 // The largest atlas side the options may ask for, in pixels.

@@ -5,6 +5,7 @@
 
 #include "batch/geometry.h"
 #include "canvas/pixmap.h"
+#include "imagefont/glyph_rendering.h"
 
 namespace cellfont {
 
@@ -31,6 +32,13 @@ enum class FontStatus {
   kFailed,      // measuring failed (see `failure`); the font has no results
 };
 
+// The trials of one hinting, where several are tried.
+struct HintingTrials {
+  Hinting hinting = Hinting::kAuto;
+  std::vector<SizeMeasure> sizes;  // each size tried, smallest first
+  bool chosen = false;             // its best size gave the font's results
+};
+
 // Everything one font file gave: its figures per size, its best size and,
 // when that yields results, the widths and the binarised atlas to write.
 struct FontResult {
@@ -46,7 +54,8 @@ struct FontResult {
   // Of the best size, one per measured character in the geometry's order;
   // the space's width derived from the reach.
   std::vector<int> widths;
-  // The geometry's atlas, every pixel 0xFFFFFFFF or 0; null without a best size.
+  // The geometry's atlas: every pixel 0xFFFFFFFF or 0, or for a gray render
+  // white with alpha equal to the coverage; null without a best size.
   TPixmapRef atlas;
   // Whether FreeType opened the file at one size at least (when not at every
   // size, those it could not open were measured with the built-in font).
@@ -57,6 +66,10 @@ struct FontResult {
   std::vector<bool> maps;
   // The characters the run requires that the font does not map, ascending.
   std::vector<int> missingRequired;
+  // The hinting of `sizes` and the atlas; with several hintings tried, each
+  // one's trials in the order listed (empty with one).
+  Hinting hinting = Hinting::kAuto;
+  std::vector<HintingTrials> hintingTrials;
 
   // Whether the font yields result files: it maps every required character,
   // and a size was accepted with fewer fringe pixels than the geometry allows.

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "batch/render_mode.h"
+#include "imagefont/glyph_rendering.h"
+
 namespace cellfont {
 
 // The top-left corner of a cell, in pixels.
@@ -27,6 +30,19 @@ struct Geometry {
   std::vector<int> sizes;  // the pixel sizes tried, ascending
   int columns = 12;        // cells per atlas row
   int maxFringe = 500;     // a best size yields results with fewer fringe pixels
+  // The hintings tried, each over every size; of those whose best size yields
+  // results the one with the fewest fringe pixels wins, the first on a tie.
+  std::vector<Hinting> hintings{Hinting::kAuto};
+  RenderMode render = RenderMode::kThreshold;  // what the atlas pixels are
+
+  // How the glyphs whose pixels the atlas gets, and whose ink is measured, are
+  // loaded with `hinting`: monochrome for a mono render.
+  GlyphRendering AtlasRendering(Hinting hinting) const {
+    return {.hinting = hinting, .mono = render == RenderMode::kMono};
+  }
+  // Whether the fringe is counted on glyphs of their own: the antialiased
+  // rendering, where the atlas gets the monochrome one.
+  bool CountsFringeApart() const { return render == RenderMode::kMono; }
 
   // 16 × 16 cells, codes 32 to 176 of which 32 to 175 have cells, sizes 12 to
   // 18, twelve columns, fewer than 500 fringe pixels.

@@ -62,4 +62,13 @@ void BinariseAtlas(TPixmap& atlas) {
   }
 }
 
+void KeepCoverageInAtlas(TPixmap& atlas) {
+  for (int y = 0; y < atlas.height(); ++y) {
+    for (int x = 0; x < atlas.width(); ++x) {
+      const uint32_t coverage = static_cast<uint32_t>(Brightness(atlas.ReadPixel(x, y)));
+      atlas.WritePixel(x, y, coverage == 0 ? 0u : coverage << 24 | 0xFFFFFFu);
+    }
+  }
+}
+
 }  // namespace cellfont

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "batch/font_result.h"
 #include "canvas/canvas.h"
 #include "canvas/pixmap.h"
@@ -13,6 +15,11 @@ namespace cellfont {
 inline bool BrightnessIsInk(int brightness) { return brightness > 128; }
 inline bool BrightnessIsGray(int brightness) { return brightness > 20 && brightness < 220; }
 
+// Whether an atlas pixel (0xAARRGGBB, as TPixmap reads it) is ink: its alpha
+// is above 128. In a binarised atlas that is every white pixel; in a gray one
+// the coverage the probe took for ink. Every export of the atlas's ink asks here.
+inline bool IsAtlasInk(uint32_t argb) { return BrightnessIsInk(static_cast<int>(argb >> 24)); }
+
 // Measures the width × height probe at the canvas's origin where it lies:
 // adds to the size's maxima and gray count and returns the character's width
 // (rightmost ink column + 1, or 0 without ink).
@@ -20,5 +27,8 @@ int MeasureProbeOnCanvas(const Canvas& canvas, int width, int height, SizeMeasur
 
 // Every pixel becomes opaque white when its brightness is ink, else transparent black.
 void BinariseAtlas(TPixmap& atlas);
+// Every pixel becomes white with its brightness, the coverage, as alpha;
+// transparent black where it is 0.
+void KeepCoverageInAtlas(TPixmap& atlas);
 
 }  // namespace cellfont

@@ -34,9 +34,36 @@ void ClearProbe(Workbench& bench) {
                   static_cast<float>(ink.bottom - ink.top));
 }
 
+// Draws the text at the origin with `font` in place of the canvas's current
+// one, and notes the box it covered for the next ClearProbe.
+void DrawAtOriginWith(Workbench& bench, const TImageFontRef& font, const std::u16string& text) {
+  Canvas& canvas = bench.canvas();
+  TImageFontRef current = canvas.state().image_font;
+  UseImageFont(canvas, font);
+  canvas.TakeDrawnBox();
+  DrawString(canvas, text, 0, 0);
+  bench.NoteOriginInk(canvas.TakeDrawnBox());
+  UseImageFont(canvas, std::move(current));
+}
+
+// Adds the fringe of the character's antialiased rendering, drawn alone at the
+// origin, to the size, and clears the probe after it: where the atlas gets
+// other pixels, the fringe still tells how far the outlines fall off the grid.
+void AddFringeApart(Workbench& bench, const std::u16string& text, SizeMeasure& size) {
+  const Geometry& geometry = bench.geometry();
+  DrawAtOriginWith(bench, bench.fringeFont(), text);
+  SizeMeasure antialiased;
+  MeasureProbeOnCanvas(bench.canvas(), geometry.probeWidth(), geometry.probeHeight(), antialiased);
+  size.grayCount += antialiased.grayCount;
+  ClearProbe(bench);
+  bench.canvas().SetColor(255, 255, 255);
+}
+
 // Draws character `code` twice, unclipped at the origin and clipped into its
 // cell, then measures the probe at the origin. What is measured is exactly what
 // lands in the cell, plus two columns and rows that reveal a glyph too large.
+// With a fringe font, its rendering is drawn and counted alone first; the
+// current font's glyphs, with all their pixels 0 or 255, add no fringe.
 int MeasureCharacter(Workbench& bench, int index, SizeMeasure& size) {
   const Geometry& geometry = bench.geometry();
   Canvas& canvas = bench.canvas();
@@ -49,6 +76,7 @@ int MeasureCharacter(Workbench& bench, int index, SizeMeasure& size) {
   const TImageFontRef& font = canvas.state().image_font;
   if (font != nullptr && font->CharToGlyph(code) < 0) return 0;
   const std::u16string text(1, static_cast<char16_t>(code));
+  if (bench.fringeFont() != nullptr) AddFringeApart(bench, text, size);
   canvas.TakeDrawnBox();
   DrawString(canvas, text, 0, 0);
   bench.NoteOriginInk(canvas.TakeDrawnBox());
@@ -108,8 +136,11 @@ std::optional<SizeMeasure> MeasureTellingFirst(Workbench& bench, int pixelSize,
   TImageFont& font = *bench.canvas().state().image_font;
   SizeMeasure size;
   size.size = pixelSize;
+  TImageFont* const fringeFont = bench.fringeFont().get();
   for (const int index : bench.tellingOrder()) {
-    if (!PaintsAboveTheAtlas(font, geometry.codes[index], geometry.atlasTop())) {
+    const int code = geometry.codes[index];
+    if (!PaintsAboveTheAtlas(font, code, geometry.atlasTop()) ||
+        (fringeFont != nullptr && !PaintsAboveTheAtlas(*fringeFont, code, geometry.atlasTop()))) {
       return std::nullopt;
     }
     widths[index] = MeasureCharacter(bench, index, size);
@@ -152,22 +183,39 @@ MeasuredFont CannotRead(Workbench& bench, MeasuredFont measured, int error) {
   return measured;
 }
 
-// The geometry's sizes of one font, each measured and judged in turn.
+// Opens the font at the size for the hinting: the canvas gets the font whose
+// pixels the atlas takes, the workbench the one that gives the fringe when
+// that is another.
+TImageFontRef OpenFontsOfSize(Workbench& bench, const std::filesystem::path& path, int pixelSize,
+                              Hinting hinting) {
+  const Geometry& geometry = bench.geometry();
+  // The listed name is opened as the plain file it is, whatever it contains.
+  const FontSource source = FontSource::File(path.string());
+  TImageFontRef font = OpenImageFont(bench.loaders(), source, pixelSize, SMOOTHFONT,
+                                     geometry.AtlasRendering(hinting));
+  bench.UseFringeFont(nullptr);
+  if (font && geometry.CountsFringeApart()) {
+    bench.UseFringeFont(OpenImageFont(bench.loaders(), source, pixelSize, SMOOTHFONT,
+                                      GlyphRendering{.hinting = hinting, .mono = false}));
+  }
+  return font;
+}
+
+// The geometry's sizes of one font with one hinting, each measured and judged in turn.
 MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const std::string& file,
-                      const TrialOptions& options, const StopRequest& stop) {
+                      const TrialOptions& options, const StopRequest& stop, Hinting hinting) {
   const Geometry& geometry = bench.geometry();
   Canvas& canvas = bench.canvas();
   MeasuredFont measured;
   FontResult& best = measured.result;
   best.file = file;
+  best.hinting = hinting;
   std::vector<int> widths(geometry.codes.size(), 0);
   for (const int pixelSize : geometry.sizes) {
     // A font whose measuring failed midway may have left the clip on a cell.
     canvas.SetClipRect(0, 0, canvas.width(), canvas.height());
     canvas.Clear();
-    // The listed name is opened as the plain file it is, whatever it contains.
-    TImageFontRef currentFont =
-        OpenImageFont(bench.loaders(), FontSource::File(path.string()), pixelSize, SMOOTHFONT);
+    TImageFontRef currentFont = OpenFontsOfSize(bench, path, pixelSize, hinting);
     if (!currentFont) {
       // A file the system would not let us read may well be a font: it fails
       // alone, never measured with the built-in font in its place.
@@ -211,11 +259,45 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
       canvas.Pause(kPauseAfterFrameMs);
     }
   }
-  if (best.atlas != nullptr) BinariseAtlas(*best.atlas);
+  if (best.atlas != nullptr) {
+    if (geometry.render == RenderMode::kGray) {
+      KeepCoverageInAtlas(*best.atlas);
+    } else {
+      BinariseAtlas(*best.atlas);
+    }
+  }
   // A file no size could be opened at maps nothing.
   if (!best.openedByFreeType) NoteCoverage(nullptr, geometry, options.requiredCodes, best);
   bench.ReleaseFont();
   return measured;
+}
+
+// Every hinting of the geometry tried in turn, the winner's result kept with
+// each one's trials beside it. A font that fails, or a run that ends, ends the trials.
+MeasuredFont TryHintings(Workbench& bench, const std::filesystem::path& path,
+                         const std::string& file, const TrialOptions& options,
+                         const StopRequest& stop) {
+  const std::vector<Hinting>& hintings = bench.geometry().hintings;
+  if (hintings.size() == 1) return TrySizes(bench, path, file, options, stop, hintings.front());
+  std::vector<FontResult> results;
+  for (const Hinting hinting : hintings) {
+    MeasuredFont measured = TrySizes(bench, path, file, options, stop, hinting);
+    if (measured.end != TrialEnd::kCompleted || measured.result.status == FontStatus::kFailed) {
+      return measured;
+    }
+    results.push_back(std::move(measured.result));
+  }
+  const size_t winner = ChooseHinting(bench.geometry(), results);
+  std::vector<HintingTrials> trials;
+  for (size_t i = 0; i < results.size(); ++i) {
+    trials.push_back({.hinting = results[i].hinting,
+                      .sizes = results[i].sizes,
+                      .chosen = i == winner && results[i].HasResults(bench.geometry())});
+  }
+  MeasuredFont chosen;
+  chosen.result = std::move(results[winner]);
+  chosen.result.hintingTrials = std::move(trials);
+  return chosen;
 }
 
 }  // namespace
@@ -229,6 +311,17 @@ bool AcceptsSize(const Geometry& geometry, const SizeMeasure& size, const FontRe
 
 bool CertainlyRejected(const Geometry& geometry, const SizeMeasure& size, const FontResult& best) {
   return !geometry.FitsCell(size.maxInkX, size.maxInkY) || size.grayCount >= best.bestGrayCount;
+}
+
+size_t ChooseHinting(const Geometry& geometry, const std::vector<FontResult>& results) {
+  size_t winner = 0;
+  bool found = false;
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (!results[i].HasResults(geometry)) continue;
+    if (!found || results[i].bestGrayCount < results[winner].bestGrayCount) winner = i;
+    found = true;
+  }
+  return winner;
 }
 
 int SpaceWidth(int bestMaxInkX) {
@@ -260,7 +353,7 @@ MeasuredFont MeasureFont(Workbench& bench, const std::filesystem::path& folder,
   failed.outOfMemory = true;  // unless an error of another kind says otherwise
   try {
     failed.result.file = file;
-    return TrySizes(bench, folder / file, file, options, stop);
+    return TryHintings(bench, folder / file, file, options, stop);
   } catch (const std::bad_alloc&) {
     failed.result.failure = "out of memory";  // short enough to need no allocation
   } catch (const std::exception& error) {

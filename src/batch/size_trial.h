@@ -42,6 +42,11 @@ bool AcceptsSize(const Geometry& geometry, const SizeMeasure& size, const FontRe
 // gray count only grow as more characters are measured.
 bool CertainlyRejected(const Geometry& geometry, const SizeMeasure& size, const FontResult& best);
 
+// Of the results of several hintings, in the order listed, the one whose best
+// size yields results with the fewest fringe pixels, the first on a tie; the
+// first when none yields results.
+size_t ChooseHinting(const Geometry& geometry, const std::vector<FontResult>& results);
+
 // The space's width from the best size's reach: bestMaxInkX × 0.4f, truncated.
 int SpaceWidth(int bestMaxInkX);
 
@@ -52,12 +57,12 @@ void NoteCoverage(const TImageFont* font, const Geometry& geometry,
                   const std::vector<int>& requiredCodes, FontResult& result);
 
 // Tries the geometry's sizes of the font `file` listed in `folder` on the
-// workbench's canvas and keeps the best. Between two sizes it polls Escape
-// and the stop request. A font that cannot be measured at all (memory
-// exhausted, an error the font reader raised) comes back as kFailed with the
-// reason, and the workbench stays fit for the next font.
-// Nothing leaves it by an exception, and a failure for want of memory is
-// handed back without allocating (its name may then be empty).
+// workbench's canvas and keeps the best; with several hintings, each
+// hinting's sizes, and keeps the result of the one ChooseHinting picks. Between two sizes it polls
+// Escape and the stop request. A font that cannot be measured at all (memory exhausted, an error
+// the font reader raised) comes back as kFailed with the reason, and the workbench stays fit for
+// the next font. Nothing leaves it by an exception, and a failure for want of memory is handed back
+// without allocating (its name may then be empty).
 MeasuredFont MeasureFont(Workbench& bench, const std::filesystem::path& folder,
                          const std::string& file, const TrialOptions& options,
                          const StopRequest& stop) noexcept;

@@ -31,6 +31,7 @@ Workbench::Workbench(const Geometry& geometry, std::unique_ptr<Display> display)
 
 void Workbench::ReleaseFont() {
   UseImageFont(canvas_, nullptr);
+  fringeFont_ = nullptr;
   loaders_.ForgetFace();
 }
 

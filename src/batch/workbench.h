@@ -8,6 +8,7 @@
 #include "canvas/canvas.h"
 #include "canvas/display.h"
 #include "imagefont/font.h"
+#include "imagefont/image_font.h"
 
 namespace cellfont {
 
@@ -29,9 +30,15 @@ class Workbench {
   // probe's clear region may hold besides black. Taking it forgets it.
   void NoteOriginInk(const PixelBox& box) { originInk_ = box; }
   PixelBox TakeOriginInk() { return std::exchange(originInk_, PixelBox{}); }
-  // The canvas lets go of the font measured, the loaders of its face: nothing
-  // of one font stays for the next, however its trials ended.
+  // The canvas lets go of the font measured (and the workbench of its fringe
+  // font), the loaders of its face: nothing of one font stays for the next,
+  // however its trials ended.
   void ReleaseFont();
+  // The font whose antialiased glyphs give the fringe while the canvas's
+  // current font gives the ink and the atlas (a mono render); null when the
+  // current font gives all.
+  const TImageFontRef& fringeFont() const { return fringeFont_; }
+  void UseFringeFont(TImageFontRef font) { fringeFont_ = std::move(font); }
 
  private:
   const Geometry& geometry_;
@@ -39,6 +46,7 @@ class Workbench {
   FontLoaderChain loaders_;
   std::vector<int> tellingOrder_;
   PixelBox originInk_;
+  TImageFontRef fringeFont_;
 };
 
 }  // namespace cellfont

@@ -1,5 +1,7 @@
 #include "export/cell_metrics.h"
 
+#include "batch/probe.h"
+
 namespace cellfont {
 namespace {
 
@@ -21,7 +23,7 @@ int RowUnderInk(const FontResult& result, const Geometry& geometry, int index) {
 bool IsAtlasInk(const FontResult& result, const Geometry& geometry, int index, int x, int y) {
   if (result.atlas == nullptr || index < 0 || index >= geometry.cellCount) return false;
   const CellCorner cell = geometry.CellInAtlas(index);
-  return result.atlas->ReadPixel(cell.x + x, cell.y + y) != 0;
+  return IsAtlasInk(result.atlas->ReadPixel(cell.x + x, cell.y + y));
 }
 
 int Advance(const FontResult& result, int index) {

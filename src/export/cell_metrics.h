@@ -10,7 +10,7 @@ namespace cellfont {
 // library all set a font's text alike.
 
 // Whether pixel (x, y) of the cell of the character at `index` of
-// geometry.codes is ink: white in the atlas.
+// geometry.codes is ink: white in the atlas, its coverage above 128 in a gray one.
 bool IsAtlasInk(const FontResult& result, const Geometry& geometry, int index, int x, int y);
 
 // The pen advance after the character at `index`: its width plus one pixel

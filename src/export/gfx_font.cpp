@@ -21,11 +21,34 @@ constexpr int kMinOffset = -128;
 constexpr int kMaxOffset = 127;
 constexpr int kBytesPerLine = 12;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-// How the atlas pixels were made: every run loads glyphs auto-hinted and cuts
-// their coverage at 128.
-constexpr std::string_view kRendering =
-    "hinting auto (FreeType's auto-hinter), render threshold (ink where the coverage is above "
-    "128)";
+// How the atlas pixels were made, in words: the font's hinting and the run's render.
+std::string RenderingText(Hinting hinting, RenderMode render) {
+  std::string text = "hinting " + std::string(HintingName(hinting));
+  switch (hinting) {
+    case Hinting::kAuto:
+      text += " (FreeType's auto-hinter)";
+      break;
+    case Hinting::kNative:
+      text += " (the font's own hinting)";
+      break;
+    case Hinting::kLight:
+      text += " (FreeType's light hinting)";
+      break;
+    case Hinting::kNone:
+      text += " (unhinted outlines)";
+      break;
+  }
+  text += ", render " + std::string(RenderModeName(render));
+  switch (render) {
+    case RenderMode::kThreshold:
+      return text + " (ink where the coverage is above 128)";
+    case RenderMode::kMono:
+      return text + " (FreeType's monochrome rasteriser)";
+    case RenderMode::kGray:
+      return text + " (the atlas keeps the coverage; ink here where it is above 128)";
+  }
+  return text;
+}
 
 struct InkBox {
   int left = 0;
@@ -141,8 +164,8 @@ std::string HeaderComment(const FontResult& result, const Geometry& geometry, co
   const std::string glyphs = std::to_string(font.glyphs.size());
   return "// " + name + ": a GFX font made by cellfont.\n" +  //
          "// Font file \"" + CommentText(result.file) + "\", cell " + geometry.CellText() +
-         ", best size " + std::to_string(result.bestSize) + " px;\n" +  //
-         "// " + std::string(kRendering) + ".\n" +                      //
+         ", best size " + std::to_string(result.bestSize) + " px;\n" +     //
+         "// " + RenderingText(result.hinting, geometry.render) + ".\n" +  //
          "// Characters " + CodeText(font.first) + " to " + CodeText(font.last) + ", " + glyphs +
          " glyphs.\n" +  //
          "// " + std::to_string(GfxFlashBytes(font)) +

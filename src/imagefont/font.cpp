@@ -21,9 +21,10 @@ void FontLoaderChain::Add(const std::shared_ptr<TFontLoader>& loader) {
   head_ = loader;
 }
 
-std::shared_ptr<TFont> FontLoaderChain::Load(const FontSource& src, int size, int style) const {
+std::shared_ptr<TFont> FontLoaderChain::Load(const FontSource& src, int size, int style,
+                                             const GlyphRendering& rendering) const {
   for (TFontLoader* loader = head_.get(); loader != nullptr; loader = loader->_succ.get()) {
-    if (std::shared_ptr<TFont> font = loader->LoadFont(src, size, style)) return font;
+    if (std::shared_ptr<TFont> font = loader->LoadFont(src, size, style, rendering)) return font;
   }
   return nullptr;
 }

@@ -7,6 +7,7 @@
 #include "canvas/pixel_box.h"
 #include "canvas/pixmap.h"
 #include "imagefont/font_file.h"
+#include "imagefont/glyph_rendering.h"
 
 namespace cellfont {
 
@@ -68,7 +69,9 @@ class TFont {
 class TFontLoader {
  public:
   virtual ~TFontLoader() = default;
-  virtual std::shared_ptr<TFont> LoadFont(const FontSource& src, int size, int style) = 0;
+  // `rendering` says how its glyphs are hinted and rendered, where the loader can choose.
+  virtual std::shared_ptr<TFont> LoadFont(const FontSource& src, int size, int style,
+                                          const GlyphRendering& rendering) = 0;
 
   std::shared_ptr<TFontLoader> _succ;
 };
@@ -98,7 +101,8 @@ class FontLoaderChain {
   // Puts a loader at the head of the chain, unless it is already linked.
   void Add(const std::shared_ptr<TFontLoader>& loader);
   // Asks each loader from the head on; the first font made wins, else null.
-  std::shared_ptr<TFont> Load(const FontSource& src, int size, int style) const;
+  std::shared_ptr<TFont> Load(const FontSource& src, int size, int style,
+                              const GlyphRendering& rendering = {}) const;
 
   // What the FreeType loader's last read of a source gave (see
   // TFreeTypeFontLoader::lastRead): whether a font that did not load was

@@ -30,6 +30,29 @@ PixelBox GlyphBox(const FT_GlyphSlot slot, int ascend) {
 
 }  // namespace
 
+FT_Int32 GlyphLoadFlags(const GlyphRendering& rendering) {
+  FT_Int32 flags = FT_LOAD_DEFAULT;
+  switch (rendering.hinting) {
+    case Hinting::kAuto:
+      flags = FT_LOAD_FORCE_AUTOHINT;
+      break;
+    case Hinting::kNative:
+      flags = FT_LOAD_DEFAULT;
+      break;
+    case Hinting::kLight:
+      flags = FT_LOAD_TARGET_LIGHT;
+      break;
+    case Hinting::kNone:
+      flags = FT_LOAD_NO_HINTING;
+      break;
+  }
+  return rendering.mono ? flags | FT_LOAD_TARGET_MONO : flags;
+}
+
+FT_Render_Mode GlyphRenderMode(const GlyphRendering& rendering) {
+  return rendering.mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
+}
+
 FontFileRead ReadFontSource(const FontSource& src, FontBytes& bytes) {
   return src.IsStream() ? ReadFontStream(src.text(), bytes) : ReadFontFile(src.text(), bytes);
 }
@@ -58,19 +81,22 @@ std::shared_ptr<TFreeTypeFace> TFreeTypeFace::FromBytes(const FreeTypeLibraryRef
 
 std::shared_ptr<TFreeTypeFont> TFreeTypeFont::Load(const FontSource& src, int size, int style,
                                                    const FreeTypeLibraryRef& library,
-                                                   const PixelBox& window) {
+                                                   const PixelBox& window,
+                                                   const GlyphRendering& rendering) {
   const FreeTypeFaceRef face = TFreeTypeFace::Open(library, src);
-  return face ? Load(face, size, style, window) : nullptr;
+  return face ? Load(face, size, style, window, rendering) : nullptr;
 }
 
 std::shared_ptr<TFreeTypeFont> TFreeTypeFont::Load(const FreeTypeFaceRef& face, int size, int style,
-                                                   const PixelBox& window) {
+                                                   const PixelBox& window,
+                                                   const GlyphRendering& rendering) {
   if (!face) return nullptr;
   FT_Size raw = nullptr;
   if (FT_New_Size(face->get(), &raw) != 0) return nullptr;
   SizeHandle ownSize(raw);
   if (FT_Activate_Size(raw) != 0 || !SetLargestPixelSizeUpTo(*face, size)) return nullptr;
-  std::shared_ptr<TFreeTypeFont> font(new TFreeTypeFont(face, std::move(ownSize), window));
+  std::shared_ptr<TFreeTypeFont> font(
+      new TFreeTypeFont(face, std::move(ownSize), window, rendering));
   const FT_Size_Metrics& metrics = font->sizeMetrics();
   font->_style = style;
   font->_height = FloorPixels(metrics.height);
@@ -107,8 +133,7 @@ std::shared_ptr<TGlyph> TFreeTypeFont::LoadGlyph(int index) {
   if (FT_Activate_Size(size_.get()) != 0) return slot;
   // Loaded unrendered: the slot then holds the box FreeType would render, and
   // only the part of it that can show is rendered.
-  if (FT_Load_Glyph(face(), static_cast<FT_UInt>(index + 1), kGlyphLoadFlags & ~FT_LOAD_RENDER) !=
-      0) {
+  if (FT_Load_Glyph(face(), static_cast<FT_UInt>(index + 1), GlyphLoadFlags(rendering_)) != 0) {
     return slot;
   }
   if (!TakeSlot(*slot)) *slot = TFreeTypeGlyph();
@@ -126,7 +151,7 @@ bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
   // composite only comes unrendered when asked for).
   const bool renderWhole = !outline && loaded->format != FT_GLYPH_FORMAT_BITMAP &&
                            loaded->format != FT_GLYPH_FORMAT_COMPOSITE;
-  if (renderWhole && FT_Render_Glyph(loaded, FT_RENDER_MODE_NORMAL) != 0) {
+  if (renderWhole && FT_Render_Glyph(loaded, GlyphRenderMode(rendering_)) != 0) {
     return false;
   }
 
@@ -136,7 +161,8 @@ bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
   const PixelBox part{kept.left - whole.left, kept.top - whole.top, kept.right - whole.left,
                       kept.bottom - whole.top};
   if (outline) {
-    if (!RenderOutlinePart(face_->library().get(), loaded, part, border, glyph._pixmap)) {
+    if (!RenderOutlinePart(face_->library().get(), loaded, part, border, rendering_.mono,
+                           glyph._pixmap)) {
       return false;
     }
   } else {
@@ -167,10 +193,11 @@ const FreeTypeLibraryRef& TFreeTypeFontLoader::library() {
   return library_;
 }
 
-std::shared_ptr<TFont> TFreeTypeFontLoader::LoadFont(const FontSource& src, int size, int style) {
+std::shared_ptr<TFont> TFreeTypeFontLoader::LoadFont(const FontSource& src, int size, int style,
+                                                     const GlyphRendering& rendering) {
   if (src.text().empty()) return nullptr;
   const FreeTypeFaceRef face = FaceFor(src);
-  return face ? TFreeTypeFont::Load(face, size, style, window_) : nullptr;
+  return face ? TFreeTypeFont::Load(face, size, style, window_, rendering) : nullptr;
 }
 
 void TFreeTypeFontLoader::ForgetFace() {

@@ -8,6 +8,7 @@
 #include "imagefont/font.h"
 #include "imagefont/font_file.h"
 #include "imagefont/freetype_library.h"
+#include "imagefont/glyph_rendering.h"
 #include "imagefont/glyph_slots.h"
 
 // After ft2build.h (freetype_library.h), which says where FreeType's headers are.
@@ -25,8 +26,12 @@ struct SizeDeleter {
 };
 using SizeHandle = std::unique_ptr<std::remove_pointer_t<FT_Size>, SizeDeleter>;
 
-// The glyph load flags: rendered 8-bit coverage, outlines auto-hinted.
-constexpr FT_Int32 kGlyphLoadFlags = FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT;
+// The flags glyphs are loaded with, unrendered: the hinting's, aimed at the
+// monochrome target for a mono rendering. The default rendering's are the
+// auto-hinter's.
+FT_Int32 GlyphLoadFlags(const GlyphRendering& rendering);
+// The render mode that goes with them.
+FT_Render_Mode GlyphRenderMode(const GlyphRendering& rendering);
 
 // Reads a source (a plain file or a "proto::rest" stream) whole into `bytes`.
 FontFileRead ReadFontSource(const FontSource& src, FontBytes& bytes);
@@ -87,10 +92,12 @@ class TFreeTypeFont : public TFont {
   // the face accepts) on a face of its own, or null.
   static std::shared_ptr<TFreeTypeFont> Load(const FontSource& src, int size, int style,
                                              const FreeTypeLibraryRef& library,
-                                             const PixelBox& window = kDefaultGlyphWindow);
+                                             const PixelBox& window = kDefaultGlyphWindow,
+                                             const GlyphRendering& rendering = {});
   // A font of an opened face at the pixel size, as above; null when no size is taken.
   static std::shared_ptr<TFreeTypeFont> Load(const FreeTypeFaceRef& face, int size, int style,
-                                             const PixelBox& window = kDefaultGlyphWindow);
+                                             const PixelBox& window = kDefaultGlyphWindow,
+                                             const GlyphRendering& rendering = {});
 
   int Style() const override { return _style; }
   int Height() const override { return _height; }
@@ -105,13 +112,15 @@ class TFreeTypeFont : public TFont {
   const FT_Size_Metrics& sizeMetrics() const { return size_->metrics; }
   // The bytes the face reads.
   const FontBytes& bytes() const { return face_->bytes(); }
+  const GlyphRendering& rendering() const { return rendering_; }
   int _style = 0;
   int _height = 0;
   GlyphSlots<TFreeTypeGlyph> _glyphs;
 
  private:
-  TFreeTypeFont(FreeTypeFaceRef face, SizeHandle size, const PixelBox& window)
-      : face_(std::move(face)), size_(std::move(size)), window_(window) {}
+  TFreeTypeFont(FreeTypeFaceRef face, SizeHandle size, const PixelBox& window,
+                const GlyphRendering& rendering)
+      : face_(std::move(face)), size_(std::move(size)), window_(window), rendering_(rendering) {}
   // Fills the glyph from the loaded slot; false when FreeType would fail to render it.
   bool TakeSlot(TFreeTypeGlyph& glyph);
 
@@ -119,6 +128,7 @@ class TFreeTypeFont : public TFont {
   FreeTypeFaceRef face_;
   SizeHandle size_;
   PixelBox window_;
+  GlyphRendering rendering_;
   int ascent_ = 0;  // whole pixels from the top of the line to the baseline
 };
 
@@ -132,7 +142,8 @@ class TFreeTypeFontLoader : public TFontLoader {
  public:
   explicit TFreeTypeFontLoader(const PixelBox& window = kDefaultGlyphWindow);
 
-  std::shared_ptr<TFont> LoadFont(const FontSource& src, int size, int style) override;
+  std::shared_ptr<TFont> LoadFont(const FontSource& src, int size, int style,
+                                  const GlyphRendering& rendering) override;
   // Drops the kept face; fonts made from it keep it as long as they live.
   void ForgetFace();
 

@@ -32,8 +32,8 @@ TPixmap MakeDefaultFontSheet() {
 }  // namespace
 
 std::shared_ptr<TImageFont> TImageFont::Load(const FontLoaderChain& loaders, const FontSource& src,
-                                             int size, int style) {
-  std::shared_ptr<TFont> source = loaders.Load(src, size, style);
+                                             int size, int style, const GlyphRendering& rendering) {
+  std::shared_ptr<TFont> source = loaders.Load(src, size, style, rendering);
   if (!source) return nullptr;
   auto font = std::make_shared<TImageFont>();
   font->_glyphs.resize(std::max(0, source->CountGlyphs()));
@@ -119,8 +119,8 @@ const TImageFontRef& DefaultImageFont() {
 }
 
 TImageFontRef OpenImageFont(const FontLoaderChain& loaders, const FontSource& path, int size,
-                            int style) {
-  return TImageFont::Load(loaders, path, size, style);
+                            int style, const GlyphRendering& rendering) {
+  return TImageFont::Load(loaders, path, size, style, rendering);
 }
 
 void UseImageFont(Canvas& canvas, TImageFontRef font) {

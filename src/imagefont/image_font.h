@@ -36,7 +36,8 @@ class TImageFont {
  public:
   // Null when no source font can be had.
   static std::shared_ptr<TImageFont> Load(const FontLoaderChain& loaders, const FontSource& src,
-                                          int size, int style);
+                                          int size, int style,
+                                          const GlyphRendering& rendering = {});
   static std::shared_ptr<TImageFont> CreateDefault();
 
   int Style() const;
@@ -61,9 +62,9 @@ using TImageFontRef = std::shared_ptr<TImageFont>;
 const TImageFontRef& DefaultImageFont();
 
 // The font of `path` at a pixel size from the first loader of the chain that
-// can make it; null when none can.
+// can make it, its glyphs hinted and rendered as `rendering` says; null when none can.
 TImageFontRef OpenImageFont(const FontLoaderChain& loaders, const FontSource& path, int size,
-                            int style);
+                            int style, const GlyphRendering& rendering = {});
 // Makes the font the canvas's current one; null makes the default font current.
 void UseImageFont(Canvas& canvas, TImageFontRef font);
 // Draws text with the canvas's current font at (x, y), after origin and handle.

@@ -155,13 +155,65 @@ bool RenderSimpleOutline(FT_Library library, FT_GlyphSlot slot, bool whole, FT_P
   return rendered;
 }
 
+// The monochrome rasteriser rounds some points of a moved outline otherwise
+// than of the outline at the bitmap's corner. A glyph whose whole bitmap of
+// bits takes no more than this is rendered whole and cut, which keeps
+// FreeType's pixels; only a larger one (a hostile font's) is rendered in part.
+constexpr int64_t kMonoWholeBytes = 16 << 20;
+
+// Renders `part` of the slot's outline with the monochrome rasteriser, each
+// bit spread over 0 and 255 into `pixmap` inside its border. Rendered whole,
+// at the bitmap's corner, this is what FreeType's monochrome renderer does;
+// the rasteriser knows no overlap mode.
+bool RenderMonoOutline(FT_Library library, FT_GlyphSlot slot, const PixelBox& part, int border,
+                       TPixmap& pixmap) {
+  const int64_t pitch = (int64_t{slot->bitmap.width} + 15) / 16 * 2;
+  const PixelBox whole{0, 0, slot->bitmap.width, slot->bitmap.rows};
+  const PixelBox area = pitch * whole.bottom <= kMonoWholeBytes ? whole : part;
+  const int width = static_cast<int>(area.right - area.left);
+  const int rows = static_cast<int>(area.bottom - area.top);
+  const int areaPitch = (width + 15) / 16 * 2;
+  std::vector<unsigned char> bits(static_cast<size_t>(areaPitch) * static_cast<size_t>(rows), 0);
+  FT_Bitmap target = {};
+  target.width = static_cast<unsigned>(width);
+  target.rows = static_cast<unsigned>(rows);
+  target.pitch = areaPitch;
+  target.buffer = bits.data();
+  target.pixel_mode = FT_PIXEL_MODE_MONO;
+  target.num_grays = 2;
+  FT_Raster_Params params = {};
+  params.source = &slot->outline;
+  params.target = &target;
+  // FreeType's y grows upwards: the area's bottom left pixel goes to (0, 0).
+  const FT_Pos dx = -64 * (slot->bitmap_left + area.left);
+  const FT_Pos dy = -64 * (slot->bitmap_top - area.bottom);
+  FT_Outline_Translate(&slot->outline, dx, dy);
+  const bool rendered = FT_Outline_Render(library, &slot->outline, &params) == 0;
+  FT_Outline_Translate(&slot->outline, -dx, -dy);
+  if (!rendered) return false;
+  const int keptWidth = static_cast<int>(part.right - part.left);
+  const int keptRows = static_cast<int>(part.bottom - part.top);
+  const int left = static_cast<int>(part.left - area.left);
+  const int top = static_cast<int>(part.top - area.top);
+  for (int y = 0; y < keptRows; ++y) {
+    const unsigned char* source = bits.data() + static_cast<size_t>(top + y) * areaPitch;
+    uint8_t* row = pixmap.Row(y + border) + border;
+    for (int x = 0; x < keptWidth; ++x) {
+      const int bit = left + x;
+      row[x] = (source[bit / 8] >> (7 - bit % 8)) & 1 ? 255 : 0;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PixelBox& part, int border,
-                       TPixmapRef& pixmap) {
+                       bool mono, TPixmapRef& pixmap) {
   pixmap = nullptr;
   FT_Outline& outline = slot->outline;
-  const bool overlapping = (outline.flags & FT_OUTLINE_OVERLAP) != 0;
+  // The monochrome rasteriser has no overlap mode, and no limit of its own.
+  const bool overlapping = !mono && (outline.flags & FT_OUTLINE_OVERLAP) != 0;
   if (BeyondRasterReach(slot) ||
       (overlapping && int64_t{slot->bitmap.width} * kOverlapScale > kOverlapSpanLimit)) {
     return false;
@@ -181,7 +233,9 @@ bool RenderOutlinePart(FT_Library library, FT_GlyphSlot slot, const PixelBox& pa
   const FT_Pos dx = -64 * (slot->bitmap_left + part.left);
   const FT_Pos dy = -64 * (slot->bitmap_top - part.bottom);
   bool rendered = false;
-  if (overlapping) {
+  if (mono) {
+    rendered = RenderMonoOutline(library, slot, part, border, *rendering);
+  } else if (overlapping) {
     FT_Outline_Translate(&outline, dx, dy);
     rendered = RenderOverlappingOutline(library, outline, target);
     FT_Outline_Translate(&outline, -dx, -dy);

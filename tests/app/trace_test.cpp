@@ -36,5 +36,32 @@ TEST(TraceLine, EndsWithTheVerdictAndHowManyMeasuredCharactersTheFontMaps) {
   EXPECT_EQ(TraceLine(failed, geometry), "x\\x0A.ttf: -> failed: out of memory; maps 0/145");
 }
 
+// With several hintings, each one's trials follow its name in the order tried,
+// the one whose best size gave the results marked; the verdict and the
+// coverage end the line as before.
+TEST(TraceLine, ShowsEachHintingsTrialsAndWhichWon) {
+  const Geometry geometry = Geometry::Default();
+  FontResult result;
+  result.file = "Foo.ttf";
+  result.hinting = Hinting::kNative;
+  result.sizes = {
+      SizeMeasure{.size = 12, .maxInkX = 5, .maxInkY = 9, .grayCount = 0, .accepted = true}};
+  result.bestSize = 12;
+  result.bestMaxInkX = 5;
+  result.bestMaxInkY = 9;
+  result.bestGrayCount = 0;
+  result.maps.assign(geometry.codes.size(), true);
+  result.hintingTrials = {
+      {.hinting = Hinting::kAuto,
+       .sizes = {SizeMeasure{
+                     .size = 12, .maxInkX = 5, .maxInkY = 9, .grayCount = 7, .accepted = true},
+                 SizeMeasure{.size = 13, .maxInkX = 6, .maxInkY = 9, .grayCount = 40}}},
+      {.hinting = Hinting::kNative, .sizes = result.sizes, .chosen = true},
+      {.hinting = Hinting::kNone, .sizes = {}}};
+  EXPECT_EQ(TraceLine(result, geometry),
+            "Foo.ttf: auto: 12:5,9/7* 13:6,9/40; native (chosen): 12:5,9/0*; none: -> best size "
+            "12; maps 145/145");
+}
+
 }  // namespace
 }  // namespace cellfont

@@ -6,6 +6,8 @@
 
 #include "batch/atomic_file.h"
 
+#include "batch/atomic_file.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>

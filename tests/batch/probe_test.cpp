@@ -80,3 +80,28 @@ TEST(ProbePixels, MeasureOnTheCanvasAndBinariseInEveryByteOrder) {
 
 }  // namespace
 }  // namespace cellfont
+
+namespace cellfont {
+namespace {
+
+// A gray atlas keeps each pixel's brightness as the alpha of white; the
+// exports take its ink where that alpha is above 128, as the probe took it.
+TEST(CoverageAtlas, KeepsTheBrightnessAsAlphaAndItsInkAboveHalf) {
+  for (const PixmapFormat format : {PF_BGRA8888, PF_RGBA8888}) {
+    TPixmap atlas(256, 1, format);
+    for (int level = 0; level < 256; ++level) {
+      atlas.WritePixel(level, 0, 0xFF000000u | static_cast<uint32_t>(level) * 0x010101u);
+    }
+    KeepCoverageInAtlas(atlas);
+    for (int level = 0; level < 256; ++level) {
+      const uint32_t pixel = atlas.ReadPixel(level, 0);
+      EXPECT_EQ(pixel, level == 0 ? 0u : static_cast<uint32_t>(level) << 24 | 0xFFFFFFu) << level;
+      EXPECT_EQ(IsAtlasInk(pixel), BrightnessIsInk(level)) << level;
+    }
+  }
+  EXPECT_TRUE(IsAtlasInk(0xFFFFFFFFu));  // a binarised atlas's ink
+  EXPECT_FALSE(IsAtlasInk(0u));
+}
+
+}  // namespace
+}  // namespace cellfont

@@ -487,3 +487,112 @@ TEST_F(SizeTrialTest, TheEarlyStopGivesTheSameResults) {
 
 }  // namespace
 }  // namespace cellfont
+
+namespace cellfont {
+namespace {
+
+// With a mono render the ink and the fringe come from two renderings of each
+// glyph; with gray the atlas keeps the coverage. Over a list of hintings,
+// stopping a size early still changes no result, and the hinting list gives
+// each hinting's trials with the winner's result.
+TEST(SizeTrialRenderingTest, TheEarlyStopGivesTheSameResultsForEveryRender) {
+  const std::vector<std::string> sources = {testing::kDejaVuSans, testing::kProggyTiny,
+                                            testing::kTerminus, testing::kMisakiGothic};
+  testing::TempDir folder;
+  for (const std::string& source : sources) {
+    std::filesystem::copy_file(source, folder.path() / std::filesystem::path(source).filename());
+  }
+  const StopRequest stop;
+  int stoppedSizes = 0;
+  for (const RenderMode render : {RenderMode::kMono, RenderMode::kGray}) {
+    Geometry geometry = Geometry::Default();
+    geometry.render = render;
+    geometry.maxFringe = 100000;
+    geometry.hintings = {Hinting::kAuto, Hinting::kNative};
+    Workbench bench(geometry, OpenHeadlessDisplay());
+    for (const std::string& source : sources) {
+      const std::string name = std::filesystem::path(source).filename().string();
+      SCOPED_TRACE(name + " " + std::string(RenderModeName(render)));
+      const FontResult every =
+          MeasureFont(bench, folder.path(), name, TrialOptions{.stopEarly = false}, stop).result;
+      const FontResult early =
+          MeasureFont(bench, folder.path(), name, TrialOptions{.stopEarly = true}, stop).result;
+      ASSERT_EQ(every.hintingTrials.size(), 2u);
+      ASSERT_EQ(early.hintingTrials.size(), 2u);
+      EXPECT_EQ(early.hinting, every.hinting);
+      EXPECT_EQ(early.bestSize, every.bestSize);
+      EXPECT_EQ(early.bestGrayCount, every.bestGrayCount);
+      EXPECT_EQ(early.widths, every.widths);
+      ASSERT_TRUE(every.atlas != nullptr && early.atlas != nullptr);
+      int levels = 0;
+      for (int y = 0; y < every.atlas->height(); ++y) {
+        for (int x = 0; x < every.atlas->width(); ++x) {
+          const uint32_t pixel = every.atlas->ReadPixel(x, y);
+          ASSERT_EQ(early.atlas->ReadPixel(x, y), pixel);
+          levels += pixel != 0 && pixel != 0xFFFFFFFFu;
+        }
+      }
+      // Only a gray atlas keeps levels, and it does for outline fonts.
+      if (render == RenderMode::kMono) {
+        EXPECT_EQ(levels, 0);
+      } else if (name == "DejaVuSans.ttf") {
+        EXPECT_GT(levels, 0);
+      }
+      for (size_t h = 0; h < every.hintingTrials.size(); ++h) {
+        const HintingTrials& all = every.hintingTrials[h];
+        const HintingTrials& part = early.hintingTrials[h];
+        EXPECT_EQ(all.hinting, geometry.hintings[h]);
+        EXPECT_EQ(all.chosen, all.hinting == every.hinting);
+        ASSERT_EQ(part.sizes.size(), all.sizes.size());
+        for (size_t i = 0; i < all.sizes.size(); ++i) {
+          EXPECT_EQ(part.sizes[i].accepted, all.sizes[i].accepted);
+          if (part.sizes[i].charactersMeasured == geometry.codeCount()) {
+            EXPECT_EQ(part.sizes[i].grayCount, all.sizes[i].grayCount);
+            EXPECT_EQ(part.sizes[i].maxInkX, all.sizes[i].maxInkX);
+          } else {
+            ++stoppedSizes;
+          }
+        }
+      }
+      // The result's own trials are the winner's.
+      const HintingTrials& won = every.hintingTrials[every.hinting == Hinting::kAuto ? 0 : 1];
+      ASSERT_EQ(every.sizes.size(), won.sizes.size());
+      for (size_t i = 0; i < won.sizes.size(); ++i) {
+        EXPECT_EQ(every.sizes[i].grayCount, won.sizes[i].grayCount);
+      }
+    }
+  }
+  EXPECT_GT(stoppedSizes, 10);
+}
+
+// Of the hintings whose best size yields results, the fewest fringe pixels
+// win, the first listed on a tie; without any, the first.
+TEST(ChooseHinting, FewestFringePixelsAmongResultsTheFirstOnATie) {
+  const Geometry geometry = Geometry::Default();  // results below 500 fringe pixels
+  const auto results = [](const std::vector<int>& grays) {
+    std::vector<FontResult> made;
+    for (const int gray : grays) {
+      FontResult result;
+      result.bestSize = gray < 0 ? 0 : 12;  // −1: no size accepted
+      result.bestGrayCount = gray < 0 ? kNoGrayCount : gray;
+      made.push_back(result);
+    }
+    return made;
+  };
+  struct Case {
+    std::vector<int> grays;
+    size_t winner;
+  };
+  const Case cases[] = {
+      {{300}, 0},      {{300, 200, 250}, 1}, {{200, 200}, 0},
+      {{600, 450}, 1}, {{-1, 499, 0}, 2},    {{600, 700}, 0},
+      {{-1, -1}, 0},   {{0, 0, 0}, 0},       {{499, 500, 498}, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChooseHinting(geometry, results(c.grays)), c.winner)
+        << ::testing::PrintToString(c.grays);
+  }
+}
+
+}  // namespace
+}  // namespace cellfont

@@ -282,6 +282,41 @@ TEST(GfxFontHeaderTest, WritesTheFormatsThreeDefinitionsGuardedAndDescribed) {
                 "#endif\n");
 }
 
+// The header says how the pixels were made: the font's hinting and the run's
+// render. From a gray atlas it takes the coverage above 128 for ink.
+TEST(GfxFontHeaderTest, SaysTheHintingAndRenderAndTakesGrayInkAboveHalf) {
+  struct Case {
+    Hinting hinting;
+    RenderMode render;
+    std::string line;
+  };
+  const Case cases[] = {
+      {Hinting::kNative, RenderMode::kGray,
+       "// hinting native (the font's own hinting), render gray (the atlas keeps the coverage; "
+       "ink here where it is above 128).\n"},
+      {Hinting::kNone, RenderMode::kMono,
+       "// hinting none (unhinted outlines), render mono (FreeType's monochrome rasteriser).\n"},
+      {Hinting::kLight, RenderMode::kThreshold,
+       "// hinting light (FreeType's light hinting), render threshold (ink where the coverage is "
+       "above 128).\n"},
+  };
+  for (const Case& c : cases) {
+    Geometry geometry = GeometryOf(4, 4, {'A'}, 1);
+    geometry.render = c.render;
+    FontResult result = ResultWithInk(geometry, {{'A', 0, 0, 3, 0}});
+    result.hinting = c.hinting;
+    // Row 1: coverage 128 (no ink) then 129 (ink) at columns 1 and 2.
+    result.atlas->WritePixel(1, 1, 0x80FFFFFFu);
+    result.atlas->WritePixel(2, 1, 0x81FFFFFFu);
+    result.widths[0] = 4;
+    std::string header, error;
+    ASSERT_TRUE(GfxFontHeader(result, geometry, "Gray", header, error)) << error;
+    EXPECT_NE(header.find(c.line), std::string::npos) << header;
+    // The ink box is rows 0 and 1, four columns: 0xF2 holds row 0 and column 2 of row 1.
+    EXPECT_NE(header.find("GrayBitmaps[] PROGMEM = {\n  0xF2"), std::string::npos) << header;
+  }
+}
+
 TEST(GfxFontHeaderTest, AFontWithoutInkKeepsOneByteForCsArray) {
   const Geometry geometry = GeometryOf(4, 4, {' '}, 1);
   const FontResult result = ResultWithInk(geometry, {});

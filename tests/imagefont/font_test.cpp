@@ -28,7 +28,7 @@ class PrefixLoader : public TFontLoader {
  public:
   PrefixLoader(std::string name, std::string prefix, std::vector<std::string>& log)
       : name_(std::move(name)), prefix_(std::move(prefix)), log_(log) {}
-  std::shared_ptr<TFont> LoadFont(const FontSource& src, int, int) override {
+  std::shared_ptr<TFont> LoadFont(const FontSource& src, int, int, const GlyphRendering&) override {
     log_.push_back(name_);
     if (src.text().rfind(prefix_, 0) != 0) return nullptr;
     return std::make_shared<MarkedFont>(name_);

@@ -449,7 +449,7 @@ TEST(SourceFontReading, AnythingButARegularFileIsUnreadableWithoutBlocking) {
       EXPECT_TRUE(bytes.empty());
       EXPECT_EQ(WithoutBlockingOn(fifo, [&] { return LoadFont(src, 16); }), nullptr);
       TFreeTypeFontLoader loader;
-      EXPECT_EQ(WithoutBlockingOn(fifo, [&] { return loader.LoadFont(src, 16, 0); }), nullptr);
+      EXPECT_EQ(WithoutBlockingOn(fifo, [&] { return loader.LoadFont(src, 16, 0, {}); }), nullptr);
       EXPECT_FALSE(loader.lastRead().IsRead());
     }
   }
@@ -494,10 +494,10 @@ TEST(SourceFontReadingDeathTest, FontsKeepTheirGlyphsWhenTheFileShrinks) {
         TFreeTypeFontLoader loader;
         const auto plain = LoadOrFail(FontSource::File(path.string()), 16, SMOOTHFONT);
         const auto streamed = LoadOrFail("file::" + path.string(), 16, SMOOTHFONT);
-        const auto first = loader.LoadFont(FontSource::File(path.string()), 15, SMOOTHFONT);
+        const auto first = loader.LoadFont(FontSource::File(path.string()), 15, SMOOTHFONT, {});
         fs::resize_file(path, 100);
         // The loader's next size comes from the face it kept, read before the file shrank.
-        const auto second = loader.LoadFont(FontSource::File(path.string()), 16, SMOOTHFONT);
+        const auto second = loader.LoadFont(FontSource::File(path.string()), 16, SMOOTHFONT, {});
         const ReferenceFace ref15(kDejaVuSans, 15);
         const ReferenceFace ref16(kDejaVuSans, 16);
         for (const auto& [font, ref] : {std::pair{std::shared_ptr<TFont>(plain), &ref16},
@@ -541,9 +541,9 @@ TEST(SourceFontLifetime, FaceGoesWithTheLastReferenceToTheFont) {
 
 TEST(FreeTypeFontLoader, DeclinesEmptyTextAndOtherwiseLoads) {
   TFreeTypeFontLoader loader;
-  EXPECT_EQ(loader.LoadFont("", 16, 0), nullptr);
-  EXPECT_EQ(loader.LoadFont(FontSource::File(""), 16, 0), nullptr);
-  const auto font = loader.LoadFont(kDejaVuSans, 17, SMOOTHFONT);
+  EXPECT_EQ(loader.LoadFont("", 16, 0, {}), nullptr);
+  EXPECT_EQ(loader.LoadFont(FontSource::File(""), 16, 0, {}), nullptr);
+  const auto font = loader.LoadFont(kDejaVuSans, 17, SMOOTHFONT, {});
   ASSERT_NE(font, nullptr);
   EXPECT_NE(std::dynamic_pointer_cast<TFreeTypeFont>(font), nullptr);
   EXPECT_EQ(font->Style(), SMOOTHFONT);
@@ -558,7 +558,7 @@ TEST(FreeTypeFontLoader, SaysWhatTheLastReadGave) {
   std::ofstream(text) << "not a font";
   TFreeTypeFontLoader loader;
   const auto load = [&](const fs::path& path) {
-    return loader.LoadFont(FontSource::File(path.string()), 16, 0);
+    return loader.LoadFont(FontSource::File(path.string()), 16, 0, {});
   };
   EXPECT_EQ(load(dir.path() / "missing.ttf"), nullptr);
   EXPECT_EQ(loader.lastRead().status, FontFileRead::Status::kNotAFontFile);
@@ -590,7 +590,7 @@ TEST(FreeTypeFontLoader, ReadsTheNextFileIntoBytesNoFaceReadsAnyMore) {
   TFreeTypeFontLoader loader;
   const auto load = [&](const char* path) {
     return std::dynamic_pointer_cast<TFreeTypeFont>(
-        loader.LoadFont(FontSource::File(path), 16, SMOOTHFONT));
+        loader.LoadFont(FontSource::File(path), 16, SMOOTHFONT, {}));
   };
   auto first = load(kDejaVuSans);
   ASSERT_NE(first, nullptr);
@@ -633,7 +633,7 @@ std::vector<int> DrawnGlyphs(const TFont& font) {
 
 std::shared_ptr<TFreeTypeFont> LoadThrough(TFreeTypeFontLoader& loader, const FontSource& src,
                                            int size, int style = SMOOTHFONT) {
-  auto font = std::dynamic_pointer_cast<TFreeTypeFont>(loader.LoadFont(src, size, style));
+  auto font = std::dynamic_pointer_cast<TFreeTypeFont>(loader.LoadFont(src, size, style, {}));
   EXPECT_NE(font, nullptr) << src.text() << " at " << size;
   return font;
 }
@@ -724,7 +724,7 @@ TEST(SourceFontSharedFace, LoaderKeepsTheLastSourcesFaceUntilForgotten) {
   const auto streamed = LoadThrough(loader, streamText, 12);
   ASSERT_NE(streamed, nullptr);
   EXPECT_NE(streamed->face(), small->face());
-  EXPECT_EQ(loader.LoadFont(FontSource::File(streamText), 12, 0), nullptr);  // no such file
+  EXPECT_EQ(loader.LoadFont(FontSource::File(streamText), 12, 0, {}), nullptr);  // no such file
   auto again = LoadThrough(loader, file, 14);
   ASSERT_NE(again, nullptr);
   EXPECT_NE(again->face(), small->face());
@@ -757,7 +757,7 @@ TEST(SourceFontSharedFace, FontsOutliveTheirLoaderAndItsLibrary) {
   std::shared_ptr<TFont> font;
   {
     TFreeTypeFontLoader loader;
-    font = loader.LoadFont(kDejaVuSans, 16, SMOOTHFONT);
+    font = loader.LoadFont(kDejaVuSans, 16, SMOOTHFONT, {});
   }
   ASSERT_NE(font, nullptr);
   const ReferenceFace ref(kDejaVuSans, 16);

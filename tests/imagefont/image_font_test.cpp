@@ -259,7 +259,7 @@ class TestFont : public TFont {
 
 class TestFontLoader : public TFontLoader {
  public:
-  std::shared_ptr<TFont> LoadFont(const FontSource& src, int, int) override {
+  std::shared_ptr<TFont> LoadFont(const FontSource& src, int, int, const GlyphRendering&) override {
     if (src.text() != "test-font") return nullptr;
     return std::make_shared<TestFont>();
   }

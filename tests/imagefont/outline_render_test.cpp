@@ -40,8 +40,10 @@ const std::string kHugeGlyphs = FixturePath("huge_glyphs.ttf").string();
 const std::string kStrikes = FixturePath("strikes.otb").string();
 
 std::shared_ptr<TFreeTypeFont> LoadThrough(TFreeTypeFontLoader& loader, const std::string& path,
-                                           int size, int style) {
-  auto font = std::dynamic_pointer_cast<TFreeTypeFont>(loader.LoadFont(path, size, style));
+                                           int size, int style,
+                                           const GlyphRendering& rendering = {}) {
+  auto font =
+      std::dynamic_pointer_cast<TFreeTypeFont>(loader.LoadFont(path, size, style, rendering));
   EXPECT_NE(font, nullptr) << path << " at " << size;
   return font;
 }
@@ -82,16 +84,17 @@ bool HasOverlapFlag(const ReferenceFace& ref, FT_UInt glyph) {
 
 // Every glyph of codes 32..176 at sizes 12..18 (bitmap strikes: the strike each
 // size takes) smooth as the program opens them, and at two sizes plain, against
-// FreeType's whole rendering.
-Crossings ExpectEveryGlyphAsFreeTypeWithin(const std::string& path, const PixelBox& window) {
+// FreeType's whole rendering, both hinted and rendered as `rendering` says.
+Crossings ExpectEveryGlyphAsFreeTypeWithin(const std::string& path, const PixelBox& window,
+                                           const GlyphRendering& rendering = {}) {
   Crossings crossings;
   for (const bool smooth : {false, true}) {
     TFreeTypeFontLoader loader(window);
     for (const int size : smooth ? std::vector{12, 13, 14, 15, 16, 17, 18} : std::vector{13, 18}) {
       SCOPED_TRACE(path + " at " + std::to_string(size) + (smooth ? " smooth" : ""));
-      const auto font = LoadThrough(loader, path, size, smooth ? SMOOTHFONT : 0);
+      const auto font = LoadThrough(loader, path, size, smooth ? SMOOTHFONT : 0, rendering);
       if (!font) return crossings;
-      const ReferenceFace ref(path, ReferenceFace::LargestAcceptedSize(path, size));
+      const ReferenceFace ref(path, ReferenceFace::LargestAcceptedSize(path, size), rendering);
       for (const int index : GlyphsOfCodes(*font)) {
         SCOPED_TRACE("glyph " + std::to_string(index));
         const auto glyph = static_cast<FT_UInt>(index + 1);
@@ -142,25 +145,62 @@ TEST(GlyphWindow, SmallWindowsKeepFreeTypesPixelsInside) {
   }
 }
 
+// Every hinting, antialiased and monochrome, on fonts with TrueType
+// instructions, CFF outlines, bitmap strikes and glyphs larger than the
+// window: whole or cut, each glyph is FreeType's own rendering with the same
+// flags (the monochrome one bit for bit).
+TEST(GlyphWindow, EveryRenderingKeepsFreeTypesPixels) {
+  const std::string liberation = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+  const std::string cantarell = "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf";
+  const GlyphRendering renderings[] = {
+      {Hinting::kNative, false}, {Hinting::kLight, false}, {Hinting::kNone, false},
+      {Hinting::kAuto, true},    {Hinting::kNative, true}, {Hinting::kNone, true},
+  };
+  const struct {
+    std::string path;
+    PixelBox window;
+  } cases[] = {
+      {kDejaVuSans, kDefaultGlyphWindow},  {liberation, kDefaultGlyphWindow},
+      {cantarell, kDefaultGlyphWindow},    {kStrikes, kDefaultGlyphWindow},
+      {kLargeGlyphs, kDefaultGlyphWindow}, {liberation, {-2, -3, 5, 9}},
+  };
+  for (const GlyphRendering& rendering : renderings) {
+    for (const auto& c : cases) {
+      // The antialiased part of a large glyph is made alike whatever the hinting.
+      if (c.path == kLargeGlyphs && !rendering.mono) continue;
+      SCOPED_TRACE(c.path + " hinting " + std::string(HintingName(rendering.hinting)) +
+                   (rendering.mono ? " mono" : "") + " window " + std::to_string(c.window.left));
+      ExpectEveryGlyphAsFreeTypeWithin(c.path, c.window, rendering);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 // Bars from the origin that end 32750 px away at 131 px and 33000 px away at
 // 132 px: FreeType renders the first and refuses the second, and so do the
 // fonts, clipped as they are.
+// The monochrome rasteriser renders a glyph this large in part (its whole
+// bitmap of bits would be too large), and keeps FreeType's pixels still.
 TEST(GlyphWindow, GlyphsBeyondFreeTypesReachFailAsTheyDoWhole) {
-  int failures = 0, rendered = 0;
-  for (const int size : {130, 131, 132, 133}) {
-    TFreeTypeFontLoader loader;
-    const auto font = LoadThrough(loader, kHugeGlyphs, size, SMOOTHFONT);
-    ASSERT_NE(font, nullptr);
-    const ReferenceFace ref(kHugeGlyphs, size);
-    for (const int index : GlyphsOfCodes(*font, 177, 180)) {
-      SCOPED_TRACE("size " + std::to_string(size) + " glyph " + std::to_string(index));
-      const ReferenceGlyph expected = ref.TryLoad(static_cast<FT_UInt>(index + 1));
-      (expected.error == 0 ? rendered : failures) += 1;
-      ExpectGlyphAsFreeType(*font->LoadGlyph(index), expected, ref.ascend(), true);
+  for (const bool mono : {false, true}) {
+    const GlyphRendering rendering{.hinting = Hinting::kAuto, .mono = mono};
+    int failures = 0, rendered = 0;
+    for (const int size : {130, 131, 132, 133}) {
+      TFreeTypeFontLoader loader;
+      const auto font = LoadThrough(loader, kHugeGlyphs, size, SMOOTHFONT, rendering);
+      ASSERT_NE(font, nullptr);
+      const ReferenceFace ref(kHugeGlyphs, size, rendering);
+      for (const int index : GlyphsOfCodes(*font, 177, 180)) {
+        SCOPED_TRACE("size " + std::to_string(size) + " glyph " + std::to_string(index) +
+                     (mono ? " mono" : ""));
+        const ReferenceGlyph expected = ref.TryLoad(static_cast<FT_UInt>(index + 1));
+        (expected.error == 0 ? rendered : failures) += 1;
+        ExpectGlyphAsFreeType(*font->LoadGlyph(index), expected, ref.ascend(), true);
+      }
     }
+    EXPECT_EQ(rendered, 8);
+    EXPECT_EQ(failures, 8);
   }
-  EXPECT_EQ(rendered, 8);
-  EXPECT_EQ(failures, 8);
 }
 
 // A canvas shows the same pixels of a clipped font as of the same font kept

@@ -221,6 +221,9 @@ TEST(ProgramGeometryOptionsTest, BadValuesAreUsageErrors) {
       {{"--chars", "@."}, "cellfont: --chars @.: cannot read it: Is a directory"},
       {{"--chars", "@/dev/zero"},
        "cellfont: --chars @/dev/zero: cannot read it: not a regular file"},
+      {{"--hinting", "fast"}, "cellfont: --hinting fast: not auto, native, light or none"},
+      {{"--hinting", "native,light", "--render", "mono"},
+       "cellfont: --hinting native,light: light hinting has no monochrome target"},
       {{"--cell", "64x64", "--chars", "32-8000"}, "cellfont: the atlas would be 768x42560 pixels"},
   };
   TempDir dir;

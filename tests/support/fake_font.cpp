@@ -61,7 +61,8 @@ class FakeFontLoader : public TFontLoader {
  public:
   FakeFontLoader(std::string path, FakeFontMaker maker, std::vector<std::weak_ptr<TFont>>* made)
       : path_(std::move(path)), maker_(std::move(maker)), made_(made) {}
-  std::shared_ptr<TFont> LoadFont(const FontSource& src, int size, int) override {
+  std::shared_ptr<TFont> LoadFont(const FontSource& src, int size, int,
+                                  const GlyphRendering&) override {
     if (src.text() != path_) return nullptr;
     auto font = std::make_shared<FakeFont>(maker_(size));
     if (made_ != nullptr) made_->push_back(font);

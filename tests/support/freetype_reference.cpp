@@ -28,7 +28,9 @@ std::vector<uint8_t> ReferenceCoverage(FT_Library library, const FT_Bitmap& bitm
   return coverage;
 }
 
-ReferenceFace::ReferenceFace(const std::string& path, int pixelSize) {
+ReferenceFace::ReferenceFace(const std::string& path, int pixelSize,
+                             const GlyphRendering& rendering)
+    : rendering_(rendering) {
   EXPECT_EQ(FT_Init_FreeType(&library_), 0);
   EXPECT_EQ(FT_New_Face(library_, path.c_str(), 0, &face_), 0);
   EXPECT_EQ(FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixelSize)), 0);
@@ -61,7 +63,7 @@ ReferenceGlyph ReferenceFace::Load(FT_UInt glyphIndex) const {
 
 ReferenceGlyph ReferenceFace::TryLoad(FT_UInt glyphIndex) const {
   ReferenceGlyph glyph;
-  glyph.error = FT_Load_Glyph(face_, glyphIndex, kGlyphLoadFlags);
+  glyph.error = FT_Load_Glyph(face_, glyphIndex, GlyphLoadFlags(rendering_) | FT_LOAD_RENDER);
   if (glyph.error != 0) return glyph;
   const FT_GlyphSlot slot = face_->glyph;
   glyph.left = slot->bitmap_left;

@@ -26,10 +26,11 @@ struct ReferenceGlyph {
 std::vector<uint8_t> ReferenceCoverage(FT_Library library, const FT_Bitmap& bitmap);
 
 // A font file opened apart from the fonts under test, in a library of its own,
-// one face per pixel size, its glyphs loaded with FT_LOAD_RENDER.
+// one face per pixel size, its glyphs loaded with FT_LOAD_RENDER and the
+// flags of `rendering` (FreeType then renders in the mode they aim at).
 class ReferenceFace {
  public:
-  ReferenceFace(const std::string& path, int pixelSize);
+  ReferenceFace(const std::string& path, int pixelSize, const GlyphRendering& rendering = {});
   ~ReferenceFace();
   ReferenceFace(const ReferenceFace&) = delete;
   ReferenceFace& operator=(const ReferenceFace&) = delete;
@@ -48,6 +49,7 @@ class ReferenceFace {
   ReferenceGlyph TryLoad(FT_UInt glyphIndex) const;
 
  private:
+  GlyphRendering rendering_;
   FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
 };
