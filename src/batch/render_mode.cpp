@@ -1,12 +1,11 @@
 #include "batch/render_mode.h"
 
-#include <array>
-#include <utility>
+#include "text/value_names.h"
 
 namespace cellfont {
 namespace {
 
-constexpr std::array<std::pair<RenderMode, std::string_view>, 3> kNames = {{
+constexpr ValueNames<RenderMode, 3> kNames = {{
     {RenderMode::kThreshold, "threshold"},
     {RenderMode::kMono, "mono"},
     {RenderMode::kGray, "gray"},
@@ -14,21 +13,10 @@ constexpr std::array<std::pair<RenderMode, std::string_view>, 3> kNames = {{
 
 }  // namespace
 
-std::string_view RenderModeName(RenderMode mode) {
-  for (const auto& [value, name] : kNames) {
-    if (value == mode) return name;
-  }
-  return "threshold";
-}
+std::string_view RenderModeName(RenderMode mode) { return NameOf(kNames, mode); }
 
 bool RenderModeFromName(std::string_view name, RenderMode& mode) {
-  for (const auto& [value, text] : kNames) {
-    if (text == name) {
-      mode = value;
-      return true;
-    }
-  }
-  return false;
+  return ValueNamed(kNames, name, mode);
 }
 
 }  // namespace cellfont

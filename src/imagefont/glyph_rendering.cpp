@@ -1,12 +1,11 @@
 #include "imagefont/glyph_rendering.h"
 
-#include <array>
-#include <utility>
+#include "text/value_names.h"
 
 namespace cellfont {
 namespace {
 
-constexpr std::array<std::pair<Hinting, std::string_view>, 4> kNames = {{
+constexpr ValueNames<Hinting, 4> kNames = {{
     {Hinting::kAuto, "auto"},
     {Hinting::kNative, "native"},
     {Hinting::kLight, "light"},
@@ -15,21 +14,10 @@ constexpr std::array<std::pair<Hinting, std::string_view>, 4> kNames = {{
 
 }  // namespace
 
-std::string_view HintingName(Hinting hinting) {
-  for (const auto& [value, name] : kNames) {
-    if (value == hinting) return name;
-  }
-  return "auto";
-}
+std::string_view HintingName(Hinting hinting) { return NameOf(kNames, hinting); }
 
 bool HintingFromName(std::string_view name, Hinting& hinting) {
-  for (const auto& [value, text] : kNames) {
-    if (text == name) {
-      hinting = value;
-      return true;
-    }
-  }
-  return false;
+  return ValueNamed(kNames, name, hinting);
 }
 
 }  // namespace cellfont
