@@ -55,6 +55,8 @@ std::string OneLine(std::string text) {
 }
 
 constexpr int kMaxJobs = 256;
+// --require-chars all: every character the run measures.
+constexpr std::string_view kEveryMeasuredChar = "all";
 
 std::optional<int> ParseJobs(const std::string& text) {
   if (text.empty() || text.size() > 3 ||
@@ -163,6 +165,15 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   addGeometryOption("--max-fringe", geometry.maxFringe, "N",
                     "A best size yields results with fewer than N fringe pixels (default: 500, "
                     "scaled to the pixels measured for another cell or character set)");
+  addGeometryOption("--select", geometry.selection, "RULE",
+                    "How the best size is chosen: specified (the default: a size that reaches "
+                    "further with less fringe replaces the best) or crispest (of the sizes the "
+                    "font loads at as asked, the one with the least fringe, the larger on a tie; "
+                    "for pixel and bitmap fonts)");
+  addGeometryOption("--advance", geometry.advance, "RULE",
+                    "How far the exported glyphs advance: ink (the default: the ink's width and "
+                    "one pixel; a character without ink, the font's own advance) or cell (the "
+                    "cell's width, a character-cell font for terminals and consoles)");
   // A collection of fonts: sub-folders, other file names, characters a font must have.
   std::string requiredChars;
   app.add_flag("-r,--recursive", commandLine.recursive,
@@ -175,7 +186,8 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
       ->allow_extra_args(false);
   app.add_option("--require-chars", requiredChars,
                  "Give results only for fonts that map every one of these characters: codes "
-                 "and ranges, decimal or U+hex (e.g. 32-126)")
+                 "and ranges, decimal or U+hex (e.g. 32-126), @FILE for every character of a "
+                 "UTF-8 text file, or all for every measured character")
       ->type_name("LIST");
   app.add_flag("--version", version, "Print the version and exit");
 
@@ -225,8 +237,12 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   }
   if (app.count("--require-chars") > 0) {
     std::string error;
-    commandLine.requiredCodes = ParseCharList(requiredChars, error);
-    if (!error.empty()) return UsageError("--require-chars " + requiredChars + ": " + error);
+    if (requiredChars == kEveryMeasuredChar) {
+      commandLine.requiredCodes = commandLine.geometry.codes;
+    } else if (!ReadCharsValue("--require-chars", requiredChars, commandLine.requiredCodes,
+                               error)) {
+      return UsageError(error);
+    }
   }
   return commandLine;
 }

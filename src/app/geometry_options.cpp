@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 #include "text/char_list.h"
 
@@ -101,23 +102,8 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string& error
 
 // "LIST" or "@FILE"; every character gets its cell.
 bool ReadChars(const std::string& text, Geometry& geometry, std::string& error) {
-  std::string why;
   std::vector<int> codes;
-  if (text.starts_with('@')) {
-    std::string content;
-    if (!ReadTextFile(text.substr(1), content, why)) {
-      error = OptionError("--chars", text, "cannot read it: " + why);
-      return false;
-    }
-    codes = CharsOfText(content, why);
-    if (codes.empty() && why.empty()) why = "it holds no character from 32 to 65535";
-  } else {
-    codes = ParseCharList(text, why);
-  }
-  if (codes.empty()) {
-    error = OptionError("--chars", text, why);
-    return false;
-  }
+  if (!ReadCharsValue("--chars", text, codes, error)) return false;
   geometry.codes = std::move(codes);
   geometry.cellCount = geometry.codeCount();
   return true;
@@ -142,6 +128,28 @@ bool ReadMaxFringe(const std::string& text, Geometry& geometry, std::string& err
   geometry.maxFringe = *limit;
   return true;
 }
+
+// One of the names `values` gives, or an error listing them.
+template <typename Value, size_t N>
+bool ReadNamed(const char* option, const std::string& text,
+               const std::pair<const char*, Value> (&values)[N], Value& value,
+               std::string& error) {
+  std::string names;
+  for (const auto& [name, named] : values) {
+    if (text == name) {
+      value = named;
+      return true;
+    }
+    names += (names.empty() ? "" : " or ") + std::string(name);
+  }
+  error = OptionError(option, text, "not " + names);
+  return false;
+}
+
+constexpr std::pair<const char*, SizeSelection> kSelections[] = {
+    {"specified", SizeSelection::kSpecified}, {"crispest", SizeSelection::kCrispest}};
+constexpr std::pair<const char*, AdvanceRule> kAdvanceRules[] = {{"ink", AdvanceRule::kInk},
+                                                                 {"cell", AdvanceRule::kCell}};
 
 // ⌊3H/4⌋ to ⌊9H/8⌋: 12 to 18 for the default cell's height 16.
 std::vector<int> SizesForCellHeight(int height) {
@@ -180,6 +188,27 @@ bool FitsAtlasLimit(const Geometry& geometry, std::string& error) {
 
 }  // namespace
 
+bool ReadCharsValue(const std::string& option, const std::string& text, std::vector<int>& codes,
+                    std::string& error) {
+  std::string why;
+  if (text.starts_with('@')) {
+    std::string content;
+    if (!ReadTextFile(text.substr(1), content, why)) {
+      error = OptionError(option, text, "cannot read it: " + why);
+      return false;
+    }
+    codes = CharsOfText(content, why);
+    if (codes.empty() && why.empty()) why = "it holds no character from 32 to 65535";
+  } else {
+    codes = ParseCharList(text, why);
+  }
+  if (codes.empty()) {
+    error = OptionError(option, text, why);
+    return false;
+  }
+  return true;
+}
+
 std::variant<Geometry, std::string> GeometryFromOptions(const GeometryOptions& options) {
   Geometry geometry = Geometry::Default();
   std::string error;
@@ -187,7 +216,11 @@ std::variant<Geometry, std::string> GeometryFromOptions(const GeometryOptions& o
                     (!options.chars || ReadChars(*options.chars, geometry, error)) &&
                     (!options.columns || ReadColumns(*options.columns, geometry, error)) &&
                     (!options.sizes || ReadSizes(*options.sizes, geometry, error)) &&
-                    (!options.maxFringe || ReadMaxFringe(*options.maxFringe, geometry, error));
+                    (!options.maxFringe || ReadMaxFringe(*options.maxFringe, geometry, error)) &&
+                    (!options.selection || ReadNamed("--select", *options.selection, kSelections,
+                                                     geometry.selection, error)) &&
+                    (!options.advance || ReadNamed("--advance", *options.advance, kAdvanceRules,
+                                                   geometry.advance, error));
   if (!read) return error;
   // For the default cell's height the rule gives the default sizes.
   if (!options.sizes && options.cell) geometry.sizes = SizesForCellHeight(geometry.cellHeight);

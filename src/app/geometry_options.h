@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "batch/geometry.h"
 
@@ -15,6 +16,8 @@ struct GeometryOptions {
   std::optional<std::string> chars{};      // --chars LIST or @FILE
   std::optional<std::string> columns{};    // --columns N
   std::optional<std::string> maxFringe{};  // --max-fringe N
+  std::optional<std::string> selection{};  // --select specified|crispest
+  std::optional<std::string> advance{};    // --advance ink|cell
 };
 
 // The largest atlas side the options may ask for, in pixels.
@@ -26,5 +29,11 @@ constexpr int kMaxAtlasSide = 4096;
 // default's. A one-line error naming the option when a value is out of range,
 // malformed or unreadable, or the atlas would be too large.
 std::variant<Geometry, std::string> GeometryFromOptions(const GeometryOptions& options);
+
+// The codes of a character option's value (--chars, --require-chars): a list
+// of codes and ranges, or "@FILE" for every character of a UTF-8 text file.
+// False with a one-line error naming `option` when it gives none.
+[[nodiscard]] bool ReadCharsValue(const std::string& option, const std::string& text,
+                                  std::vector<int>& codes, std::string& error);
 
 }  // namespace cellfont

@@ -5,6 +5,18 @@
 
 namespace cellfont {
 
+// Which of a font's measured sizes is its best (src/batch/size_rule.h).
+enum class SizeSelection {
+  kSpecified,  // a size that reaches further with less fringe replaces the best
+  kCrispest,   // of the sizes the font loads at as asked, the least fringe; larger on a tie
+};
+
+// How far the exported glyphs advance the pen (src/export/cell_metrics.h).
+enum class AdvanceRule {
+  kInk,   // each its ink's width and one pixel; a character without ink, the font's advance
+  kCell,  // every one the cell's width: a character-cell font
+};
+
 // The top-left corner of a cell, in pixels.
 struct CellCorner {
   int x = 0;
@@ -23,6 +35,8 @@ struct Geometry {
   std::vector<int> sizes;  // the pixel sizes tried, ascending
   int columns = 12;        // cells per atlas row
   int maxFringe = 500;     // a best size yields results with fewer fringe pixels
+  SizeSelection selection = SizeSelection::kSpecified;  // --select
+  AdvanceRule advance = AdvanceRule::kInk;               // --advance
 
   // 16 × 16 cells, codes 32 to 176 of which 32 to 175 have cells, sizes 12 to
   // 18, twelve columns, fewer than 500 fringe pixels.

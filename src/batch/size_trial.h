@@ -6,6 +6,7 @@
 
 #include "batch/font_result.h"
 #include "batch/geometry.h"
+#include "batch/size_rule.h"
 #include "batch/stop_request.h"
 #include "batch/workbench.h"
 #include "imagefont/image_font.h"
@@ -31,13 +32,6 @@ struct MeasuredFont {
   TrialEnd end = TrialEnd::kCompleted;
   FontResult result;
 };
-
-// Whether a size fits its cells, reaches further and has less fringe than the best.
-bool AcceptsSize(const Geometry& geometry, const SizeMeasure& size, const FontResult& best);
-
-// Whether a size, part measured, can no longer be accepted: its maxima and
-// gray count only grow as more characters are measured.
-bool CertainlyRejected(const Geometry& geometry, const SizeMeasure& size, const FontResult& best);
 
 // The space's width from the best size's reach: bestMaxInkX × 0.4f, truncated.
 int SpaceWidth(int bestMaxInkX);

@@ -24,8 +24,13 @@ bool IsInk(const FontResult& result, const Geometry& geometry, int index, int x,
   return result.atlas->ReadPixel(cell.x + x, cell.y + y) != 0;
 }
 
-int Advance(const FontResult& result, int index) {
-  return result.widths[static_cast<size_t>(index)] + kSpacing;
+int Advance(const FontResult& result, const Geometry& geometry, int index) {
+  if (AdvancesByCell(geometry)) return geometry.cellWidth;
+  const auto at = static_cast<size_t>(index);
+  if (at < result.blankAdvances.size() && result.blankAdvances[at] > 0) {
+    return result.blankAdvances[at];
+  }
+  return result.widths[at] + kSpacing;
 }
 
 int LineHeight(const FontResult& result) { return result.bestMaxInkY + 1 + kSpacing; }

@@ -5,6 +5,7 @@
 
 #include "batch/atomic_file.h"
 #include "batch/verdict.h"
+#include "export/cell_metrics.h"
 #include "text/html_escape.h"
 #include "text/names.h"
 
@@ -65,15 +66,15 @@ constexpr std::string_view kHead = R"(<!DOCTYPE html>
 <body>
 )";
 
-// Sets the sample of every shown card from the atlas cells at the advances of
-// the width table, wrapped at spaces to the card's width; sorts the cards and
+// Sets the sample of every shown card from the atlas cells at the advances
+// the bitmap font exports set them with, wrapped at spaces to the card's width; sorts the cards and
 // shows or hides those the filters name; and notes where each card, sample
 // and atlas lies on the page (data-box: left,top,width,height in CSS pixels)
 // for tools and tests. The page writes the geometry's figures in front of it
 // (GeometryScript).
 constexpr std::string_view kScript = R"js(
 (() => {
-  const PEN = 2, SPACING = 1, LINE_GAP = 2, SPACE = 32;
+  const PEN = 2, LINE_GAP = 2, SPACE = 32;
   const CELL_W = geometry.cellWidth, CELL_H = geometry.cellHeight, COLUMNS = geometry.columns;
   const cellIndex = new Map(geometry.cellCodes.map((code, index) => [code, index]));
   const fonts = JSON.parse(document.getElementById("fonts").textContent);
@@ -85,7 +86,7 @@ constexpr std::string_view kScript = R"js(
   const shown = document.getElementById("shown");
   const cards = Array.from(document.querySelectorAll(".card"));
 
-  const advance = (font, code) => font.widths[cellIndex.get(code)] + SPACING;
+  const advance = (font, code) => font.advances[cellIndex.get(code)];
   const cellCodes = (text) => Array.from(text, (ch) => ch.codePointAt(0))
                                    .filter((code) => cellIndex.has(code));
   const lineWidth = (font, line) => line.reduce((width, code) => width + advance(font, code),
@@ -307,9 +308,10 @@ std::string GeometryScript(const Geometry& geometry) {
          "};";
 }
 
-// What the script needs of a font: its name and widths, and what it is sorted by.
+// What the script needs of a font: its name, widths and advances, and what it is sorted by.
 std::string FontJson(const PreviewEntry& entry) {
   return "{\"file\":" + ScriptJsonString(entry.file) + ",\"widths\":" + NumbersJson(entry.widths) +
+         ",\"advances\":" + NumbersJson(entry.advances) +
          ",\"fringe\":" + std::to_string(entry.grayCount) +
          ",\"maps\":" + std::to_string(entry.mapped) +
          ",\"full\":" + (entry.fullCoverage ? "true" : "false") + "}";
@@ -378,6 +380,9 @@ PreviewEntry PreviewOfResult(const FontResult& result, const Geometry& geometry,
   entry.maxInkY = result.bestMaxInkY;
   entry.grayCount = result.bestGrayCount;
   entry.widths = result.widths;
+  for (int index = 0; index < static_cast<int>(result.widths.size()); ++index) {
+    entry.advances.push_back(Advance(result, geometry, index));
+  }
   entry.mapped = result.MappedCount();
   entry.fullCoverage = result.MapsEveryPrintable(geometry);
   entry.lacksAscii = !result.MapsPrintableAscii(geometry);

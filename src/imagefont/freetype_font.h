@@ -67,6 +67,7 @@ class TFreeTypeGlyph : public TGlyph {
  public:
   TPixmapRef Pixels() const override { return _pixmap; }
   float Advance() const override { return _advance; }
+  int RoundedAdvance() const override { return _roundedAdvance; }
   void GetRect(int& x, int& y, int& w, int& h) const override {
     x = _x;
     y = _y;
@@ -76,6 +77,7 @@ class TFreeTypeGlyph : public TGlyph {
 
   TPixmapRef _pixmap;
   float _advance = 0.0f;
+  int _roundedAdvance = 0;
   int _x = 0, _y = 0, _w = 0, _h = 0;
 };
 
@@ -99,6 +101,7 @@ class TFreeTypeFont : public TFont {
   // Null for an index outside 0..CountGlyphs()−1.
   std::shared_ptr<TGlyph> LoadGlyph(int index) override;
   std::string FamilyName() const override;
+  bool TookSizeAsAsked() const override { return tookSizeAsAsked_; }
 
   FT_Face face() const { return face_->get(); }
   // This font's size: the metrics and pixel size it took.
@@ -120,6 +123,7 @@ class TFreeTypeFont : public TFont {
   SizeHandle size_;
   PenBox window_;
   int ascent_ = 0;  // whole pixels from the top of the line to the baseline
+  bool tookSizeAsAsked_ = false;
 };
 
 // Makes FreeType fonts. It keeps the face it opened last and makes the next
@@ -140,6 +144,8 @@ class TFreeTypeFontLoader : public TFontLoader {
   // means FreeType took the bytes for no font, kNotAFontFile that there was no
   // font file to read, and kSystemError that the system failed to read it.
   const FontFileRead& lastRead() const { return lastRead_; }
+  // Whether FreeType took the last source read for a font, whatever sizes it takes.
+  bool HoldsFace() const { return keptFace_ != nullptr; }
   // Null while FreeType cannot be initialised (the next load tries again).
   const FreeTypeLibraryRef& library();
 
