@@ -132,8 +132,7 @@ bool ReadMaxFringe(const std::string& text, Geometry& geometry, std::string& err
 // One of the names `values` gives, or an error listing them.
 template <typename Value, size_t N>
 bool ReadNamed(const char* option, const std::string& text,
-               const std::pair<const char*, Value> (&values)[N], Value& value,
-               std::string& error) {
+               const std::pair<const char*, Value> (&values)[N], Value& value, std::string& error) {
   std::string names;
   for (const auto& [name, named] : values) {
     if (text == name) {

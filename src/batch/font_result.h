@@ -35,7 +35,7 @@ struct CharMeasure {
 // A character whose ink overflowed the cell.
 struct CharOverflow {
   int code = 0;
-  int width = 0;   // as measured: up to two pixels past the cell show
+  int width = 0;  // as measured: up to two pixels past the cell show
   int height = 0;
 };
 

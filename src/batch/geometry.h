@@ -36,7 +36,7 @@ struct Geometry {
   int columns = 12;        // cells per atlas row
   int maxFringe = 500;     // a best size yields results with fewer fringe pixels
   SizeSelection selection = SizeSelection::kSpecified;  // --select
-  AdvanceRule advance = AdvanceRule::kInk;               // --advance
+  AdvanceRule advance = AdvanceRule::kInk;              // --advance
 
   // 16 × 16 cells, codes 32 to 176 of which 32 to 175 have cells, sizes 12 to
   // 18, twelve columns, fewer than 500 fringe pixels.

@@ -107,11 +107,11 @@ void CaptureBestSize(const Geometry& geometry, const Canvas& canvas, const SizeM
   best.bestMaxInkY = size.maxInkY;
   best.bestSize = size.size;
   best.bestGrayCount = size.grayCount;
-  best.widths.clear();
-  best.grayCounts.clear();
-  for (const CharMeasure& measure : chars) {
-    best.widths.push_back(measure.width);
-    best.grayCounts.push_back(measure.grayCount);
+  best.widths.resize(chars.size());
+  best.grayCounts.resize(chars.size());
+  for (size_t index = 0; index < chars.size(); ++index) {
+    best.widths[index] = chars[index].width;
+    best.grayCounts[index] = chars[index].grayCount;
   }
   best.blankAdvances = BlankAdvances(geometry, *canvas.state().image_font, chars);
   if (const int space = geometry.IndexOf(kSpaceCode); space >= 0) {

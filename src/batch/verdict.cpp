@@ -11,16 +11,6 @@ namespace {
 
 constexpr int kFringeBlockCodes = 32;
 
-// "U+00AD"
-std::string CodePoint(int code) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string digits;
-  for (int shift = code > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) {
-    digits += kHex[(code >> shift) & 0xF];
-  }
-  return "U+" + digits;
-}
-
 // "does not map U+0041 'A' (and 40 more)"
 std::string DoesNotMap(const std::vector<int>& missing) {
   std::string why = "does not map " + CodeName(missing.front());
@@ -31,7 +21,7 @@ std::string DoesNotMap(const std::vector<int>& missing) {
 // "U+0080–U+009F"
 std::string BlockName(int block) {
   const int first = block * kFringeBlockCodes;
-  return CodePoint(first) + "\u2013" + CodePoint(first + kFringeBlockCodes - 1);
+  return CodePointName(first) + "\u2013" + CodePointName(first + kFringeBlockCodes - 1);
 }
 
 // "; most in U+0080–U+009F" when one block of codes holds more than half of

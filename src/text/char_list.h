@@ -21,6 +21,9 @@ std::vector<int> ParseCharList(std::string_view list, std::string& error);
 // the reason in `error`, when the text is not UTF-8.
 std::vector<int> CharsOfText(std::string_view text, std::string& error);
 
+// "U+0041": a code from 0 to 65535 in four hex digits.
+std::string CodePointName(int code);
+
 // "U+0041 'A'": a code as a user reads it, the character itself only when printable.
 std::string CodeName(int code);
 

@@ -226,8 +226,8 @@ TEST_F(PreviewPageTest, EmbedsNamesWidthsAndAdvancesAsJsonThatCannotCloseItsScri
   const std::string figures =
       "\"widths\":[" + widths + "],\"advances\":[" + advances + "],\"fringe\":";
   EXPECT_EQ(json, "[{\"file\":" + ScriptJsonString(kHostile + ".ttf") + "," + figures +
-                      "175,\"maps\":145,\"full\":true},\n{\"file\":\"ProggyTiny.ttf\"," +
-                      figures + "0,\"maps\":145,\"full\":true}]");
+                      "175,\"maps\":145,\"full\":true},\n{\"file\":\"ProggyTiny.ttf\"," + figures +
+                      "0,\"maps\":145,\"full\":true}]");
 }
 
 // A font's coverage: it maps the measured codes from `first` to `last`.
