@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -73,6 +74,42 @@ std::string OptionOf(const std::string& message) {
   return message.starts_with('-') && colon != std::string::npos ? message.substr(0, colon) : "";
 }
 
+// The edits (insertions, deletions, substitutions) that turn `a` into `b`.
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The long option nearest to an unknown "--name" (its value after '=' aside),
+// when two edits or fewer make it; else "".
+std::string NearestOption(const std::string& given, const CLI::App& app) {
+  if (!given.starts_with("--")) return {};
+  const std::string name = given.substr(0, given.find('='));
+  constexpr size_t kMaxEdits = 2;
+  std::string nearest;
+  size_t fewest = kMaxEdits + 1;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& longName : option->get_lnames()) {
+      const size_t edits = EditDistance(name, "--" + longName);
+      if (edits < fewest) {
+        fewest = edits;
+        nearest = "--" + longName;
+      }
+    }
+  }
+  return nearest;
+}
+
 // A usage error in our own words, naming the option or argument.
 std::string UsageSentence(const CLI::ParseError& error, const CLI::App& app) {
   const std::string message = error.what();
@@ -80,6 +117,9 @@ std::string UsageSentence(const CLI::ParseError& error, const CLI::App& app) {
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
     const std::vector<std::string> extras = app.remaining();
     const std::string first = extras.empty() ? message : extras.front();
+    if (const std::string nearest = NearestOption(first, app); !nearest.empty()) {
+      return first + ": did you mean " + nearest + "?";
+    }
     return first + ": not an option of cellfont (the fonts folder is given as --fonts DIR)";
   }
   if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
@@ -101,9 +141,11 @@ EarlyExit UsageError(const std::string& what) {
   return EarlyExit{.status = 2, .out = {}, .err = Message(OneLine(what) + "; try --help")};
 }
 
-std::string FolderError(const std::string& option, const std::filesystem::path& folder,
+// "--fonts DIR: what" for a folder the user gave; "DIR: what" for the default
+// one, named without an option the user did not type.
+std::string FolderError(const std::string& option, bool given, const std::filesystem::path& folder,
                         const std::string& what) {
-  return Message(option + " " + folder.string() + ": " + what);
+  return Message((given ? option + " " : std::string()) + folder.string() + ": " + what);
 }
 
 }  // namespace
@@ -202,10 +244,12 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   if (app.count("--fonts") > 0) {
     if (fonts.empty()) return UsageError("--fonts needs a folder");
     commandLine.fontsFolder = fonts;
+    commandLine.fontsGiven = true;
   }
   if (app.count("--output") > 0) {
     if (output.empty()) return UsageError("--output needs a folder");
     commandLine.outputFolder = output;
+    commandLine.outputGiven = true;
   }
   // Any argument makes the program a command-line tool: the folders not given
   // are those of the current directory.
@@ -265,6 +309,7 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
     config.selection.patterns = commandLine.includePatterns;
   }
   config.requiredCodes = commandLine.requiredCodes;
+  config.sayWhenNoFont = !commandLine.inProgramFolder;
   program.progress =
       environment.stderrIsTerminal && !commandLine.verbose && !commandLine.noProgress;
   // The trace gives every figure of every size, so nothing may stop early.
@@ -290,19 +335,19 @@ std::string PrepareGivenFolders(const CommandLine& commandLine) {
   std::error_code error;
   if (const auto& fonts = commandLine.fontsFolder) {
     if (!fs::is_directory(*fonts, error)) {
-      return FolderError("--fonts", *fonts,
+      return FolderError("--fonts", commandLine.fontsGiven, *fonts,
                          fs::exists(*fonts, error) ? "not a folder" : "no such folder");
     }
   }
   if (const auto& output = commandLine.outputFolder) {
     if (fs::exists(*output, error)) {
       if (!fs::is_directory(*output, error))
-        return FolderError("--output", *output, "not a folder");
+        return FolderError("--output", commandLine.outputGiven, *output, "not a folder");
     } else if (!fs::create_directory(*output, error) && !fs::is_directory(*output)) {
       // Another run may have made it meanwhile: only a folder that is still
       // missing, or something else in its place, is an error.
       return FolderError(
-          "--output", *output,
+          "--output", commandLine.outputGiven, *output,
           "cannot make it: " + (error ? error.message() : "something else is there"));
     }
   }

@@ -12,6 +12,7 @@
 #include "batch/atomic_file.h"
 #include "batch/font_folder.h"
 #include "batch/font_queue.h"
+#include "batch/no_font_note.h"
 #include "batch/result_files.h"
 #include "batch/size_trial.h"
 #include "batch/verdict.h"
@@ -248,6 +249,9 @@ RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents
     return unlisted;
   }
   const std::vector<std::string>& files = listing.files;
+  if (files.empty() && listing.problems.empty() && config.sayWhenNoFont) {
+    events.ErrorLine(Message(NoFontLine(config.fontsFolder, config.selection)));
+  }
   // FreeType is started only for a run with fonts; without it none could be
   // measured, so nothing is.
   if (std::string whyNot; !files.empty() && !FreeTypeStarts(whyNot)) {
