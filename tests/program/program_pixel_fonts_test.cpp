@@ -222,8 +222,9 @@ void RunEveryExport(SpaceRun& run, const std::vector<std::string>& options) {
   for (const char* name : {"misaki_gothic.ttf", "ProggyTiny.ttf", "AtariSmall.ttf"}) {
     fs::copy_file(kPixelFonts.at(name), run.here.path() / "fonts" / name);
   }
-  std::vector<std::string> args = {"--fonts", "fonts", "--output", "out",          "--cell", "8x8",
-                                   "--fnt",   "--bdf", "--gfx",    "--max-fringe", "5000"};
+  std::vector<std::string> args = {"--fonts", "fonts",        "--output", "out",
+                                   "--cell",  "8x8",          "--fnt",    "--bdf",
+                                   "--gfx",   "--max-fringe", "5000",     "--preview"};
   args.insert(args.end(), options.begin(), options.end());
   run.run = RunCellfont(args, run.here.path());
   ASSERT_EQ(run.run.exitStatus, 0) << run.run.err;
@@ -261,6 +262,12 @@ TEST(PixelFonts, TheSpaceAdvancesByTheFontsOwnAdvanceInEveryExport) {
     EXPECT_EQ(FieldOf(fnt, "char id=32 ", "xadvance"), expected);
     EXPECT_EQ(FreeTypeFileAdvance(run.Out() / (stem + ".bdf"), ' ', 8, 8), expected);
     EXPECT_EQ(GfxAdvance(ReadFile(run.Out() / (stem + ".h")), "U+0020"), expected);
+    // The preview's sample sets its words apart by the same advance.
+    const std::string page = ReadFile(run.Out() / "index.html");
+    const size_t font = page.find("{\"file\":\"" + fs::path(source).filename().string() + "\"");
+    const size_t advances = page.find("\"advances\":[", font);
+    ASSERT_NE(advances, std::string::npos);
+    EXPECT_EQ(std::stoi(page.substr(advances + 12)), expected);
     // The width file keeps the space's width from the reach: 2/5 of the
     // report line's furthest ink column, truncated.
     const std::string file = fs::path(source).filename().string();
