@@ -26,7 +26,7 @@ readonly PACKAGES=(
   # More real fonts for the benchmarks and the tests, and pixel fonts for the sizes
   # each cell chooses
   fonts-dejavu-extra fonts-liberation fonts-unifont fonts-atarismall fonts-glasstty
-  fonts-dotgothic16 fonts-spleen
+  fonts-dotgothic16 fonts-spleen fonts-terminus-otb
   # An OpenType font for the tests of font collections (-r, --include)
   fonts-cantarell
 )

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -61,6 +62,8 @@ std::string OneLine(std::string text) {
 }
 
 constexpr int kMaxJobs = 256;
+// --require-chars all: every character the run measures.
+constexpr std::string_view kEveryMeasuredChar = "all";
 
 std::optional<int> ParseJobs(const std::string& text) {
   if (text.empty() || text.size() > 3 ||
@@ -77,6 +80,42 @@ std::string OptionOf(const std::string& message) {
   return message.starts_with('-') && colon != std::string::npos ? message.substr(0, colon) : "";
 }
 
+// The edits (insertions, deletions, substitutions) that turn `a` into `b`.
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The long option nearest to an unknown "--name" (its value after '=' aside),
+// when two edits or fewer make it; else "".
+std::string NearestOption(const std::string& given, const CLI::App& app) {
+  if (!given.starts_with("--")) return {};
+  const std::string name = given.substr(0, given.find('='));
+  constexpr size_t kMaxEdits = 2;
+  std::string nearest;
+  size_t fewest = kMaxEdits + 1;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& longName : option->get_lnames()) {
+      const size_t edits = EditDistance(name, "--" + longName);
+      if (edits < fewest) {
+        fewest = edits;
+        nearest = "--" + longName;
+      }
+    }
+  }
+  return nearest;
+}
+
 // A usage error in our own words, naming the option or argument.
 std::string UsageSentence(const CLI::ParseError& error, const CLI::App& app) {
   const std::string message = error.what();
@@ -84,6 +123,9 @@ std::string UsageSentence(const CLI::ParseError& error, const CLI::App& app) {
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
     const std::vector<std::string> extras = app.remaining();
     const std::string first = extras.empty() ? message : extras.front();
+    if (const std::string nearest = NearestOption(first, app); !nearest.empty()) {
+      return first + ": did you mean " + nearest + "?";
+    }
     return first + ": not an option of cellfont (the fonts folder is given as --fonts DIR)";
   }
   if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
@@ -105,10 +147,12 @@ EarlyExit UsageError(const std::string& what) {
   return EarlyExit{.status = 2, .out = {}, .err = Message(OneLine(what) + "; try --help")};
 }
 
-// False, with "<option> <folder>: <what>" in `error`.
-bool RefuseFolder(const std::string& option, const std::filesystem::path& folder,
+// False, with "<option> <folder>: <what>" in `error` for a folder the user
+// gave, "<folder>: <what>" for the default one, named without an option the
+// user did not type.
+bool RefuseFolder(const std::string& option, bool given, const std::filesystem::path& folder,
                   const std::string& what, std::string& error) {
-  error = option + " " + folder.string() + ": " + what;
+  error = (given ? option + " " : std::string()) + folder.string() + ": " + what;
   return false;
 }
 
@@ -193,6 +237,15 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   addGeometryOption("--render", geometry.render, "MODE",
                     "What the atlas pixels are: threshold (coverage above 128, the default), mono "
                     "(FreeType's monochrome rasteriser) or gray (the coverage as alpha)");
+  addGeometryOption("--select", geometry.selection, "RULE",
+                    "How the best size is chosen: specified (the default: a size that reaches "
+                    "further with less fringe replaces the best) or crispest (of the sizes the "
+                    "font loads at as asked, the one with the least fringe, the larger on a tie; "
+                    "for pixel and bitmap fonts)");
+  addGeometryOption("--advance", geometry.advance, "RULE",
+                    "How far the exported glyphs advance: ink (the default: the ink's width and "
+                    "one pixel; a character without ink, the font's own advance) or cell (the "
+                    "cell's width, a character-cell font for terminals and consoles)");
   // A collection of fonts: sub-folders, other file names, characters a font must have.
   std::string requiredChars;
   app.add_flag("-r,--recursive", commandLine.recursive,
@@ -205,7 +258,8 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
       ->allow_extra_args(false);
   app.add_option("--require-chars", requiredChars,
                  "Give results only for fonts that map every one of these characters: codes "
-                 "and ranges, decimal or U+hex (e.g. 32-126)")
+                 "and ranges, decimal or U+hex (e.g. 32-126), @FILE for every character of a "
+                 "UTF-8 text file, or all for every measured character")
       ->type_name("LIST");
   app.add_flag("--version", version, "Print the version and exit");
 
@@ -220,10 +274,12 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   if (app.count("--fonts") > 0) {
     if (fonts.empty()) return UsageError("--fonts needs a folder");
     commandLine.fontsFolder = fonts;
+    commandLine.fontsGiven = true;
   }
   if (app.count("--output") > 0) {
     if (output.empty()) return UsageError("--output needs a folder");
     commandLine.outputFolder = output;
+    commandLine.outputGiven = true;
   }
   // Any argument makes the program a command-line tool: the folders not given
   // are those of the current directory.
@@ -250,9 +306,13 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   for (const std::string& pattern : commandLine.includePatterns) {
     if (!CheckFilePattern(pattern, error)) return UsageError("--include " + pattern + ": " + error);
   }
-  if (app.count("--require-chars") > 0 &&
-      !ParseCharList(requiredChars, commandLine.requiredCodes, error)) {
-    return UsageError("--require-chars " + requiredChars + ": " + error);
+  if (app.count("--require-chars") > 0) {
+    if (requiredChars == kEveryMeasuredChar) {
+      commandLine.requiredCodes = commandLine.geometry.codes;
+    } else if (!ReadCharsValue("--require-chars", requiredChars, commandLine.requiredCodes,
+                               error)) {
+      return UsageError(error);
+    }
   }
   return commandLine;
 }
@@ -276,6 +336,7 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
     config.selection.patterns = commandLine.includePatterns;
   }
   config.requiredCodes = commandLine.requiredCodes;
+  config.sayWhenNoFont = !commandLine.inProgramFolder;
   program.progress =
       environment.stderrIsTerminal && !commandLine.verbose && !commandLine.noProgress;
   // The trace gives every figure of every size, so nothing may stop early.
@@ -301,19 +362,20 @@ bool PrepareGivenFolders(const CommandLine& commandLine, std::string& error) {
   std::error_code why;
   if (const auto& fonts = commandLine.fontsFolder) {
     if (!fs::is_directory(*fonts, why)) {
-      return RefuseFolder("--fonts", *fonts,
+      return RefuseFolder("--fonts", commandLine.fontsGiven, *fonts,
                           fs::exists(*fonts, why) ? "not a folder" : "no such folder", error);
     }
   }
   if (const auto& output = commandLine.outputFolder) {
     if (fs::exists(*output, why)) {
       if (!fs::is_directory(*output, why)) {
-        return RefuseFolder("--output", *output, "not a folder", error);
+        return RefuseFolder("--output", commandLine.outputGiven, *output, "not a folder", error);
       }
     } else if (const std::string whyNot = WhyNotMakeable(*output); !whyNot.empty()) {
       // The run makes it only once the fonts are listed, so that a run that
       // cannot list them writes nothing.
-      return RefuseFolder("--output", *output, "cannot make it: " + whyNot, error);
+      return RefuseFolder("--output", commandLine.outputGiven, *output, "cannot make it: " + whyNot,
+                          error);
     }
   }
   return true;

@@ -19,7 +19,9 @@ struct CommandLine {
   bool inProgramFolder = true;
   std::optional<std::filesystem::path> fontsFolder;
   std::optional<std::filesystem::path> outputFolder;
-  std::optional<int> jobs;  // 0: one job per processor
+  bool fontsGiven = false;   // --fonts was typed, not taken by default
+  bool outputGiven = false;  // --output was typed
+  std::optional<int> jobs;   // 0: one job per processor
   bool headless = false;
   bool verbose = false;
   bool noProgress = false;

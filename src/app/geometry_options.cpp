@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <utility>
 
 #include "app/rendering_options.h"
 #include "text/char_file.h"
 #include "text/char_list.h"
+#include "text/value_names.h"
 
 namespace cellfont {
 namespace {
@@ -77,26 +79,8 @@ std::string OptionError(const std::string& option, const std::string& value,
 
 // "LIST" or "@FILE"; every character gets its cell.
 [[nodiscard]] bool ReadChars(const std::string& text, Geometry& geometry, std::string& error) {
-  std::string why;
   std::vector<int> codes;
-  if (text.starts_with('@')) {
-    std::string content;
-    if (!ReadCharFile(text.substr(1), content, why)) {
-      error = OptionError("--chars", text, "cannot read it: " + why);
-      return false;
-    }
-    if (!CharsOfText(content, codes, why)) {
-      codes.clear();
-    } else if (codes.empty()) {
-      why = "it holds no character from 32 to 65535";
-    }
-  } else if (!ParseCharList(text, codes, why)) {
-    codes.clear();
-  }
-  if (codes.empty()) {
-    error = OptionError("--chars", text, why);
-    return false;
-  }
+  if (!ReadCharsValue("--chars", text, codes, error)) return false;
   geometry.codes = std::move(codes);
   geometry.cellCount = geometry.codeCount();
   return true;
@@ -121,6 +105,24 @@ std::string OptionError(const std::string& option, const std::string& value,
   geometry.maxFringe = *limit;
   return true;
 }
+
+// One of the names `values` gives, or an error listing them.
+template <typename Value, size_t N>
+[[nodiscard]] bool ReadNamed(const char* option, const std::string& text,
+                             const ValueNames<Value, N>& values, Value& value, std::string& error) {
+  if (ValueNamed(values, text, value)) return true;
+  std::string names;
+  for (const auto& [named, name] : values) {
+    names += (names.empty() ? "" : " or ") + std::string(name);
+  }
+  error = OptionError(option, text, "not " + names);
+  return false;
+}
+
+constexpr ValueNames<SizeSelection, 2> kSelections = {
+    {{SizeSelection::kSpecified, "specified"}, {SizeSelection::kCrispest, "crispest"}}};
+constexpr ValueNames<AdvanceRule, 2> kAdvanceRules = {
+    {{AdvanceRule::kInk, "ink"}, {AdvanceRule::kCell, "cell"}}};
 
 // ⌊3H/4⌋ to ⌊9H/8⌋: 12 to 18 for the default cell's height 16.
 std::vector<int> SizesForCellHeight(int height) {
@@ -159,6 +161,30 @@ bool IsDefaultCellAndChars(const Geometry& geometry) {
 
 }  // namespace
 
+bool ReadCharsValue(const std::string& option, const std::string& text, std::vector<int>& codes,
+                    std::string& error) {
+  std::string why;
+  if (text.starts_with('@')) {
+    std::string content;
+    if (!ReadCharFile(text.substr(1), content, why)) {
+      error = OptionError(option, text, "cannot read it: " + why);
+      return false;
+    }
+    if (!CharsOfText(content, codes, why)) {
+      codes.clear();
+    } else if (codes.empty()) {
+      why = "it holds no character from 32 to 65535";
+    }
+  } else if (!ParseCharList(text, codes, why)) {
+    codes.clear();
+  }
+  if (codes.empty()) {
+    error = OptionError(option, text, why);
+    return false;
+  }
+  return true;
+}
+
 bool GeometryFromOptions(const GeometryOptions& options, Geometry& made, std::string& error) {
   Geometry geometry = Geometry::Default();
   const bool read = (!options.cell || ReadCell(*options.cell, geometry, error)) &&
@@ -166,7 +192,11 @@ bool GeometryFromOptions(const GeometryOptions& options, Geometry& made, std::st
                     (!options.columns || ReadColumns(*options.columns, geometry, error)) &&
                     (!options.sizes || ReadSizes(*options.sizes, geometry, error)) &&
                     (!options.maxFringe || ReadMaxFringe(*options.maxFringe, geometry, error)) &&
-                    ReadRenderingOptions(options.hinting, options.render, geometry, error);
+                    ReadRenderingOptions(options.hinting, options.render, geometry, error) &&
+                    (!options.selection || ReadNamed("--select", *options.selection, kSelections,
+                                                     geometry.selection, error)) &&
+                    (!options.advance || ReadNamed("--advance", *options.advance, kAdvanceRules,
+                                                   geometry.advance, error));
   if (!read) return false;
   // For the default cell's height the rule gives the default sizes.
   if (!options.sizes && options.cell) geometry.sizes = SizesForCellHeight(geometry.cellHeight);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "batch/geometry.h"
 
@@ -16,6 +17,8 @@ struct GeometryOptions {
   std::optional<std::string> maxFringe{};  // --max-fringe N
   std::optional<std::string> hinting{};    // --hinting NAME[,NAME...]
   std::optional<std::string> render{};     // --render MODE
+  std::optional<std::string> selection{};  // --select specified|crispest
+  std::optional<std::string> advance{};    // --advance ink|cell
 };
 
 // The largest atlas side the options may ask for, in pixels.
@@ -28,5 +31,11 @@ constexpr int kMaxAtlasSide = 4096;
 // out of range, malformed or unreadable, or the atlas would be too large.
 [[nodiscard]] bool GeometryFromOptions(const GeometryOptions& options, Geometry& geometry,
                                        std::string& error);
+
+// The codes of a character option's value (--chars, --require-chars): a list
+// of codes and ranges, or "@FILE" for every character of a UTF-8 text file.
+// False with a one-line error naming `option` when it gives none.
+[[nodiscard]] bool ReadCharsValue(const std::string& option, const std::string& text,
+                                  std::vector<int>& codes, std::string& error);
 
 }  // namespace cellfont

@@ -12,6 +12,7 @@
 #include "batch/font_folder.h"
 #include "batch/font_queue.h"
 #include "batch/job_thread.h"
+#include "batch/no_font_note.h"
 #include "batch/size_trial.h"
 #include "canvas/display.h"
 #include "imagefont/font.h"
@@ -223,6 +224,9 @@ RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents
   for (const std::string& problem : listing.problems) events.ErrorLine(Message(problem));
   for (const std::string& note : listing.notes) events.TraceNote(note);
   const std::vector<std::string>& files = listing.files;
+  if (files.empty() && listing.problems.empty() && config.sayWhenNoFont) {
+    events.ErrorLine(Message(NoFontLine(config.fontsFolder, config.selection)));
+  }
   // FreeType is started only for a run with fonts; without it none could be
   // measured, so nothing is.
   if (std::string whyNot; !files.empty() && !FreeTypeStarts(whyNot)) {

@@ -25,6 +25,21 @@ struct SizeMeasure {
   int charactersMeasured = 0;
 };
 
+// What one character showed at one size: the ink's extent (rightmost ink
+// column + 1, lowest ink row + 1, 0 without ink) and its fringe pixels.
+struct CharMeasure {
+  int width = 0;
+  int height = 0;
+  int grayCount = 0;
+};
+
+// A character whose ink overflowed the cell.
+struct CharOverflow {
+  int code = 0;
+  int width = 0;  // as measured: up to two pixels past the cell show
+  int height = 0;
+};
+
 // How a font's trials ended.
 enum class FontStatus {
   kMeasured,    // every size was tried
@@ -54,6 +69,22 @@ struct FontResult {
   // Of the best size, one per measured character in the geometry's order;
   // the space's width derived from the reach.
   std::vector<int> widths;
+  // Of the best size, one per measured character: its fringe pixels.
+  std::vector<int> grayCounts;
+  // Of the best size, one per measured character: for one without ink that
+  // the font maps, the font's own horizontal advance (rounded, at least 1);
+  // 0 for any other.
+  std::vector<int> blankAdvances;
+  // The characters that overflowed the cell at the first size measured, in
+  // the geometry's order; `overflowsComplete` when that size was measured whole.
+  int overflowSize = 0;
+  std::vector<CharOverflow> overflows;
+  bool overflowsComplete = false;
+  // The sizes skipped because the font does not load at them as asked (a
+  // bitmap font without that strike), under a rule that measures no others.
+  std::vector<int> skippedSizes;
+  // Whether FreeType took the file for a font, at a size or not.
+  bool readByFreeType = false;
   // The geometry's atlas: every pixel 0xFFFFFFFF or 0, or for a gray render
   // white with alpha equal to the coverage; null without a best size.
   TPixmapRef atlas;

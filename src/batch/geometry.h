@@ -8,6 +8,18 @@
 
 namespace cellfont {
 
+// Which of a font's measured sizes is its best (src/batch/size_rule.h).
+enum class SizeSelection {
+  kSpecified,  // a size that reaches further with less fringe replaces the best
+  kCrispest,   // of the sizes the font loads at as asked, the least fringe; larger on a tie
+};
+
+// How far the exported glyphs advance the pen (src/export/cell_metrics.h).
+enum class AdvanceRule {
+  kInk,   // each its ink's width and one pixel; a character without ink, the font's advance
+  kCell,  // every one the cell's width: a character-cell font
+};
+
 // The top-left corner of a cell, in pixels.
 struct CellCorner {
   int x = 0;
@@ -33,7 +45,9 @@ struct Geometry {
   // The hintings tried, each over every size; of those whose best size yields
   // results the one with the fewest fringe pixels wins, the first on a tie.
   std::vector<Hinting> hintings{Hinting::kAuto};
-  RenderMode render = RenderMode::kThreshold;  // what the atlas pixels are
+  RenderMode render = RenderMode::kThreshold;           // --render: what the atlas pixels are
+  SizeSelection selection = SizeSelection::kSpecified;  // --select
+  AdvanceRule advance = AdvanceRule::kInk;              // --advance
 
   // How the glyphs whose pixels the atlas gets, and whose ink is measured, are
   // loaded with `hinting`: monochrome for a mono render.

@@ -20,6 +20,9 @@ struct RunConfig {
   FontSelection selection;             // which entries of the fonts folder are taken
   // The characters a font must map to give results, ascending; none: no such demand.
   std::vector<int> requiredCodes{};
+  // Say in one line when the fonts folder holds no font the selection takes
+  // (not in a run without arguments, which stays as it always was).
+  bool sayWhenNoFont = false;
 };
 
 // How a run ended, for main to turn into the exit status.

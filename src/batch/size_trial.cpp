@@ -1,5 +1,6 @@
 #include "batch/size_trial.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -49,7 +50,8 @@ void DrawAtOriginWith(Workbench& bench, const TImageFontRef& font, const std::u1
 // Adds the fringe of the character's antialiased rendering, drawn alone at the
 // origin, to the size, and clears the probe after it: where the atlas gets
 // other pixels, the fringe still tells how far the outlines fall off the grid.
-void AddFringeApart(Workbench& bench, const std::u16string& text, SizeMeasure& size) {
+// Returns that fringe.
+int AddFringeApart(Workbench& bench, const std::u16string& text, SizeMeasure& size) {
   const Geometry& geometry = bench.geometry();
   DrawAtOriginWith(bench, bench.fringeFont(), text);
   SizeMeasure antialiased;
@@ -57,14 +59,16 @@ void AddFringeApart(Workbench& bench, const std::u16string& text, SizeMeasure& s
   size.grayCount += antialiased.grayCount;
   ClearProbe(bench);
   bench.canvas().SetColor(255, 255, 255);
+  return antialiased.grayCount;
 }
 
 // Draws character `code` twice, unclipped at the origin and clipped into its
 // cell, then measures the probe at the origin. What is measured is exactly what
 // lands in the cell, plus two columns and rows that reveal a glyph too large.
 // With a fringe font, its rendering is drawn and counted alone first; the
-// current font's glyphs, with all their pixels 0 or 255, add no fringe.
-int MeasureCharacter(Workbench& bench, int index, SizeMeasure& size) {
+// current font's glyphs, with all their pixels 0 or 255, add no fringe. The
+// character's figures are added to the size's.
+CharMeasure MeasureCharacter(Workbench& bench, int index, SizeMeasure& size) {
   const Geometry& geometry = bench.geometry();
   Canvas& canvas = bench.canvas();
   const int code = geometry.codes[index];
@@ -74,9 +78,10 @@ int MeasureCharacter(Workbench& bench, int index, SizeMeasure& size) {
   // A character the font does not have draws nothing: its probe is the black
   // just filled, which holds neither ink nor fringe.
   const TImageFontRef& font = canvas.state().image_font;
-  if (font != nullptr && font->CharToGlyph(code) < 0) return 0;
+  if (font != nullptr && font->CharToGlyph(code) < 0) return {};
   const std::u16string text(1, static_cast<char16_t>(code));
-  if (bench.fringeFont() != nullptr) AddFringeApart(bench, text, size);
+  const int fringeApart =
+      bench.fringeFont() != nullptr ? AddFringeApart(bench, text, size) : 0;
   canvas.TakeDrawnBox();
   DrawString(canvas, text, 0, 0);
   bench.NoteOriginInk(canvas.TakeDrawnBox());
@@ -84,18 +89,61 @@ int MeasureCharacter(Workbench& bench, int index, SizeMeasure& size) {
   DrawString(canvas, text, static_cast<float>(cell.x), static_cast<float>(cell.y));
   canvas.SetClipRect(0, 0, canvas.width(), canvas.height());
 
-  return MeasureProbeOnCanvas(canvas, geometry.probeWidth(), geometry.probeHeight(), size);
+  SizeMeasure own;
+  CharMeasure measure;
+  measure.width = MeasureProbeOnCanvas(canvas, geometry.probeWidth(), geometry.probeHeight(), own);
+  measure.height = measure.width > 0 ? own.maxInkY + 1 : 0;
+  measure.grayCount = own.grayCount + fringeApart;
+  size.maxInkX = std::max(size.maxInkX, own.maxInkX);
+  size.maxInkY = std::max(size.maxInkY, own.maxInkY);
+  size.grayCount += own.grayCount;
+  return measure;
+}
+
+// For each character without ink that the font maps, the font's own advance
+// (rounded, at least 1); 0 for any other.
+std::vector<int> BlankAdvances(const Geometry& geometry, TImageFont& font,
+                               const std::vector<CharMeasure>& chars) {
+  std::vector<int> advances(chars.size(), 0);
+  for (size_t index = 0; index < chars.size(); ++index) {
+    if (chars[index].width > 0) continue;
+    const int glyph = font.CharToGlyph(geometry.codes[index]);
+    if (glyph < 0) continue;
+    const TImageGlyphRef loaded = font.LoadGlyph(glyph);
+    advances[index] = std::max(1, loaded != nullptr ? loaded->RoundedAdvance() : 0);
+  }
+  return advances;
+}
+
+// Notes which characters overflowed the cell at the first size measured.
+void NoteOverflows(const Geometry& geometry, const SizeMeasure& size,
+                   const std::vector<CharMeasure>& chars, FontResult& result) {
+  result.overflowSize = size.size;
+  result.overflowsComplete = size.charactersMeasured == geometry.codeCount();
+  result.overflows.clear();
+  for (size_t index = 0; index < chars.size(); ++index) {
+    const CharMeasure& measure = chars[index];
+    if (measure.width > geometry.cellWidth || measure.height > geometry.cellHeight) {
+      result.overflows.push_back({geometry.codes[index], measure.width, measure.height});
+    }
+  }
 }
 
 // Keeps the accepted size as the best: its reach, its atlas and its widths.
 // The atlas is binarised once the font's last size is measured.
 void CaptureBestSize(const Geometry& geometry, const Canvas& canvas, const SizeMeasure& size,
-                     const std::vector<int>& widths, FontResult& best) {
+                     const std::vector<CharMeasure>& chars, FontResult& best) {
   best.bestMaxInkX = size.maxInkX;
   best.bestMaxInkY = size.maxInkY;
   best.bestSize = size.size;
   best.bestGrayCount = size.grayCount;
-  best.widths = widths;
+  best.widths.resize(chars.size());
+  best.grayCounts.resize(chars.size());
+  for (size_t index = 0; index < chars.size(); ++index) {
+    best.widths[index] = chars[index].width;
+    best.grayCounts[index] = chars[index].grayCount;
+  }
+  best.blankAdvances = BlankAdvances(geometry, *canvas.state().image_font, chars);
   if (const int space = geometry.IndexOf(kSpaceCode); space >= 0) {
     best.widths[space] = SpaceWidth(best.bestMaxInkX);
   }
@@ -131,7 +179,8 @@ bool PaintsAboveTheAtlas(TImageFont& font, int code, int atlasTop) {
 // the atlas. When one does, there is no result: the size must be measured in
 // code order.
 std::optional<SizeMeasure> MeasureTellingFirst(Workbench& bench, int pixelSize,
-                                               const FontResult& best, std::vector<int>& widths) {
+                                               const FontResult& best,
+                                               std::vector<CharMeasure>& chars) {
   const Geometry& geometry = bench.geometry();
   TImageFont& font = *bench.canvas().state().image_font;
   SizeMeasure size;
@@ -143,7 +192,7 @@ std::optional<SizeMeasure> MeasureTellingFirst(Workbench& bench, int pixelSize,
         (fringeFont != nullptr && !PaintsAboveTheAtlas(*fringeFont, code, geometry.atlasTop()))) {
       return std::nullopt;
     }
-    widths[index] = MeasureCharacter(bench, index, size);
+    chars[index] = MeasureCharacter(bench, index, size);
     ++size.charactersMeasured;
     if (CertainlyRejected(geometry, size, best)) break;
   }
@@ -153,15 +202,18 @@ std::optional<SizeMeasure> MeasureTellingFirst(Workbench& bench, int pixelSize,
 // Measures the characters of one size: in the telling order, stopping once
 // the size is certainly rejected, where allowed; else all, in code order.
 SizeMeasure MeasureSize(Workbench& bench, int pixelSize, const FontResult& best,
-                        const TrialOptions& options, std::vector<int>& widths) {
+                        const TrialOptions& options, std::vector<CharMeasure>& chars) {
+  // Figures of a character left unmeasured are those of none.
+  std::fill(chars.begin(), chars.end(), CharMeasure{});
   if (options.stopEarly) {
-    if (const auto measured = MeasureTellingFirst(bench, pixelSize, best, widths)) return *measured;
+    if (const auto measured = MeasureTellingFirst(bench, pixelSize, best, chars)) return *measured;
     bench.canvas().Clear();  // what the telling order drew goes
+    std::fill(chars.begin(), chars.end(), CharMeasure{});
   }
   SizeMeasure size;
   size.size = pixelSize;
   for (int index = 0; index < bench.geometry().codeCount(); ++index) {
-    widths[index] = MeasureCharacter(bench, index, size);
+    chars[index] = MeasureCharacter(bench, index, size);
     ++size.charactersMeasured;
   }
   return size;
@@ -210,7 +262,7 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
   FontResult& best = measured.result;
   best.file = file;
   best.hinting = hinting;
-  std::vector<int> widths(geometry.codes.size(), 0);
+  std::vector<CharMeasure> chars(geometry.codes.size());
   for (const int pixelSize : geometry.sizes) {
     // A font whose measuring failed midway may have left the clip on a cell.
     canvas.SetClipRect(0, 0, canvas.width(), canvas.height());
@@ -228,8 +280,9 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
           read.status == FontFileRead::Status::kNotAFontFile && ListedEntryGone(path, gone)) {
         return CannotRead(bench, std::move(measured), gone);
       }
-      best.status = FontStatus::kUnreadable;
+      if (MeasuresSizeNotTakenAsAsked(geometry)) best.status = FontStatus::kUnreadable;
     }
+    if (currentFont || bench.loaders().HoldsFace()) best.readByFreeType = true;
     if (currentFont && best.familyName.empty()) best.familyName = currentFont->FamilyName();
     if (currentFont && !best.openedByFreeType) {
       // What a font maps does not change with its size: the first size it opens at tells.
@@ -237,11 +290,19 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
       NoteCoverage(currentFont.get(), geometry, options.requiredCodes, best);
       if (options.stopEarly && !best.missingRequired.empty()) break;
     }
+    // Under a rule that takes a font only as it is, a size it does not load at
+    // as asked is not measured: neither a smaller strike nor the built-in font.
+    if (!MeasuresSizeNotTakenAsAsked(geometry) &&
+        (currentFont == nullptr || !currentFont->TookSizeAsAsked())) {
+      best.skippedSizes.push_back(pixelSize);
+      continue;
+    }
     UseImageFont(canvas, std::move(currentFont));
 
-    SizeMeasure size = MeasureSize(bench, pixelSize, best, options, widths);
+    SizeMeasure size = MeasureSize(bench, pixelSize, best, options, chars);
     size.accepted = AcceptsSize(geometry, size, best);
-    if (size.accepted) CaptureBestSize(geometry, canvas, size, widths, best);
+    if (size.accepted) CaptureBestSize(geometry, canvas, size, chars, best);
+    if (best.sizes.empty()) NoteOverflows(geometry, size, chars, best);
     best.sizes.push_back(size);
 
     if (canvas.PollKeyHit(KEY_ESCAPE) != 0) {
@@ -301,17 +362,6 @@ MeasuredFont TryHintings(Workbench& bench, const std::filesystem::path& path,
 }
 
 }  // namespace
-
-bool AcceptsSize(const Geometry& geometry, const SizeMeasure& size, const FontResult& best) {
-  const bool fitsCell = geometry.FitsCell(size.maxInkX, size.maxInkY);
-  const bool reachesFurther = size.maxInkX > best.bestMaxInkX || size.maxInkY > best.bestMaxInkY;
-  const bool lessFringe = size.grayCount < best.bestGrayCount;
-  return fitsCell && reachesFurther && lessFringe;
-}
-
-bool CertainlyRejected(const Geometry& geometry, const SizeMeasure& size, const FontResult& best) {
-  return !geometry.FitsCell(size.maxInkX, size.maxInkY) || size.grayCount >= best.bestGrayCount;
-}
 
 size_t ChooseHinting(const Geometry& geometry, const std::vector<FontResult>& results) {
   size_t winner = 0;

@@ -6,6 +6,7 @@
 
 #include "batch/font_result.h"
 #include "batch/geometry.h"
+#include "batch/size_rule.h"
 #include "batch/stop_request.h"
 #include "batch/workbench.h"
 #include "imagefont/image_font.h"
@@ -34,13 +35,6 @@ struct MeasuredFont {
   // work) it may well be measured.
   bool outOfMemory = false;
 };
-
-// Whether a size fits its cells, reaches further and has less fringe than the best.
-bool AcceptsSize(const Geometry& geometry, const SizeMeasure& size, const FontResult& best);
-
-// Whether a size, part measured, can no longer be accepted: its maxima and
-// gray count only grow as more characters are measured.
-bool CertainlyRejected(const Geometry& geometry, const SizeMeasure& size, const FontResult& best);
 
 // Of the results of several hintings, in the order listed, the one whose best
 // size yields results with the fewest fringe pixels, the first on a tie; the

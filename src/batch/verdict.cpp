@@ -1,11 +1,15 @@
 #include "batch/verdict.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include "text/char_list.h"
 
 namespace cellfont {
 namespace {
+
+constexpr int kFringeBlockCodes = 32;
 
 // "does not map U+0041 'A' (and 40 more)"
 std::string DoesNotMap(const std::vector<int>& missing) {
@@ -14,19 +18,71 @@ std::string DoesNotMap(const std::vector<int>& missing) {
   return why;
 }
 
+// "U+0080–U+009F"
+std::string BlockName(int block) {
+  const int first = block * kFringeBlockCodes;
+  return CodePointName(first) + "\u2013" + CodePointName(first + kFringeBlockCodes - 1);
+}
+
+// "; most in U+0080–U+009F" when one block of codes holds more than half of
+// the best size's fringe pixels, else "".
+std::string WhereFringeGathers(const FontResult& result, const Geometry& geometry) {
+  std::map<int, long long> byBlock;
+  long long total = 0;
+  for (size_t index = 0; index < result.grayCounts.size() && index < geometry.codes.size();
+       ++index) {
+    byBlock[geometry.codes[index] / kFringeBlockCodes] += result.grayCounts[index];
+    total += result.grayCounts[index];
+  }
+  for (const auto& [block, count] : byBlock) {
+    if (2 * count > total) return "; most in " + BlockName(block);
+  }
+  return {};
+}
+
+// "U+00AD '­' is 9 px wide at 12 px (and 3 more)"
+std::string WhatOverflows(const FontResult& result, const Geometry& geometry) {
+  if (result.overflows.empty()) return {};
+  const CharOverflow& first = result.overflows.front();
+  const bool wide = first.width > geometry.cellWidth;
+  const bool tall = first.height > geometry.cellHeight;
+  std::string what = ": " + CodeName(first.code) + " is ";
+  if (wide) what += std::to_string(first.width) + " px wide";
+  if (wide && tall) what += " and ";
+  if (tall) what += std::to_string(first.height) + " px tall";
+  what += " at " + std::to_string(result.overflowSize) + " px";
+  // Where measuring stopped at the first overflow, how many more is unknown.
+  if (result.overflowsComplete && result.overflows.size() > 1) {
+    what += " (and " + std::to_string(result.overflows.size() - 1) + " more)";
+  }
+  return what;
+}
+
+// "12-18", or "12" for one size.
+std::string SizesText(const std::vector<int>& sizes) {
+  const std::string first = std::to_string(sizes.front());
+  return sizes.size() == 1 ? first : first + "-" + std::to_string(sizes.back());
+}
+
 std::string WhyNoResult(const FontResult& result, const Geometry& geometry) {
   // What the user asked for comes first: the figures matter only for a font that has it.
   if (!result.missingRequired.empty()) return DoesNotMap(result.missingRequired);
   if (result.bestSize > 0) {
     return "best size " + std::to_string(result.bestSize) + " has " +
            std::to_string(result.bestGrayCount) + " fringe pixels (" +
-           std::to_string(geometry.maxFringe - 1) + " allowed)";
+           std::to_string(geometry.maxFringe - 1) + " allowed" +
+           WhereFringeGathers(result, geometry) + ")";
+  }
+  if (result.sizes.empty() && !result.skippedSizes.empty()) {
+    if (!result.readByFreeType) return "not a font FreeType can read";
+    return "loads at none of the sizes " + SizesText(result.skippedSizes) +
+           " as asked (no such strike)";
   }
   const bool anyFits = std::any_of(
       result.sizes.begin(), result.sizes.end(),
       [&](const SizeMeasure& size) { return geometry.FitsCell(size.maxInkX, size.maxInkY); });
   const std::string cell = "the " + geometry.CellText() + " cell";
-  if (!anyFits) return "no size fits " + cell;
+  if (!anyFits) return "no size fits " + cell + WhatOverflows(result, geometry);
   return "no size that fits " + cell + " has any ink";
 }
 

@@ -12,9 +12,17 @@ namespace cellfont {
 inline constexpr std::string_view kUnreadableNote =
     "not a font FreeType can read; measured with the built-in font";
 
-// Why a font gave what it gave, in words: "Best 14", "no result: best size 12
-// has 2031 fringe pixels (499 allowed)", "no result: no size fits the 16x16
-// cell", "no result: does not map U+0041 'A' (and 40 more)", ...
+// Why a font gave what it gave, in words, naming what decided it: "best size
+// 14", "no result: best size 15 has 2538 fringe pixels (499 allowed; most in
+// U+0080–U+009F)", "no result: no size fits the 8x16 cell: U+00AD '­' is 9 px
+// wide at 12 px (and 3 more)", "no result: does not map U+0041 'A' (and 40
+// more)", ...
+// Fringe gathers "most in" a block of 32 codes (U+0080–U+009F, U+00A0–U+00BF,
+// ...: starting at a multiple of 32) when that block holds more than half of
+// the best size's fringe pixels. The character named for "no size fits" is the
+// first, in code order, whose ink overflows the cell at the first size
+// measured; "(and N more)" counts the others when that size was measured
+// whole (the early stop of a run without --verbose measures no further).
 std::string Verdict(const FontResult& result, const Geometry& geometry);
 
 }  // namespace cellfont

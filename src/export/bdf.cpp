@@ -35,7 +35,7 @@ std::string FamilyField(const FontResult& result) {
 std::vector<int> Advances(const FontResult& result, const Geometry& geometry) {
   std::vector<int> advances;
   for (int index = 0; index < geometry.cellCount; ++index) {
-    advances.push_back(Advance(result, index));
+    advances.push_back(Advance(result, geometry, index));
   }
   return advances;
 }

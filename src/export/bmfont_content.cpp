@@ -18,7 +18,7 @@ BmFontChar CharOf(const FontResult& result, const Geometry& geometry, int index)
   c.y = corner.y;
   c.width = geometry.cellWidth;
   c.height = geometry.cellHeight;
-  c.xadvance = Advance(result, index);
+  c.xadvance = Advance(result, geometry, index);
   return c;
 }
 

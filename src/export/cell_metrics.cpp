@@ -26,8 +26,13 @@ bool IsAtlasInk(const FontResult& result, const Geometry& geometry, int index, i
   return IsAtlasInk(result.atlas->ReadPixel(cell.x + x, cell.y + y));
 }
 
-int Advance(const FontResult& result, int index) {
-  return result.widths[static_cast<size_t>(index)] + kSpacing;
+int Advance(const FontResult& result, const Geometry& geometry, int index) {
+  if (AdvancesByCell(geometry)) return geometry.cellWidth;
+  const auto at = static_cast<size_t>(index);
+  if (at < result.blankAdvances.size() && result.blankAdvances[at] > 0) {
+    return result.blankAdvances[at];
+  }
+  return result.widths[at] + kSpacing;
 }
 
 int LineHeight(const FontResult& result) { return result.bestMaxInkY + 1 + kSpacing; }

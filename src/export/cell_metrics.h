@@ -13,10 +13,17 @@ namespace cellfont {
 // geometry.codes is ink: white in the atlas, its coverage above 128 in a gray one.
 bool IsAtlasInk(const FontResult& result, const Geometry& geometry, int index, int x, int y);
 
-// The pen advance after the character at `index`: its width plus one pixel
-// of spacing (the space's width comes from the font's reach; a character
-// without ink advances by 1).
-int Advance(const FontResult& result, int index);
+// The pen advance after the character at `index`. With --advance cell, the
+// cell's width for every character. Else its ink's width plus one pixel of
+// spacing; a character without ink that the font maps (the space, the
+// no-break space, ...) by the font's own advance at the best size, one that
+// it does not map by 1. The width file keeps the measured widths.
+int Advance(const FontResult& result, const Geometry& geometry, int index);
+
+// Whether every character advances alike, by the cell's width.
+inline bool AdvancesByCell(const Geometry& geometry) {
+  return geometry.advance == AdvanceRule::kCell;
+}
 
 // A line's height: the ink's furthest row plus one, and one row of spacing.
 int LineHeight(const FontResult& result);

@@ -193,7 +193,7 @@ GfxFont GfxFontOf(const FontResult& result, const Geometry& geometry) {
     }
     GfxGlyph& glyph = font.glyphs.emplace_back();
     glyph.bitmapOffset = static_cast<int>(font.bitmap.size());
-    glyph.xAdvance = Advance(result, index);
+    glyph.xAdvance = Advance(result, geometry, index);
     const InkBox box = InkBoxOf(result, geometry, index);
     if (box.empty()) continue;
     glyph.width = box.width();

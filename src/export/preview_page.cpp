@@ -6,6 +6,7 @@
 #include "batch/atomic_file.h"
 #include "batch/result_files.h"
 #include "batch/verdict.h"
+#include "export/cell_metrics.h"
 #include "preview_page_assets.h"
 #include "text/html_escape.h"
 
@@ -123,9 +124,10 @@ std::string GeometryScript(const Geometry& geometry) {
          "};";
 }
 
-// What the script needs of a font: its name and widths, and what it is sorted by.
+// What the script needs of a font: its name, widths and advances, and what it is sorted by.
 std::string FontJson(const PreviewEntry& entry) {
   return "{\"file\":" + ScriptJsonString(entry.file) + ",\"widths\":" + NumbersJson(entry.widths) +
+         ",\"advances\":" + NumbersJson(entry.advances) +
          ",\"fringe\":" + std::to_string(entry.grayCount) +
          ",\"maps\":" + std::to_string(entry.mapped) +
          ",\"full\":" + (entry.fullCoverage ? "true" : "false") + "}";
@@ -194,6 +196,9 @@ PreviewEntry PreviewOfResult(const FontResult& result, const Geometry& geometry,
   entry.maxInkY = result.bestMaxInkY;
   entry.grayCount = result.bestGrayCount;
   entry.widths = result.widths;
+  for (int index = 0; index < static_cast<int>(result.widths.size()); ++index) {
+    entry.advances.push_back(Advance(result, geometry, index));
+  }
   entry.mapped = result.MappedCount();
   entry.fullCoverage = result.MapsEveryPrintable(geometry);
   entry.lacksAscii = !result.MapsPrintableAscii(geometry);
@@ -238,7 +243,7 @@ std::string PreviewPage(std::span<const PreviewEntry> entries, const Geometry& g
   }
   page += "<script type=\"application/json\" id=\"fonts\">" + fontsJson + "</script>\n";
   // The script (preview_page.js) sets the sample of every shown card from the
-  // atlas cells at the advances of the width table, wrapped at spaces to the
+  // atlas cells at the advances the bitmap font exports set them with, wrapped at spaces to the
   // card's width; sorts the cards and shows or hides those the filters name;
   // and notes where each card, sample and atlas lies on the page (data-box:
   // left,top,width,height in CSS pixels) for tools and tests. The geometry's

@@ -22,6 +22,7 @@ struct PreviewEntry {
   int maxInkY = 0;
   int grayCount = 0;
   std::vector<int> widths;    // one per measured character, in the geometry's order
+  std::vector<int> advances;  // the pen advance of each, as every bitmap font export sets it
   int mapped = 0;             // how many of the measured characters the font maps
   bool fullCoverage = false;  // it maps every measured character that is no control character
   bool lacksAscii = false;    // it lacks a measured character of printable ASCII

@@ -1,5 +1,5 @@
 (() => {
-  const PEN = 2, SPACING = 1, LINE_GAP = 2, SPACE = 32;
+  const PEN = 2, LINE_GAP = 2, SPACE = 32;
   const CELL_W = geometry.cellWidth, CELL_H = geometry.cellHeight, COLUMNS = geometry.columns;
   const cellIndex = new Map(geometry.cellCodes.map((code, index) => [code, index]));
   const fonts = JSON.parse(document.getElementById("fonts").textContent);
@@ -11,7 +11,7 @@
   const shown = document.getElementById("shown");
   const cards = Array.from(document.querySelectorAll(".card"));
 
-  const advance = (font, code) => font.widths[cellIndex.get(code)] + SPACING;
+  const advance = (font, code) => font.advances[cellIndex.get(code)];
   const cellCodes = (text) => Array.from(text, (ch) => ch.codePointAt(0))
                                    .filter((code) => cellIndex.has(code));
   const lineWidth = (font, line) => line.reduce((width, code) => width + advance(font, code),

@@ -14,6 +14,8 @@ void FontLoaderChain::ForgetFace() const { freeType_->ForgetFace(); }
 
 const FontFileRead& FontLoaderChain::LastRead() const { return freeType_->lastRead(); }
 
+bool FontLoaderChain::HoldsFace() const { return freeType_->HoldsFace(); }
+
 void FontLoaderChain::Add(const std::shared_ptr<TFontLoader>& loader) {
   // A loader with a successor is already linked; linking it again would cut the chain.
   if (!loader || loader->_succ || loader == head_) return;

@@ -46,6 +46,8 @@ class TGlyph {
   // Coverage pixmap (one byte per pixel), or null when the glyph has no bitmap.
   virtual TPixmapRef Pixels() const = 0;
   virtual float Advance() const = 0;
+  // The horizontal advance in whole pixels, rounded to the nearest.
+  virtual int RoundedAdvance() const { return static_cast<int>(Advance() + 0.5f); }
   // The bitmap's rectangle relative to the pen, whose y is the top of the line.
   virtual void GetRect(int& x, int& y, int& w, int& h) const = 0;
 };
@@ -63,6 +65,9 @@ class TFont {
   virtual std::shared_ptr<TGlyph> LoadGlyph(int index) = 0;
   // The family name from the font's name table; empty when it has none.
   virtual std::string FamilyName() const { return {}; }
+  // Whether the font took the pixel size it was asked for, not a smaller one
+  // (a bitmap font without a strike of that size).
+  virtual bool TookSizeAsAsked() const { return true; }
 };
 
 // A link of the font loader chain.
@@ -108,6 +113,9 @@ class FontLoaderChain {
   // TFreeTypeFontLoader::lastRead): whether a font that did not load was
   // there to read at all.
   const FontFileRead& LastRead() const;
+  // Whether the FreeType loader holds a face of the last source: FreeType took
+  // the file for a font, whether or not it loaded at the size asked.
+  bool HoldsFace() const;
 
   const std::shared_ptr<TFontLoader>& head() const { return head_; }
 

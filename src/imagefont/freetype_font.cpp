@@ -12,13 +12,16 @@ namespace {
 // FreeType's 26.6 fixed point to whole pixels; the shift is arithmetic, so it floors.
 int FloorPixels(FT_Pos value) { return static_cast<int>(value >> 6); }
 
-// Tries the pixel size and then each smaller one; false when none down to 1 is taken.
-bool SetLargestPixelSizeUpTo(const TFreeTypeFace& face, int size) {
+// Tries the pixel size and then each smaller one: the size taken, 0 when none down to 1 is.
+int SetLargestPixelSizeUpTo(const TFreeTypeFace& face, int size) {
   for (int s = size; s > 0; --s) {
-    if (FT_Set_Pixel_Sizes(face.get(), 0, static_cast<FT_UInt>(s)) == 0) return true;
+    if (FT_Set_Pixel_Sizes(face.get(), 0, static_cast<FT_UInt>(s)) == 0) return s;
   }
-  return false;
+  return 0;
 }
+
+// FreeType's 26.6 fixed point to the nearest whole pixel, halves up.
+int RoundedPixels(FT_Pos value) { return static_cast<int>((value + 32) >> 6); }
 
 // The pixels of the glyph's bitmap relative to the pen (whose y is the top of the
 // line), from the position and size FreeType gave the slot's bitmap.
@@ -94,9 +97,12 @@ std::shared_ptr<TFreeTypeFont> TFreeTypeFont::Load(const FreeTypeFaceRef& face, 
   FT_Size raw = nullptr;
   if (FT_New_Size(face->get(), &raw) != 0) return nullptr;
   SizeHandle ownSize(raw);
-  if (FT_Activate_Size(raw) != 0 || !SetLargestPixelSizeUpTo(*face, size)) return nullptr;
+  if (FT_Activate_Size(raw) != 0) return nullptr;
+  const int taken = SetLargestPixelSizeUpTo(*face, size);
+  if (taken == 0) return nullptr;
   std::shared_ptr<TFreeTypeFont> font(
       new TFreeTypeFont(face, std::move(ownSize), window, rendering));
+  font->tookSizeAsAsked_ = taken == size;
   const FT_Size_Metrics& metrics = font->sizeMetrics();
   font->_style = style;
   font->_height = FloorPixels(metrics.height);
@@ -176,6 +182,7 @@ bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
   glyph._w = static_cast<int>(rect.right - rect.left);
   glyph._h = static_cast<int>(rect.bottom - rect.top);
   glyph._advance = static_cast<float>(FloorPixels(loaded->advance.x));
+  glyph._roundedAdvance = RoundedPixels(loaded->advance.x);
   // A glyph without a bitmap (a space, or a pixel mode without coverage) keeps its rectangle.
   if (glyph._pixmap && smooth) {
     glyph._x -= 1;

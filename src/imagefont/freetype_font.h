@@ -72,6 +72,7 @@ class TFreeTypeGlyph : public TGlyph {
  public:
   TPixmapRef Pixels() const override { return _pixmap; }
   float Advance() const override { return _advance; }
+  int RoundedAdvance() const override { return _roundedAdvance; }
   void GetRect(int& x, int& y, int& w, int& h) const override {
     x = _x;
     y = _y;
@@ -81,6 +82,7 @@ class TFreeTypeGlyph : public TGlyph {
 
   TPixmapRef _pixmap;
   float _advance = 0.0f;
+  int _roundedAdvance = 0;
   int _x = 0, _y = 0, _w = 0, _h = 0;
 };
 
@@ -106,6 +108,7 @@ class TFreeTypeFont : public TFont {
   // Null for an index outside 0..CountGlyphs()−1.
   std::shared_ptr<TGlyph> LoadGlyph(int index) override;
   std::string FamilyName() const override;
+  bool TookSizeAsAsked() const override { return tookSizeAsAsked_; }
 
   FT_Face face() const { return face_->get(); }
   // This font's size: the metrics and pixel size it took.
@@ -130,6 +133,7 @@ class TFreeTypeFont : public TFont {
   PixelBox window_;
   GlyphRendering rendering_;
   int ascent_ = 0;  // whole pixels from the top of the line to the baseline
+  bool tookSizeAsAsked_ = false;
 };
 
 // Makes FreeType fonts. It keeps the face it opened last and makes the next
@@ -151,6 +155,8 @@ class TFreeTypeFontLoader : public TFontLoader {
   // means FreeType took the bytes for no font, kNotAFontFile that there was no
   // font file to read, and kSystemError that the system failed to read it.
   const FontFileRead& lastRead() const { return lastRead_; }
+  // Whether FreeType took the last source read for a font, whatever sizes it takes.
+  bool HoldsFace() const { return keptFace_ != nullptr; }
   // Null while FreeType cannot be initialised (the next load tries again).
   const FreeTypeLibraryRef& library();
 

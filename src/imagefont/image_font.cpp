@@ -49,6 +49,7 @@ std::shared_ptr<TImageFont> TImageFont::CreateDefault() {
   for (int index = 0; index < kDefaultFontGlyphCount; ++index) {
     auto glyph = std::make_shared<TImageGlyph>();
     glyph->_advance = kDefaultFontAdvance;
+    glyph->_roundedAdvance = static_cast<int>(kDefaultFontAdvance);
     glyph->_w = kDefaultFontWidth;
     glyph->_h = kDefaultFontHeight;
     glyph->_image = TImage::Load(
@@ -84,6 +85,7 @@ TImageGlyphRef TImageFont::LoadGlyph(int index) {
   const std::shared_ptr<TGlyph> source = _src_font->LoadGlyph(index);
   if (!source) return glyph;
   glyph->_advance = source->Advance();
+  glyph->_roundedAdvance = source->RoundedAdvance();
   source->GetRect(glyph->_x, glyph->_y, glyph->_w, glyph->_h);
   if (const TPixmapRef pixels = source->Pixels()) {
     glyph->_image = TImage::Load(pixels->Copy(), _imageFlags, 0, 0, 0);

@@ -16,6 +16,8 @@ class TImageGlyph {
  public:
   TImageRef Pixels() const { return _image; }
   float Advance() const { return _advance; }
+  // The source glyph's horizontal advance, rounded to whole pixels.
+  int RoundedAdvance() const { return _roundedAdvance; }
   void GetRect(int& x, int& y, int& w, int& h) const {
     x = _x;
     y = _y;
@@ -25,6 +27,7 @@ class TImageGlyph {
 
   TImageRef _image;
   float _advance = 0.0f;
+  int _roundedAdvance = 0;
   int _x = 0, _y = 0, _w = 0, _h = 0;
 };
 
@@ -46,6 +49,9 @@ class TImageFont {
   int CharToGlyph(int ch) const;
   // The source font's family name; empty for the default font.
   std::string FamilyName() const { return _src_font ? _src_font->FamilyName() : std::string(); }
+  // Whether a source font took the pixel size it was opened at as asked; the
+  // default font is no font at any size.
+  bool TookSizeAsAsked() const { return _src_font && _src_font->TookSizeAsAsked(); }
   TImageGlyphRef LoadGlyph(int index);
   // Draws text with its pen starting at (x, y) under the transform (ix, iy, jx, jy).
   void Draw(Canvas& canvas, const std::u16string& text, float x, float y, float ix, float iy,

@@ -105,10 +105,15 @@ bool CharsOfText(std::string_view text, std::vector<int>& codes, std::string& er
   return false;
 }
 
-std::string CodeName(int code) {
+std::string CodePointName(int code) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string name = "U+";
   for (int shift = 12; shift >= 0; shift -= 4) name += kHex[(code >> shift) & 0xF];
+  return name;
+}
+
+std::string CodeName(int code) {
+  std::string name = CodePointName(code);
   const auto codePoint = static_cast<char32_t>(code);
   if (!IsControlCharacter(codePoint) && code != ' ' && code < 0xD800) {
     name += " '";

@@ -40,6 +40,29 @@ TEST(GeometryFromOptions, NoOptionsGiveTheDefault) {
   EXPECT_EQ(geometry.atlasWidth(), 192);
   EXPECT_EQ(geometry.atlasHeight(), 192);
   EXPECT_EQ(geometry.atlasTop(), 64);
+  EXPECT_EQ(geometry.selection, SizeSelection::kSpecified);
+  EXPECT_EQ(geometry.advance, AdvanceRule::kInk);
+}
+
+// --select and --advance take their names exactly; anything else is one line.
+TEST(GeometryFromOptions, SelectAndAdvanceTakeTheirNames) {
+  const Geometry crisp = Made({.selection = "crispest", .advance = "cell"});
+  EXPECT_EQ(crisp.selection, SizeSelection::kCrispest);
+  EXPECT_EQ(crisp.advance, AdvanceRule::kCell);
+  const Geometry named = Made({.selection = "specified", .advance = "ink"});
+  EXPECT_EQ(named.selection, SizeSelection::kSpecified);
+  EXPECT_EQ(named.advance, AdvanceRule::kInk);
+  const std::pair<GeometryOptions, std::string> refused[] = {
+      {{.selection = "Crispest"}, "--select Crispest: not specified or crispest"},
+      {{.selection = ""}, "--select : not specified or crispest"},
+      {{.advance = "cells"}, "--advance cells: not ink or cell"},
+  };
+  for (const auto& [options, expected] : refused) {
+    Geometry geometry;
+    std::string error;
+    EXPECT_FALSE(GeometryFromOptions(options, geometry, error)) << expected;
+    EXPECT_EQ(error, expected);
+  }
 }
 
 // The sizes follow the cell's height, and the fringe limit the pixels

@@ -13,6 +13,9 @@ namespace {
 // the next one ends the process by its default action, and one ignored from
 // the start (as under nohup) stays ignored. Any other outcome exits with 1.
 void StopThenDie() {
+  // From a known start, whatever the tests before left in this process.
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGHUP, SIG_DFL);
   std::signal(SIGTERM, SIG_IGN);
   StopRequest stop;
   StopOnSignals(stop);

@@ -44,7 +44,8 @@ class SizeTrialTest : public ::testing::Test {
 
   testing::TempDir folder_;
   std::filesystem::path fonts_ = folder_.path() / "fonts";
-  const Geometry geometry_ = Geometry::Default();
+  // The workbench reads it: a test may change the rule that selects the best size.
+  Geometry geometry_ = Geometry::Default();
   Workbench bench_{geometry_, OpenHeadlessDisplay()};
   StopRequest stop_;
   TrialEnd end_ = TrialEnd::kCompleted;
@@ -139,6 +140,112 @@ TEST_F(SizeTrialTest, SelectionKeepsTheLastSizeThatReachesFurtherWithLessFringe)
   EXPECT_EQ(outcome.bestMaxInkX, 5);
   EXPECT_EQ(outcome.bestMaxInkY, 5);
   EXPECT_EQ(outcome.bestGrayCount, 9);
+}
+
+// --select crispest: the least fringe among sizes that fit and have ink, the
+// larger on a tie, whether or not it reaches further.
+TEST_F(SizeTrialTest, CrispestKeepsTheLeastFringeAndTheLargerSizeOnATie) {
+  geometry_.selection = SizeSelection::kCrispest;
+  struct Trial {
+    int maxX, maxY, gray;  // maxX < 0: no ink at all
+  };
+  const std::map<int, Trial> bySize = {
+      {12, {4, 4, 10}},  // first fit: accepted
+      {13, {5, 4, 3}},   // less fringe: accepted
+      {14, {5, 5, 3}},   // a tie: the larger size
+      {15, {3, 3, 3}},   // a tie, reaching less far: still the larger size
+      {16, {6, 5, 4}},   // more fringe
+      {17, {-1, 0, 0}},  // no ink anywhere
+      {18, {16, 5, 0}},  // does not fit
+  };
+  RegisterFakeFont(bench_.loaders(), FontPath("crisp.ttf").string(), [bySize](int size) {
+    const Trial& t = bySize.at(size);
+    FakeGlyphShape glyph;
+    if (t.maxX >= 0) glyph.dots.push_back({t.maxX, t.maxY, 255});
+    for (int i = 0; i < t.gray; ++i) glyph.dots.push_back({i % 18, 17 - i / 18, 100});
+    return FakeGlyphs{{'A', glyph}};
+  });
+  const FontResult outcome = Measure("crisp.ttf");
+  ASSERT_EQ(log_.size(), 7u);
+  const bool accepted[] = {true, true, true, true, false, false, false};
+  for (size_t i = 0; i < log_.size(); ++i) EXPECT_EQ(log_[i].accepted, accepted[i]) << i;
+  EXPECT_EQ(outcome.bestSize, 15);
+  EXPECT_EQ(outcome.bestGrayCount, 3);
+}
+
+// --select crispest measures a bitmap font only at its own strikes: never a
+// smaller strike in place of a size, never the built-in font.
+TEST_F(SizeTrialTest, CrispestMeasuresOnlyTheSizesTheFontLoadsAtAsAsked) {
+  geometry_.selection = SizeSelection::kCrispest;
+  struct Case {
+    const char* fixture;  // strikes of 10, 11, 13 and 16 pixels; of 16 alone; no font
+    std::vector<int> measured;
+    std::vector<int> skipped;
+  };
+  std::ofstream(FontPath("broken.ttf")) << "not a font";
+  const Case cases[] = {{"strikes.otb", {13, 16}, {12, 14, 15, 17, 18}},
+                        {"strike16.otb", {16}, {12, 13, 14, 15, 17, 18}},
+                        {nullptr, {}, {12, 13, 14, 15, 16, 17, 18}}};
+  for (const Case& c : cases) {
+    const std::string name = c.fixture != nullptr ? std::string(c.fixture) + ".ttf" : "broken.ttf";
+    SCOPED_TRACE(name);
+    if (c.fixture != nullptr) {
+      std::filesystem::copy_file(testing::FixturePath(c.fixture), FontPath(name));
+    }
+    const FontResult outcome = Measure(name);
+    std::vector<int> measured;
+    for (const SizeMeasure& size : log_) measured.push_back(size.size);
+    EXPECT_EQ(measured, c.measured);
+    EXPECT_EQ(outcome.skippedSizes, c.skipped);
+    EXPECT_EQ(outcome.status, FontStatus::kMeasured);  // no built-in font in its place
+    EXPECT_EQ(outcome.readByFreeType, c.fixture != nullptr);
+  }
+}
+
+// What the exports advance a character without ink by: the font's own advance
+// at the best size, rounded, at least 1; nothing for one with ink or unmapped.
+TEST_F(SizeTrialTest, KeepsTheFontsAdvanceOfEachCharacterWithoutInk) {
+  const FontResult outcome =
+      TryFont("blank.ttf", {{' ', {{}, 5.5f}},
+                            {160, {{}, 2.4f}},
+                            {'!', {{}, 0.0f}},
+                            {'A', {{{4, 4, 255}}, 9.0f}},
+                            {'C', {Block(0, 0, 2, 2, 100), 7.0f}}});  // gray, no ink
+  ASSERT_EQ(outcome.blankAdvances.size(), geometry_.codes.size());
+  const auto advanceOf = [&](int code) {
+    return outcome.blankAdvances[static_cast<size_t>(geometry_.IndexOf(code))];
+  };
+  EXPECT_EQ(advanceOf(' '), 6);
+  EXPECT_EQ(advanceOf(160), 2);
+  EXPECT_EQ(advanceOf('!'), 1);
+  EXPECT_EQ(advanceOf('A'), 0);
+  EXPECT_EQ(advanceOf('C'), 7);
+  EXPECT_EQ(advanceOf('B'), 0);                               // not mapped
+  EXPECT_EQ(outcome.WidthOf(geometry_, ' '), SpaceWidth(4));  // the width file's figure stays
+}
+
+// The figures a verdict names: the characters that overflow the first size,
+// and the fringe of each character at the best size.
+TEST_F(SizeTrialTest, KeepsWhatOverflowsTheFirstSizeAndTheFringeOfEachCharacter) {
+  const FontResult wide = TryFont("wide.ttf", {{'A', {{{3, 3, 255}}}},
+                                               {'W', {{{17, 2, 255}}}},
+                                               {'g', {{{2, 16, 255}}}},
+                                               {'m', {{{16, 17, 255}}}}});
+  EXPECT_EQ(wide.overflowSize, 12);
+  EXPECT_TRUE(wide.overflowsComplete);
+  ASSERT_EQ(wide.overflows.size(), 3u);  // in code order
+  EXPECT_EQ(wide.overflows[0].code, 'W');
+  EXPECT_EQ(wide.overflows[0].width, 18);
+  EXPECT_EQ(wide.overflows[1].code, 'g');
+  EXPECT_EQ(wide.overflows[1].height, 17);
+  EXPECT_EQ(wide.overflows[2].code, 'm');
+
+  const FontResult gray =
+      TryFont("gray.ttf", {{'A', {Block(0, 0, 2, 3, 100)}}, {'B', {{{5, 5, 255}, {6, 5, 99}}}}});
+  ASSERT_EQ(gray.grayCounts.size(), geometry_.codes.size());
+  EXPECT_EQ(gray.grayCounts[static_cast<size_t>(geometry_.IndexOf('A'))], 6);
+  EXPECT_EQ(gray.grayCounts[static_cast<size_t>(geometry_.IndexOf('B'))], 1);
+  EXPECT_EQ(gray.bestGrayCount, 7);
 }
 
 TEST(SpaceWidth, FollowsTheReachOfTheBestSize) {
@@ -453,36 +560,41 @@ TEST_F(SizeTrialTest, TheEarlyStopGivesTheSameResults) {
   }
 
   int stoppedSizes = 0;
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    const FontResult every = Measure(name, TrialOptions{.stopEarly = false});
-    const FontResult early = Measure(name, TrialOptions{.stopEarly = true});
-    EXPECT_EQ(early.bestSize, every.bestSize);
-    EXPECT_EQ(early.bestMaxInkX, every.bestMaxInkX);
-    EXPECT_EQ(early.bestMaxInkY, every.bestMaxInkY);
-    EXPECT_EQ(early.bestGrayCount, every.bestGrayCount);
-    EXPECT_EQ(early.widths, every.widths);
-    ASSERT_EQ(early.atlas == nullptr, every.atlas == nullptr);
-    if (early.atlas) {
-      for (int y = 0; y < every.atlas->height(); ++y) {
-        for (int x = 0; x < every.atlas->width(); ++x) {
-          ASSERT_EQ(early.atlas->ReadPixel(x, y), every.atlas->ReadPixel(x, y));
+  for (const SizeSelection selection : {SizeSelection::kSpecified, SizeSelection::kCrispest}) {
+    geometry_.selection = selection;
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name + (selection == SizeSelection::kCrispest ? " crispest" : " specified"));
+      const FontResult every = Measure(name, TrialOptions{.stopEarly = false});
+      const FontResult early = Measure(name, TrialOptions{.stopEarly = true});
+      EXPECT_EQ(early.bestSize, every.bestSize);
+      EXPECT_EQ(early.bestMaxInkX, every.bestMaxInkX);
+      EXPECT_EQ(early.bestMaxInkY, every.bestMaxInkY);
+      EXPECT_EQ(early.bestGrayCount, every.bestGrayCount);
+      EXPECT_EQ(early.widths, every.widths);
+      EXPECT_EQ(early.blankAdvances, every.blankAdvances);
+      EXPECT_EQ(early.skippedSizes, every.skippedSizes);
+      ASSERT_EQ(early.atlas == nullptr, every.atlas == nullptr);
+      if (early.atlas) {
+        for (int y = 0; y < every.atlas->height(); ++y) {
+          for (int x = 0; x < every.atlas->width(); ++x) {
+            ASSERT_EQ(early.atlas->ReadPixel(x, y), every.atlas->ReadPixel(x, y));
+          }
+        }
+      }
+      ASSERT_EQ(early.sizes.size(), every.sizes.size());
+      for (size_t i = 0; i < every.sizes.size(); ++i) {
+        EXPECT_EQ(early.sizes[i].accepted, every.sizes[i].accepted);
+        EXPECT_TRUE((every.sizes[i].charactersMeasured == geometry_.codeCount()));
+        if ((early.sizes[i].charactersMeasured == geometry_.codeCount())) {
+          EXPECT_EQ(early.sizes[i].grayCount, every.sizes[i].grayCount);
+        } else {
+          EXPECT_FALSE(early.sizes[i].accepted);
+          ++stoppedSizes;
         }
       }
     }
-    ASSERT_EQ(early.sizes.size(), every.sizes.size());
-    for (size_t i = 0; i < every.sizes.size(); ++i) {
-      EXPECT_EQ(early.sizes[i].accepted, every.sizes[i].accepted);
-      EXPECT_TRUE((every.sizes[i].charactersMeasured == geometry_.codeCount()));
-      if ((early.sizes[i].charactersMeasured == geometry_.codeCount())) {
-        EXPECT_EQ(early.sizes[i].grayCount, every.sizes[i].grayCount);
-      } else {
-        EXPECT_FALSE(early.sizes[i].accepted);
-        ++stoppedSizes;
-      }
-    }
   }
-  EXPECT_GT(stoppedSizes, 10);
+  EXPECT_GT(stoppedSizes, 20);
 }
 
 }  // namespace

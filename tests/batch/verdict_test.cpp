@@ -29,6 +29,37 @@ std::vector<int> Codes(int first, int last) {
   return codes;
 }
 
+// A font whose best size 15 has `grays[i]` fringe pixels on the i-th code of the geometry.
+FontResult WithFringeOn(std::vector<std::pair<int, int>> codeGrays) {
+  FontResult result = Measured(0);
+  result.bestSize = 15;
+  result.grayCounts.assign(kGeometry.codes.size(), 0);
+  for (const auto& [code, gray] : codeGrays) {
+    result.grayCounts[static_cast<size_t>(kGeometry.IndexOf(code))] = gray;
+    result.bestGrayCount += gray;
+  }
+  return result;
+}
+
+// A font no size of which fits: at its first size, 12, these characters overflow.
+FontResult Overflowing(std::vector<CharOverflow> overflows, bool complete) {
+  FontResult result;
+  result.sizes = {SizeMeasure{.size = 12, .maxInkX = 17, .maxInkY = 11},
+                  SizeMeasure{.size = 13, .maxInkX = 17, .maxInkY = 12}};
+  result.overflowSize = 12;
+  result.overflows = std::move(overflows);
+  result.overflowsComplete = complete;
+  return result;
+}
+
+// A font that loads at none of the sizes 12 to 18 as asked, under --select crispest.
+FontResult SkippedEverySize(bool readByFreeType) {
+  FontResult result;
+  result.skippedSizes = Codes(12, 18);
+  result.readByFreeType = readByFreeType;
+  return result;
+}
+
 struct VerdictCase {
   const char* what;
   FontResult result;
@@ -59,7 +90,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "not a font FreeType can read; measured with the built-in font; best size 14"},
         VerdictCase{"unreadable and missing", Measured(0, Codes(32, 126), FontStatus::kUnreadable),
                     "not a font FreeType can read; measured with the built-in font; no result: "
-                    "does not map U+0020 (and 94 more)"}),
+                    "does not map U+0020 (and 94 more)"},
+        // Fringe "most in" a block of 32 codes that holds more than half of it.
+        VerdictCase{"fringe gathers in a block",
+                    WithFringeOn({{0x80, 1000}, {0x9F, 300}, {'A', 600}, {0xA0, 638}}),
+                    "no result: best size 15 has 2538 fringe pixels "
+                    "(499 allowed; most in U+0080\u2013U+009F)"},
+        VerdictCase{"fringe of exactly half gathers nowhere",
+                    WithFringeOn({{0x80, 1000}, {'A', 600}, {0xA0, 400}}),
+                    "no result: best size 15 has 2000 fringe pixels (499 allowed)"},
+        VerdictCase{"fringe in the first block", WithFringeOn({{32, 900}, {0x5F, 100}}),
+                    "no result: best size 15 has 1000 fringe pixels "
+                    "(499 allowed; most in U+0020\u2013U+003F)"},
+        VerdictCase{
+            "too wide, all counted",
+            Overflowing({{0xAD, 17, 8}, {0xC0, 18, 12}, {0xC1, 18, 12}, {0xC2, 4, 17}}, true),
+            "no result: no size fits the 16x16 cell: U+00AD '\u00AD' is 17 px wide at 12 "
+            "px (and 3 more)"},
+        VerdictCase{"too tall, measuring stopped at it", Overflowing({{'g', 5, 17}}, false),
+                    "no result: no size fits the 16x16 cell: U+0067 'g' is 17 px tall at 12 px"},
+        VerdictCase{"too wide and tall, alone", Overflowing({{'W', 18, 18}}, true),
+                    "no result: no size fits the 16x16 cell: U+0057 'W' is 18 px wide and 18 px "
+                    "tall at 12 px"},
+        VerdictCase{"loads at no size as asked", SkippedEverySize(true),
+                    "no result: loads at none of the sizes 12-18 as asked (no such strike)"},
+        VerdictCase{"not a font, under crispest", SkippedEverySize(false),
+                    "no result: not a font FreeType can read"}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

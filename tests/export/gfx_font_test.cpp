@@ -1,5 +1,11 @@
 #include "export/gfx_font.h"
 
+// GCC with AddressSanitizer takes members inside std::regex for uninitialised
+// (GCC bug 105616); the build without sanitizers keeps the warning.
+#if defined(__SANITIZE_ADDRESS__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -178,7 +184,7 @@ TEST_P(GfxGlyphTest, EveryCodeDrawsAsItsAtlasCellAndAdvancesAsTheOtherFormats) {
       EXPECT_EQ(glyph.width + glyph.height + glyph.xAdvance, 0);
       continue;
     }
-    EXPECT_EQ(glyph.xAdvance, Advance(result, index));
+    EXPECT_EQ(glyph.xAdvance, Advance(result, geometry, index));
     const CellPixels cell = AtlasCellOf(result, geometry, index);
     EXPECT_EQ(CellPicture(drawn, geometry.cellWidth), CellPicture(cell, geometry.cellWidth));
     if (std::count(cell.begin(), cell.end(), 1) == 0) {
@@ -244,8 +250,8 @@ TEST(GfxFontHeaderTest, WritesTheFormatsThreeDefinitionsGuardedAndDescribed) {
   result.bestMaxInkY = 2;  // the baseline is row 3
   std::string header, error;
   ASSERT_TRUE(GfxFontHeader(result, geometry, "Made_Up_4x4", header, error)) << error;
-  const std::string advanceOfA = std::to_string(Advance(result, 0));
-  const std::string advanceOfC = std::to_string(Advance(result, 1));
+  const std::string advanceOfA = std::to_string(Advance(result, geometry, 0));
+  const std::string advanceOfC = std::to_string(Advance(result, geometry, 1));
   EXPECT_EQ(header,
             "// Made_Up_4x4: a GFX font made by cellfont.\n"
             "// Font file \"Made Up.ttf\", cell 4x4, best size 13 px;\n"
@@ -526,7 +532,7 @@ TEST(GfxFontSinkTest, ReportsAFontBeyondTheLimitsAndGoesOn) {
   wide.widths[0] = 300;
   const std::string wideStem = (out.path() / "0_wide").string();
   EXPECT_FALSE(sink.Take(wide, testing::WrittenBeside(wideStem, "", "0_wide.png")));
-  const std::string reason = "U+0041's advance is " + std::to_string(Advance(wide, 0)) +
+  const std::string reason = "U+0041's advance is " + std::to_string(Advance(wide, geometry, 0)) +
                              ", outside the 0..255 a GFX font holds";
   EXPECT_EQ(events.err, "cellfont: " + CannotWrite(wideStem + ".h", reason) + "\r\n");
   EXPECT_FALSE(std::filesystem::exists(wideStem + ".h"));

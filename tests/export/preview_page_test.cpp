@@ -26,6 +26,8 @@ const std::string kBreakout = "</script><script>alert(1)</script><!--";
 
 // ---------------------------------------------------------------- page
 
+constexpr int kSpaceAdvance = 4;
+
 FontResult MadeUpResult(const std::string& file, int grayCount) {
   FontResult result;
   result.file = file;
@@ -35,6 +37,9 @@ FontResult MadeUpResult(const std::string& file, int grayCount) {
   result.bestGrayCount = grayCount;
   for (int code = 32; code <= 176; ++code) result.widths.push_back(code % 10);
   result.maps.assign(result.widths.size(), true);
+  // The space has no ink: it advances by the font's own advance.
+  result.blankAdvances.assign(result.widths.size(), 0);
+  result.blankAdvances[0] = kSpaceAdvance;
   return result;
 }
 
@@ -145,17 +150,22 @@ TEST_F(PreviewPageTest, CardsInListingOrderWithTheirFigures) {
       << "fonts without results follow the cards";
 }
 
-TEST_F(PreviewPageTest, EmbedsNamesAndWidthsAsJsonThatCannotCloseItsScript) {
+// The advances are those of the exports: the ink's width and one, the space the font's own.
+TEST_F(PreviewPageTest, EmbedsNamesWidthsAndAdvancesAsJsonThatCannotCloseItsScript) {
   const std::string json =
       Between(page, "<script type=\"application/json\" id=\"fonts\">", "</script>");
   EXPECT_EQ(json.find('<'), std::string::npos);
   std::string widths;
-  for (int code = 32; code <= 176; ++code)
-    widths.append(code > 32 ? "," : "").append(std::to_string(code % 10));
-  EXPECT_EQ(json, "[{\"file\":" + ScriptJsonString(kHostile + ".ttf") + ",\"widths\":[" + widths +
-                      "],\"fringe\":175,\"maps\":145,\"full\":true},\n{\"file\":\"ProggyTiny.ttf\","
-                      "\"widths\":[" +
-                      widths + "],\"fringe\":0,\"maps\":145,\"full\":true}]");
+  std::string advances = std::to_string(kSpaceAdvance);
+  for (int code = 32; code <= 176; ++code) {
+    widths += (code > 32 ? "," : "") + std::to_string(code % 10);
+    if (code > 32) advances += "," + std::to_string(code % 10 + 1);
+  }
+  const std::string figures =
+      "\"widths\":[" + widths + "],\"advances\":[" + advances + "],\"fringe\":";
+  EXPECT_EQ(json, "[{\"file\":" + ScriptJsonString(kHostile + ".ttf") + "," + figures +
+                      "175,\"maps\":145,\"full\":true},\n{\"file\":\"ProggyTiny.ttf\"," + figures +
+                      "0,\"maps\":145,\"full\":true}]");
 }
 
 // A font's coverage: it maps the measured codes from `first` to `last`.

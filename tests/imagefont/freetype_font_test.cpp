@@ -131,6 +131,7 @@ TEST(SourceFontMetrics, FixedStrikesTakeTheLargestAtOrBelowTheRequest) {
     const auto font = LoadOrFail(kStrikes, c.request);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->sizeMetrics().y_ppem, c.strike);
+    EXPECT_EQ(font->TookSizeAsAsked(), c.request == c.strike);
     const ReferenceFace ref(kStrikes, c.strike);
     EXPECT_EQ(font->Height(), FloorOf64ths(ref.metrics().height));
     ExpectGlyphsPlacedByTheAscent(*font, ref, false);
@@ -214,6 +215,23 @@ TEST(SourceFontGlyphs, SpaceHasAdvanceButNoPixmapEvenWhenSmooth) {
     EXPECT_GT(space->Advance(), 0.0f);
     const ReferenceFace ref(kDejaVuSans, 16);
     ExpectGlyphAsFreeType(*space, ref.Load(ref.GlyphOf(' ')), ref.ascend(), style != 0);
+  }
+}
+
+// The advance the exports give a character without ink: FreeType's, rounded.
+// A scalable font takes every size as asked.
+TEST(SourceFontGlyphs, RoundedAdvanceIsFreeTypesToTheNearestPixel) {
+  for (const int size : {7, 12, 13, 16}) {
+    SCOPED_TRACE(size);
+    const auto font = LoadOrFail(kDejaVuSans, size);
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(font->TookSizeAsAsked());
+    const ReferenceFace ref(kDejaVuSans, size);
+    for (const int code : {int{' '}, int{'i'}, int{'W'}, 0xA0}) {
+      const long advance = ref.Load(ref.GlyphOf(code)).advance;
+      const auto glyph = font->LoadGlyph(font->CharToGlyph(code));
+      EXPECT_EQ(glyph->RoundedAdvance(), static_cast<int>((advance + 32) / 64)) << code;
+    }
   }
 }
 

@@ -66,9 +66,24 @@ int DescriptorValue(const std::string& descriptor, const std::string& tag, const
 struct Result {
   std::string stem;  // the name without extension
   testing::DecodedPng atlas;
-  std::vector<int> widths;  // of every measured character
-  int base = 0;             // the descriptor's baseline
+  std::vector<int> widths;      // of every measured character
+  int base = 0;                 // the descriptor's baseline
+  std::map<int, int> xadvance;  // the descriptor's advance of each character
 };
+
+// The xadvance of every "char" line of a text descriptor, by id.
+std::map<int, int> DescriptorAdvances(const std::string& descriptor) {
+  std::map<int, int> advances;
+  std::istringstream lines(descriptor);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t id = line.find(" id="), advance = line.find(" xadvance=");
+    if (!line.starts_with("char ") || id == std::string::npos || advance == std::string::npos) {
+      continue;
+    }
+    advances[std::stoi(line.substr(id + 4))] = std::stoi(line.substr(advance + 10));
+  }
+  return advances;
+}
 
 // One run with --fnt --bdf and a cell, made once and shared by the tests of that cell.
 struct CellRun {
@@ -90,8 +105,9 @@ std::vector<Result> ResultsIn(const fs::path& out) {
     result.atlas = testing::DecodePng(out / name);
     const std::string widthLine = testing::ReadFile(out / (result.stem + ".txt"));
     result.widths = WidthsFrom(widthLine.substr(0, widthLine.find('\r')));
-    result.base =
-        DescriptorValue(testing::ReadFile(out / (result.stem + ".fnt")), "common", "base");
+    const std::string descriptor = testing::ReadFile(out / (result.stem + ".fnt"));
+    result.base = DescriptorValue(descriptor, "common", "base");
+    result.xadvance = DescriptorAdvances(descriptor);
     results.push_back(std::move(result));
   }
   return results;
@@ -133,11 +149,19 @@ class ProgramBdfTest : public ::testing::TestWithParam<std::string> {
       ASSERT_EQ(font.glyphs.count(code), 1u);
       const testing::CellGlyph& glyph = font.glyphs.at(code);
       const CellPixels cell = testing::AtlasCell(result.atlas, geometry, index);
-      EXPECT_EQ(glyph.advance, result.widths.at(static_cast<size_t>(index)) + 1);
+      // A cell with ink advances by its width and one; one without, as the
+      // font itself does (the test of the spaces checks that figure), alike
+      // in every format.
+      const bool hasInk = std::count(cell.begin(), cell.end(), 1) > 0;
+      if (hasInk) {
+        EXPECT_EQ(glyph.advance, result.widths.at(static_cast<size_t>(index)) + 1);
+      }
+      EXPECT_GE(glyph.advance, 1);
+      EXPECT_EQ(glyph.advance, result.xadvance.at(code));
       EXPECT_EQ(glyph.inkOutside, 0);
       EXPECT_EQ(CellPicture(glyph.pixels, geometry.cellWidth),
                 CellPicture(cell, geometry.cellWidth));
-      inked += std::count(cell.begin(), cell.end(), 1) > 0;
+      inked += hasInk;
     }
     EXPECT_GT(inked, 90) << "a font of blank cells proves nothing";
   }

@@ -104,6 +104,47 @@ TEST(CommandLineFolders, AnUnfitFolderEndsWithStatus2AndOneLine) {
   EXPECT_EQ(noParent.err,
             "cellfont: --output no/such/folder: cannot make it: No such file or directory\n");
   EXPECT_EQ(FolderEntries(here.path()), (std::set<std::string>{"fonts"}));
+  // The default fonts folder is named without the option the user did not type.
+  TempDir bare;
+  const ProgramRun noFonts = RunCellfont({"--output", "out"}, bare.path());
+  EXPECT_EQ(noFonts.exitStatus, 2);
+  EXPECT_EQ(noFonts.err, "cellfont: fonts: no such folder\n");
+}
+
+// A folder without a file the run takes says so in one line, with the font
+// files of other kinds it holds and the option that takes them.
+TEST(CommandLineFolders, AFolderWithoutFontsSaysWhatItSkipped) {
+  TempDir here;
+  const fs::path fonts = here.path() / "fonts";
+  fs::create_directories(fonts / "sub");
+  std::ofstream(fonts / "notes.txt") << "x";
+  struct Case {
+    std::vector<std::string> files;  // put in the folder before the run
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{}, {}, "cellfont: no file matched *.ttf; no other font files here either\r\n"},
+      {{"a.otf", "b.OTF", "c.otb"},
+       {},
+       "cellfont: no file matched *.ttf; 2 .otf files here: --include '*.otf'\r\n"},
+      {{"sub/d.otb", "sub/e.otb"},
+       {"--include", "*.pcf", "--include", "*.bdf"},
+       "cellfont: no file matched *.pcf or *.bdf; 2 .otf files here: --include '*.otf'\r\n"},
+      {{},
+       {"-r", "--include", "*.pcf"},
+       "cellfont: no file matched *.pcf; 3 .otb files here: --include '*.otb'\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    for (const std::string& file : c.files) std::ofstream(fonts / file) << "x";
+    std::vector<std::string> args = {"--fonts", "fonts", "--output", "out"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramRun run = RunCellfont(args, here.path());
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
 }
 
 // Two runs that make the same new output folder at once both find it made.
@@ -143,7 +184,7 @@ TEST(CommandLineFolders, WithAnyArgumentTheDefaultsAreInTheCurrentDirectory) {
   TempDir here;
   const ProgramRun missing = RunCellfont({"-v"}, here.path());
   EXPECT_EQ(missing.exitStatus, 2);
-  EXPECT_EQ(missing.err, "cellfont: --fonts fonts: no such folder\n");
+  EXPECT_EQ(missing.err, "cellfont: fonts: no such folder\n");  // no --fonts was typed
   EXPECT_TRUE(fs::is_empty(here.path()));
 
   CopyFonts(here.path() / "fonts", {{"ProggyTiny.ttf", testing::kProggyTiny}});
@@ -245,7 +286,20 @@ TEST(RequireChars, FontsThatLackARequiredCharacterGiveNoResults) {
       {"U+A0-U+B0,65",
        {"ProggyTiny.ttf Best 5,9: 175", "TerminusTTF-4.46.0.ttf Best 5,11: 0"},
        {{"misaki_gothic.ttf", "no result: does not map U+00A0 '\xC2\xA0' (and 6 more)"}}},
+      // The same characters from a UTF-8 text file, as --chars takes it.
+      {"@required.txt",
+       {"ProggyTiny.ttf Best 5,9: 175", "TerminusTTF-4.46.0.ttf Best 5,11: 0"},
+       {{"misaki_gothic.ttf", "no result: does not map U+00A0 '\xC2\xA0' (and 6 more)"}}},
+      // Every measured character: ProggyTiny lacks one of the 145.
+      {"all", {}, {{"ProggyTiny.ttf", "no result: does not map U+0080"}}},
   };
+  {
+    std::ofstream required(here.path() / "required.txt", std::ios::binary);
+    for (int code = 0xA0; code <= 0xB0; ++code) {
+      required << static_cast<char>(0xC2) << static_cast<char>(code);
+    }
+    required << "A\n";
+  }
   int run = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);

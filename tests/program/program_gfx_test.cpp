@@ -6,6 +6,12 @@
 // pixel for pixel; a pangram printed with the headers' advances must be the
 // pangram laid from the atlas cells at the BMFont descriptor's advances.
 
+// GCC with AddressSanitizer takes members inside std::regex for uninitialised
+// (GCC bug 105616); the build without sanitizers keeps the warning.
+#if defined(__SANITIZE_ADDRESS__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

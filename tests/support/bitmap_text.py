@@ -158,6 +158,23 @@ def grid_problems(found, expected):
     return problems
 
 
+def cell_has_ink(atlas, grid, code):
+    """Whether the atlas cell of `code` holds an opaque pixel."""
+    x, y = grid.origin(code)
+    return any(atlas.alpha(x + dx, y + dy) == 255
+               for dy in range(grid.cell_height) for dx in range(grid.cell_width))
+
+
+def expected_advance(char, code, grid, widths, atlas):
+    """A cell with ink advances by its width and one; one without (the space,
+    an empty glyph) by the font's own advance, which the descriptor alone
+    tells here: any at least 1 is taken."""
+    if cell_has_ink(atlas, grid, code):
+        return widths[code] + 1
+    given = char.get("xadvance")
+    return given if isinstance(given, int) and given >= 1 else 1
+
+
 def descriptor_problems(descriptor, grid, widths, atlas):
     """How the descriptor departs from the grid, the width table and the atlas
     (a Frame)."""
@@ -168,7 +185,8 @@ def descriptor_problems(descriptor, grid, widths, atlas):
     for code, char in sorted(chars.items()):
         x, y = grid.origin(code)
         want = {"x": x, "y": y, "width": grid.cell_width, "height": grid.cell_height,
-                "xoffset": 0, "yoffset": 0, "xadvance": widths[code] + 1, "page": 0}
+                "xoffset": 0, "yoffset": 0,
+                "xadvance": expected_advance(char, code, grid, widths, atlas), "page": 0}
         for key, value in want.items():
             if char.get(key) != value:
                 problems.append(f"char {code}: {key}={char.get(key)}, expected {value}")

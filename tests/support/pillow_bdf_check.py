@@ -1,6 +1,7 @@
 """Sets a pangram with every BDF font of an output folder in Pillow, as a
 Python program would (BdfFontFile, then ImageFont), and checks every pixel
-against the atlas cells placed at the width table's advances (width + 1).
+against the atlas cells placed at the width table's advances (width + 1; a
+cell without ink at the font's own advance).
 
   pillow_bdf_check.py <output folder>
 
@@ -43,14 +44,30 @@ def atlas_cell(atlas, cell, code):
              for x in range(width)] for y in range(height)]
 
 
-def expected_text(atlas, cell, widths, text):
-    """The cells of `text` placed side by side, each pen advance its width + 1."""
+def bdf_advances(path):
+    """The DWIDTH of each ENCODING in a BDF font."""
+    advances, code = {}, None
+    with open(path, "rb") as f:
+        for line in f.read().decode("latin-1").splitlines():
+            if line.startswith("ENCODING "):
+                code = int(line.split()[1])
+            elif line.startswith("DWIDTH ") and code is not None:
+                advances[code] = int(line.split()[1])
+    return advances
+
+
+def expected_text(atlas, cell, widths, blank_advances, text):
+    """The cells of `text` placed side by side: a cell with ink advances by
+    its width + 1, one without (the space) by the font's own advance, which
+    the BDF carries and must be at least 1."""
     pen, ink = 0, set()
     for character in text:
         code = ord(character)
-        for y, row in enumerate(atlas_cell(atlas, cell, code)):
+        rows = atlas_cell(atlas, cell, code)
+        for y, row in enumerate(rows):
             ink.update((pen + x, y) for x, value in enumerate(row) if value)
-        pen += widths[code - FIRST_CODE] + 1
+        has_ink = any(any(row) for row in rows)
+        pen += widths[code - FIRST_CODE] + 1 if has_ink else max(1, blank_advances[code])
     return pen, ink
 
 
@@ -69,7 +86,8 @@ def check(folder, stem, scratch):
     atlas = Image.open(os.path.join(folder, stem + ".png")).convert("RGBA")
     widths = read_widths(os.path.join(folder, stem + ".txt"))
     cell = cell_size(os.path.join(folder, stem + ".bdf"))
-    length, ink = expected_text(atlas, cell, widths, PANGRAM)
+    blank_advances = bdf_advances(os.path.join(folder, stem + ".bdf"))
+    length, ink = expected_text(atlas, cell, widths, blank_advances, PANGRAM)
     # Room to the right of and below the text, where nothing may be drawn.
     size = (length + 2 * cell[0], 2 * cell[1])
     image = pillow_text(os.path.join(folder, stem + ".bdf"), scratch, size)

@@ -86,6 +86,27 @@ def page_grid(page):
     return None
 
 
+def page_fonts(page):
+    """The fonts the page's JSON script lists, in card order."""
+    for script in page.scripts:
+        text = script["text"].strip()
+        if text.startswith("[{"):
+            return json.loads(text)
+    return []
+
+
+def card_advances(page, card, widths):
+    """The advances the sample is set at: a character with ink advances by its
+    width and one; one without (the space, an empty cell), as the page's
+    figures say, which are the font's own advances of the exports."""
+    fonts = page_fonts(page)
+    index = int(card["index"])
+    figures = fonts[index]["advances"] if index < len(fonts) else []
+    return {code: (figures[i] if (widths[code] == 0 or code == 32) and i < len(figures)
+                   else widths[code] + 1)
+            for i, code in enumerate(widths)}
+
+
 def box(attributes):
     return [int(v) for v in attributes["data-box"].split(",")]
 
@@ -185,7 +206,7 @@ def card_problems(page, grid, sample, card, output, png_pixels, scratch, shot):
         return [f"{name!r}: the atlas {atlas_file!r} is not a file in the output folder"]
     widths = bitmap_text.read_widths(atlas_path[:-len(".png")] + ".txt", grid)
     atlas = bitmap_text.png_frame(png_pixels, atlas_path, scratch)
-    advances = {code: widths[code] + 1 for code in widths}
+    advances = card_advances(page, card, widths)
     return (sample_problems(name, shot, page.zoom, grid, atlas, advances, sample,
                             card["canvas"]) +
             atlas_problems(name, shot, grid, atlas, card["atlas"]))

@@ -212,8 +212,14 @@ def main(png_pixels, output, first_atlas, *browser):
         one_line = 2 * PEN + CELL
         for card in state["cards"]:
             widths = card["font"]["widths"]
-            unwrapped = 2 * PEN + sum(widths[ord(c) - FIRST_CODE] + 1
-                                      for c in LONG_SAMPLE)
+            advances = card["font"]["advances"]
+            # A character with ink advances by its width and one; the space by the font's own.
+            for c in LONG_SAMPLE:
+                i = ord(c) - FIRST_CODE
+                if c != " " and widths[i] > 0 and advances[i] != widths[i] + 1:
+                    check.fail(f"{card['font']['file']!r}: {c!r} advances {advances[i]}, "
+                               f"not its width {widths[i]} and one")
+            unwrapped = 2 * PEN + sum(advances[ord(c) - FIRST_CODE] for c in LONG_SAMPLE)
             fits = unwrapped <= card["room"][2] // state["zoom"]
             if fits != (card["lines"] == one_line):
                 check.fail(f"{card['font']['file']!r}: the long sample, {unwrapped} pixels wide, "

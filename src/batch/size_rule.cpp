@@ -1,0 +1,31 @@
+#include "batch/size_rule.h"
+
+namespace cellfont {
+namespace {
+
+bool HasInk(const SizeMeasure& size) { return size.maxInkX > 0 || size.maxInkY > 0; }
+
+}  // namespace
+
+bool MeasuresSizeNotTakenAsAsked(const Geometry& geometry) {
+  return geometry.selection == SizeSelection::kSpecified;
+}
+
+bool AcceptsSize(const Geometry& geometry, const SizeMeasure& size, const FontResult& best) {
+  const bool fitsCell = geometry.FitsCell(size.maxInkX, size.maxInkY);
+  if (geometry.selection == SizeSelection::kCrispest) {
+    // Sizes come smallest first: a tie goes to the later, larger one.
+    return fitsCell && HasInk(size) && size.grayCount <= best.bestGrayCount;
+  }
+  const bool reachesFurther = size.maxInkX > best.bestMaxInkX || size.maxInkY > best.bestMaxInkY;
+  const bool lessFringe = size.grayCount < best.bestGrayCount;
+  return fitsCell && reachesFurther && lessFringe;
+}
+
+bool CertainlyRejected(const Geometry& geometry, const SizeMeasure& size, const FontResult& best) {
+  if (!geometry.FitsCell(size.maxInkX, size.maxInkY)) return true;
+  if (geometry.selection == SizeSelection::kCrispest) return size.grayCount > best.bestGrayCount;
+  return size.grayCount >= best.bestGrayCount;
+}
+
+}  // namespace cellfont
