@@ -4,10 +4,6 @@
 
 #include "batch/atomic_file.h"
 
-#include "batch/atomic_file.h"
-
-#include "batch/atomic_file.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -27,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "batch/atomic_file.h"
+#include "support/case_name.h"
 #include "support/test_support.h"
 
 namespace cellfont {
@@ -63,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{".cellfont-partial-oK-XHl", false},
         NameCase{".cellfont-partial-\xC3\xA4KEXHl", false},
         NameCase{"cellfont-partial-oKEXHl", false}, NameCase{".Cellfont-partial-oKEXHl", false},
-        NameCase{"x.cellfont-partial-oKEXHl", false}, NameCase{"175_proggytiny.txt", false}));
+        NameCase{"x.cellfont-partial-oKEXHl", false}, NameCase{"175_proggytiny.txt", false}),
+    [](const auto& info) { return testing::CaseName(info.index, info.param.name); });
 
 // What a folder entry is, for the sweep.
 enum class Kind { kFile, kLockedFile, kFolder, kSymlink, kFifo };

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
+
 namespace cellfont {
 namespace {
 
@@ -50,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BaseNameCase{"\xC3\x84RGER.TTF", "\xC3\xA4rger"},
                       BaseNameCase{"\xCE\xA9mega.ttf", "\xCF\x89mega"},
                       BaseNameCase{"Bad\xFFName.TTF", "bad\xFFname"},
-                      BaseNameCase{"\xF0\x90\x90\x80.ttf", "\xF0\x90\x90\x80"}));
+                      BaseNameCase{"\xF0\x90\x90\x80.ttf", "\xF0\x90\x90\x80"}),
+    [](const auto& info) { return testing::CaseName(info.index, info.param.file); });
 
 TEST(BaseNameTest, KeepsExtensionsOtherThanTtf) {
   EXPECT_EQ(BaseName("Cantarell-Regular.otf"), "cantarell-regular.otf");

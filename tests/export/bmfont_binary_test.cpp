@@ -7,6 +7,7 @@
 
 #include "export/bmfont.h"
 #include "export/bmfont_content.h"
+#include "support/case_name.h"
 #include "support/made_up_result.h"
 
 namespace cellfont {
@@ -155,7 +156,10 @@ TEST_P(BmFontBinaryNameTest, CarriesTheExactAtlasNameAndAFaceWithoutControls) {
 INSTANTIATE_TEST_SUITE_P(Names, BmFontBinaryNameTest,
                          ::testing::Values("plain", "say \"hi\"", "\"x", "line\nbreak", "cr\r",
                                            "tab\there", "<b>&amp;", "\xFF\xFE not UTF-8",
-                                           "ctl\x01\x7F"));
+                                           "ctl\x01\x7F"),
+                         [](const auto& info) {
+                           return testing::CaseName(info.index, std::string(info.param));
+                         });
 
 }  // namespace
 }  // namespace cellfont

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/bmfont.h"
+#include "support/case_name.h"
 #include "support/made_up_result.h"
 #include "support/png_reader.h"
 #include "support/test_support.h"
@@ -165,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"say \"hi\".ttf", "175_say \"hi\".png", "", ""},
         NameCase{"x.ttf", "\"x.png", "", ""},
         NameCase{"line\nbreak.ttf", "175_line\nbreak.png", "", ""},
-        NameCase{"cr\r.ttf", "175_cr\r.png", "", ""}));
+        NameCase{"cr\r.ttf", "175_cr\r.png", "", ""}),
+    [](const auto& info) { return testing::CaseName(info.index, info.param.file); });
 
 // ---------------------------------------------------------------- layout
 

@@ -15,6 +15,7 @@
 #include "canvas/canvas.h"
 #include "imagefont/default_font.h"
 #include "imagefont/freetype_font.h"
+#include "support/case_name.h"
 #include "support/test_support.h"
 
 namespace cellfont {
@@ -607,7 +608,12 @@ INSTANTIATE_TEST_SUITE_P(Fonts, TrueTypeDrawingTest,
                                            TrueTypeCase{kDejaVuSans, 17, u"Wk%e @"},
                                            TrueTypeCase{kTerminus, 16,
                                                         u"Hg Ay"},  // an embedded bitmap strike
-                                           TrueTypeCase{kTerminus, 17, u"Qj &e"}));  // outlines
+                                           TrueTypeCase{kTerminus, 17, u"Qj &e"}),
+                         [](const auto& info) {
+                           return testing::CaseName(
+                               info.index, std::filesystem::path(info.param.path).stem().string() +
+                                               " " + std::to_string(info.param.size));
+                         });  // outlines
 
 TEST(TrueTypeEdgeTest, GlyphRisingAboveTheAscentLosesOnlyItsRowsAboveTheCanvas) {
   // DejaVu Sans at 15 pixels: the ring of "Å" rises above the ascent line.

@@ -19,6 +19,7 @@
 #include "app/geometry_options.h"
 #include "batch/geometry.h"
 #include "support/bitmap_font_reader.h"
+#include "support/case_name.h"
 #include "support/png_reader.h"
 #include "support/program_runner.h"
 #include "support/readme_commands.h"
@@ -251,7 +252,10 @@ TEST_P(ProgramBdfTest, Bdf2psfMakesAConsoleFontOfTheCells) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cells, ProgramBdfTest, ::testing::Values("16x16", "8x16", "8x8"));
+INSTANTIATE_TEST_SUITE_P(Cells, ProgramBdfTest, ::testing::Values("16x16", "8x16", "8x8"),
+                         [](const auto& info) {
+                           return testing::CaseName(info.index, std::string(info.param));
+                         });
 
 // A name no descriptor can carry costs the descriptor alone: the BDF of the
 // same font is written and read like any other. A file FreeType cannot read

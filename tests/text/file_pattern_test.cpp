@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "text/names.h"
 
 namespace cellfont {
@@ -39,7 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"\\*.ttf", "*.ttf", true}, PatternCase{"\\*.ttf", "a.ttf", false},
         // Bytes that are not UTF-8 stand for themselves.
         PatternCase{"*\xFF*", "bad\xFFname.ttf", true},
-        PatternCase{"\xC3\x84*", "\xC3\xA4rger.ttf", false}));
+        PatternCase{"\xC3\x84*", "\xC3\xA4rger.ttf", false}),
+    [](const auto& info) {
+      return testing::CaseName(info.index, info.param.pattern + " " + info.param.name);
+    });
 
 // The default pattern takes exactly the names that end in ".ttf" in any
 // letter case: every name of up to five characters from an alphabet of the

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/case_name.h"
+
 namespace cellfont {
 namespace {
 
@@ -54,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"\xED\xA0\x80", kFffd + kFffd + kFffd, "\"" + kFffd + kFffd + kFffd + "\""},
         EscapeCase{std::string("a\nb\tc\0d\x7F\xC2\x85", 10),
                    "a" + kFffd + "b" + kFffd + "c" + kFffd + "d" + kFffd + kFffd,
-                   "\"a" + kFffd + "b" + kFffd + "c" + kFffd + "d" + kFffd + kFffd + "\""}));
+                   "\"a" + kFffd + "b" + kFffd + "c" + kFffd + "d" + kFffd + kFffd + "\""}),
+    [](const auto& info) { return testing::CaseName(info.index, info.param.input); });
 
 TEST(FileNameUrlTest, KeepsTheExactBytesAsARelativePath) {
   EXPECT_EQ(FileNameUrl("175_proggytiny.png"), "175_proggytiny.png");

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/case_name.h"
+
 namespace cellfont {
 namespace {
 
@@ -50,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CodePointCase{0x2C70, 0x2C70, "turned alpha, added in 5.2"},
                       CodePointCase{0x13A0, 0x13A0, "Cherokee: its lower case came in 8.0"},
                       CodePointCase{0x10400, 0x10400, "beyond the plane: Deseret long I"},
-                      CodePointCase{0xFFFF, 0xFFFF, "last of the plane"}));
+                      CodePointCase{0xFFFF, 0xFFFF, "last of the plane"}),
+    [](const auto& info) { return testing::CaseName(info.index, info.param.why); });
 
 struct TextCase {
   std::string text;
@@ -98,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "a",
                                "lead byte cut short by a letter"},
                       TextCase{"\xE2\x82", "\xE2\x82", "truncated at the end"},
-                      TextCase{"\xC3\xC3\x84", "\xC3\xC3\xA4", "truncated lead, then a letter"}));
+                      TextCase{"\xC3\xC3\x84", "\xC3\xC3\xA4", "truncated lead, then a letter"}),
+    [](const auto& info) { return testing::CaseName(info.index, info.param.why); });
 
 }  // namespace
 }  // namespace cellfont
