@@ -53,12 +53,15 @@ run() {
 status() { cat "$work/$1.status"; }
 
 # ---------------------------------------------------------------- FreeType that cannot start
+# The fault injection library comes before AddressSanitizer's runtime in a
+# sanitizer build, which is to be told that this is meant.
+readonly PRELOAD=(LD_PRELOAD="$faults" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
 # The fault injection library reached: with FreeType starting, the fonts are measured.
-run starts "$work/fonts" LD_PRELOAD="$faults"
+run starts "$work/fonts" "${PRELOAD[@]}"
 [ "$(status starts)" = 0 ] || fail "with FreeType starting: status $(status starts): $(cat "$work/starts.err")"
 [ "$(report_lines "$work/starts.out")" -eq 2 ] || fail "with FreeType starting: $(cat "$work/starts.out")"
 
-run no-start "$work/fonts" LD_PRELOAD="$faults" FAULT_INJECT_FREETYPE_INIT=$FREETYPE_OUT_OF_MEMORY
+run no-start "$work/fonts" "${PRELOAD[@]}" FAULT_INJECT_FREETYPE_INIT=$FREETYPE_OUT_OF_MEMORY
 [ "$(status no-start)" = 1 ] || fail "FreeType not starting: status $(status no-start)"
 [ "$(wc -l <"$work/no-start.err")" = 1 ] ||
   fail "FreeType not starting, not one line: $(cat "$work/no-start.err")"
@@ -69,7 +72,7 @@ grep -qE "^cellfont: cannot start FreeType: out of memory"$'\r'"?$" "$work/no-st
   fail "FreeType not starting, files written: $(ls "$work/no-start.output")"
 note "FreeType not starting: $(tr -d '\r' <"$work/no-start.err"), status 1, nothing written"
 
-run no-start-empty "$work/empty" LD_PRELOAD="$faults" FAULT_INJECT_FREETYPE_INIT=$FREETYPE_OUT_OF_MEMORY
+run no-start-empty "$work/empty" "${PRELOAD[@]}" FAULT_INJECT_FREETYPE_INIT=$FREETYPE_OUT_OF_MEMORY
 [ "$(status no-start-empty)" = 0 ] ||
   fail "FreeType not starting, empty folder: status $(status no-start-empty): $(cat "$work/no-start-empty.err")"
 note "FreeType not starting: a folder without fonts runs as ever"
