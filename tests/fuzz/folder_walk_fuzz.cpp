@@ -102,7 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   selection.recursive = size == 0 || (input.back() & 1) == 0;
   if (size > 0 && (input.back() & 2) != 0) selection.patterns.push_back("*.otf");
 
-  const FontListing listing = ListFonts(tree.top.string(), selection);
+  FontListing listing;
+  std::string error;
+  // The top folder is always there to list, whatever is below it.
+  if (!ListFonts(tree.top.string(), selection, listing, error)) std::abort();
   std::set<std::string> seen;
   for (const std::string& file : listing.files) {
     // A path below the top, never a way out of it, named as the patterns take.
@@ -115,7 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code ignored;
     if (selection.recursive && fs::is_directory(tree.top / file, ignored)) std::abort();
   }
-  if (listing.folderUnlisted) std::abort();
   tree.Clear();
   return 0;
 }
