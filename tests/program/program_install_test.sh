@@ -128,7 +128,7 @@ done <<<"$examples"
 # What the README leaves to the man page.
 for words in '.cellfont-partial-XXXXXX' 'ulimit -v' 'a FIFO' '../lib/cellfont/' \
   'A second signal while stopping'; do
-  grep -qF -- "$words" "$work/man-wide.txt" || fail "the man page does not say '$words'"
+  tr -s ' ' <"$work/man-wide.txt" | grep -qF -- "$words" || fail "the man page does not say '$words'"
 done
 note "man page: renders without warnings, with all $(wc -w <<<"$HELP_OPTIONS") long options"
 
