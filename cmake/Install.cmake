@@ -40,17 +40,22 @@ install(FILES ${CELLFONT_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CELLFONT_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME cellfont)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Where Debian's tools and users look for the terms of a package.
+install(FILES cmake/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The pictures the README shows.
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.png")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME cellfont)
-set(CPACK_PACKAGE_CONTACT "cellfont developers")
+set(CPACK_PACKAGE_CONTACT "cellfont developers <cellfont@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "bitmap fonts from TrueType fonts, at the size that fills a small cell")
 set(CPACK_PACKAGE_DESCRIPTION
-    "cellfont measures every TrueType font of a folder at the pixel sizes 12 to 18, keeps the\n"
-    "size whose glyphs fill a 16x16 cell crisply, and writes it as an atlas PNG and a width\n"
-    "table, and on request as a BMFont descriptor and a preview page.")
+    "cellfont measures every TrueType or OpenType font of a folder at a range of pixel sizes,\n"
+    "keeps the size whose glyphs fill a small cell (16x16, 8x16, 8x8, ...) most crisply, and\n"
+    "writes it as an atlas PNG and a width table, and on request as a BDF font (which\n"
+    "bdftopcf and bdf2psf turn into X11 and console fonts), a GFX font header for\n"
+    "microcontroller displays, a BMFont descriptor for game engines and a preview page\n"
+    "to choose among the fonts.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

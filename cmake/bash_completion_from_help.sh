@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Writes the bash completion of cellfont from the options that the built program's
 # --help lists, so the two cannot drift apart. An option whose value is a DIR
-# completes folder names, one whose value is a FILE file names; other values are
-# left to the user.
+# completes folder names, one whose value is a FILE file names, one whose value
+# is a choice ("ink|cell") its words; other values are left to the user.
 # Usage: bash_completion_from_help.sh <cellfont> <completion file>
 set -euo pipefail
 
@@ -16,9 +16,22 @@ fail() {
 help=$("$PROGRAM" --help) || fail "$PROGRAM --help failed"
 
 options=() folder_options=() file_options=() other_value_options=()
+choice_branches=""
 # An option line: a few spaces, the names ("-j,--jobs"), maybe one value word ("N")
 # and "..." for a repeatable one, then two spaces before the description (or the end of the line, when it is long).
 option_line='^ {1,6}(-[^ ]+)( [^ ]+)?( \.\.\.)?(  |$)'
+# choice_branch <a|b|c> <option>...: the case branch that offers the words a, b
+# and c for the value of these options. An option that also takes a comma list
+# ("--hinting auto,none") completes its first name.
+choice_branch() {
+  local words=${1//|/ }
+  shift
+  local IFS='|'
+  printf '    %s)\n' "$*"
+  printf "      mapfile -t COMPREPLY < <(compgen -W '%s' -- \"\$cur\")\n" "$words"
+  printf '      return ;;\n'
+}
+
 while IFS= read -r line; do
   [[ $line =~ $option_line ]] || continue
   IFS=, read -r -a names <<<"${BASH_REMATCH[1]}"
@@ -28,6 +41,7 @@ while IFS= read -r line; do
     "") ;;
     *DIR*) folder_options+=("${names[@]}") ;;
     *FILE*) file_options+=("${names[@]}") ;;
+    *"|"*) choice_branches+=$(choice_branch "$value" "${names[@]}")$'\n' ;;
     *) other_value_options+=("${names[@]}") ;;
   esac
 done <<<"$help"
@@ -61,6 +75,7 @@ _cellfont() {
 HEAD
   value_branch -d "${folder_options[@]}"
   value_branch -f "${file_options[@]}"
+  printf '%s' "$choice_branches"
   value_branch "" "${other_value_options[@]}"
   cat <<TAIL
   esac

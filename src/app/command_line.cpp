@@ -40,20 +40,23 @@ constexpr const char* kFooter =
     "128+n stopped by signal n (130 SIGINT, 143 SIGTERM, 129 SIGHUP); 255 the atlas bytes\n"
     "could not be written (\"Error writing to stream\").\n"
     "\n"
-    "Example: measure ~/fonts for 8x16 console cells with both cores, list the fonts with\n"
-    "fewer than 100 fringe pixels:\n"
-    "  cellfont --fonts ~/fonts --output out --cell 8x16 -j 2 | tr -d '\\r' | awk '$NF < 100'";
+    "Examples:\n"
+    "Measure ~/fonts for 8x16 console cells with both cores and list the fonts with fewer\n"
+    "than 100 fringe pixels:\n"
+    "  $ cellfont --fonts ~/fonts --output out --cell 8x16 -j 2 | tr -d '\\r' | awk '$NF < 100'";
 
+// One line, so that a reader of the help (help2man) keeps the command whole.
 constexpr const char* kCollectionExample =
-    "A collection of fonts, such as the system's:\n"
-    "  cellfont -r --fonts /usr/share/fonts/truetype --include '*.ttf' --include '*.otf' \\\n"
-    "    --require-chars 32-126 --preview --output out\n"
-    "walks every sub-folder, takes TrueType and OpenType files (of a collection, *.ttc, the\n"
-    "first font), gives results only for fonts that map printable ASCII, and writes\n"
-    "out/index.html to choose among them. Report lines name each font by its path below the\n"
-    "fonts folder. With --verbose each font's line ends with how many of the measured\n"
-    "characters it maps (\"; maps 95/145\"). A file FreeType cannot read is measured with the\n"
-    "built-in font, and a line on standard error says so.";
+    "Choose among a collection of fonts, such as the system's: walk every sub-folder, take\n"
+    "TrueType and OpenType files (of a collection, *.ttc, the first font), give results only\n"
+    "for fonts that map printable ASCII, and write out/index.html to compare them:\n"
+    "  $ cellfont -r --fonts /usr/share/fonts/truetype --include '*.ttf' --include '*.otf' "
+    "--require-chars 32-126 --preview --output out\n"
+    "\n"
+    "Report lines name each font by its path below the fonts folder. With --verbose each\n"
+    "font's line ends with how many of the measured characters it maps (\"; maps 95/145\").\n"
+    "A file FreeType cannot read is measured with the built-in font, and a line on standard\n"
+    "error says so.";
 
 std::string OneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
@@ -176,6 +179,9 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   CommandLine commandLine;
   CLI::App app(kDescription, "cellfont");
   app.footer(std::string(kFooter) + "\n\n" + kCollectionExample);
+  // Room for the longest option with its choices ("--hinting auto|native|light|none") and
+  // two spaces before its description, where the completion and the man page look for them.
+  app.get_formatter()->column_width(37);
   app.option_defaults()->always_capture_default(false);
   std::string fonts, output;
   std::string jobs;
@@ -202,7 +208,7 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   app.add_option("--fnt-format", fntForm,
                  "The form of the BMFont descriptor: text (the default), xml or binary; "
                  "implies --fnt")
-      ->type_name("FORM");
+      ->type_name("text|xml|binary");
   app.add_flag("--bdf", commandLine.bdf, "Also write a BDF font (.bdf) beside each atlas");
   app.add_flag("--gfx", commandLine.gfx,
                "Also write a GFX font header (.h) for microcontroller displays beside each atlas");
@@ -230,19 +236,19 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   addGeometryOption("--max-fringe", geometry.maxFringe, "N",
                     "A best size yields results with fewer than N fringe pixels (default: 500, "
                     "scaled to the pixels measured for another cell or character set)");
-  addGeometryOption("--hinting", geometry.hinting, "NAME",
+  addGeometryOption("--hinting", geometry.hinting, "auto|native|light|none",
                     "How glyphs are hinted: auto (FreeType's auto-hinter, the default), native "
                     "(the font's own), light or none; a comma list tries each and keeps the one "
                     "with the fewest fringe pixels");
-  addGeometryOption("--render", geometry.render, "MODE",
+  addGeometryOption("--render", geometry.render, "threshold|mono|gray",
                     "What the atlas pixels are: threshold (coverage above 128, the default), mono "
                     "(FreeType's monochrome rasteriser) or gray (the coverage as alpha)");
-  addGeometryOption("--select", geometry.selection, "RULE",
+  addGeometryOption("--select", geometry.selection, "specified|crispest",
                     "How the best size is chosen: specified (the default: a size that reaches "
                     "further with less fringe replaces the best) or crispest (of the sizes the "
                     "font loads at as asked, the one with the least fringe, the larger on a tie; "
                     "for pixel and bitmap fonts)");
-  addGeometryOption("--advance", geometry.advance, "RULE",
+  addGeometryOption("--advance", geometry.advance, "ink|cell",
                     "How far the exported glyphs advance: ink (the default: the ink's width and "
                     "one pixel; a character without ink, the font's own advance) or cell (the "
                     "cell's width, a character-cell font for terminals and consoles)");

@@ -174,15 +174,14 @@ TEST(ParseCommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
         "--cell",        "--sizes",  "--chars",      "--columns", "--max-fringe"}) {
     EXPECT_NE(shown.out.find(option), std::string::npos) << option;
   }
-  EXPECT_NE(
-      shown.out.find("cellfont -r --fonts /usr/share/fonts/truetype --include '*.ttf' "
-                     "--include '*.otf' \\\n    --require-chars 32-126 --preview --output out"),
-      std::string::npos)
+  EXPECT_NE(shown.out.find("\n  $ cellfont -r --fonts /usr/share/fonts/truetype --include '*.ttf' "
+                           "--include '*.otf' --require-chars 32-126 --preview --output out\n"),
+            std::string::npos)
       << shown.out;
   // What a user needs besides the options: the name rule, the line ends,
   // the exit statuses and an example.
   for (const char* words : {"end in .ttf, in any letter case", "end in\nCR LF", "Exit status: 0",
-                            "2 a usage error", "128+n", "Example:"}) {
+                            "2 a usage error", "128+n", "Examples:"}) {
     EXPECT_NE(shown.out.find(words), std::string::npos) << words;
   }
   const auto version = Parse({"--version"});

@@ -571,6 +571,24 @@ TEST(StandardOutput, AClosedPipeEndsTheRunByItsSignal) {
   EXPECT_EQ(run.err, std::to_string(128 + SIGPIPE) + "\n");
 }
 
+// The README's filter of report lines keeps a file name whole, spaces and all:
+// the figures are the last three fields.
+TEST(StandardOutput, TheReadmesFilterKeepsNamesWithSpaces) {
+  const std::string readme = ReadFile(CELLFONT_README);
+  const size_t at = readme.find("awk '$NF < 100");
+  ASSERT_NE(at, std::string::npos) << "no filter of report lines in the README";
+  const std::string filter = readme.substr(at, readme.find('\n', at) - at);
+  TempDir here;
+  fs::create_directories(here.path() / "fonts");
+  fs::copy_file(testing::kTerminus, here.path() / "fonts" / "Terminus TTF.ttf");   // 0 fringe
+  fs::copy_file(testing::kProggyTiny, here.path() / "fonts" / "Proggy Tiny.ttf");  // 175
+  const ProgramRun run = RunShell(testing::Quoted(testing::ProgramPath()) +
+                                      " --fonts fonts --output out | tr -d '\\r' | " + filter,
+                                  here.path());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, "Terminus TTF.ttf\n") << filter;
+}
+
 // ---------------------------------------------------------------- signals
 
 // Every result file under its final name is whole: the atlas decodes, the

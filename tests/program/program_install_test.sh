@@ -80,7 +80,8 @@ files_under() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | s
 expected_files() {
   {
     printf '%s\n' bin/cellfont lib/cellfont/cellfont-window.so share/man/man1/cellfont.1 \
-      share/bash-completion/completions/cellfont share/doc/cellfont/README.md
+      share/bash-completion/completions/cellfont share/doc/cellfont/README.md \
+      share/doc/cellfont/copyright
     (cd "$source_dir/docs" && ls -- *.png) | sed 's|^|share/doc/cellfont/docs/|'
   } | sort
 }
@@ -108,6 +109,27 @@ for option in $HELP_OPTIONS; do
   grep -qE -- "(^|[^a-z-])$option([^a-z0-9-]|\$)" "$work/man.txt" || missing+=("$option")
 done
 [ ${#missing[@]} -eq 0 ] || fail "options of --help missing from the man page: ${missing[*]}"
+# The headings are help2man's and the page's own sections, none made of a sentence
+# of the help that ends in a colon (a sub-heading renders indented by three spaces).
+LC_ALL=C MANWIDTH=400 man -l "$page" >"$work/man-wide.txt" 2>/dev/null
+headings=$(grep -E '^(\S|   \S)' "$work/man-wide.txt" | sed '1d;$d' | paste -sd '|')
+own_sections=$(sed -n 's/^\[\(.*\)\]$/\1/p' "$source_dir/cmake/cellfont.h2m" |
+  grep -vxE 'ENVIRONMENT|SEE ALSO' | paste -sd '|')
+expected_headings="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|$own_sections|ENVIRONMENT|EXAMPLES|SEE ALSO"
+[ "$headings" = "$expected_headings" ] ||
+  fail "the man page's headings are '$headings', not '$expected_headings'"
+# Each example of --help is one whole line of the page, as a user copies it.
+examples=$("$program" --help | sed -n 's/^  \$ //p')
+[ "$(wc -l <<<"$examples")" -ge 2 ] || fail "--help shows fewer than two examples: $examples"
+while IFS= read -r example; do
+  sed 's/^ *//' "$work/man-wide.txt" | grep -qxF -- "\$ $example" ||
+    fail "the man page does not show the example whole: $example"
+done <<<"$examples"
+# What the README leaves to the man page.
+for words in '.cellfont-partial-XXXXXX' 'ulimit -v' 'a FIFO' '../lib/cellfont/' \
+  'A second signal while stopping'; do
+  tr -s ' ' <"$work/man-wide.txt" | grep -qF -- "$words" || fail "the man page does not say '$words'"
+done
 note "man page: renders without warnings, with all $(wc -w <<<"$HELP_OPTIONS") long options"
 
 # ---------------------------------------------------------------- bash completion
@@ -153,7 +175,14 @@ expect_offers "alpha beta" --fonts ""
 expect_offers "alpha" --output al
 expect_offers "" -j ""
 expect_offers "$all_long" --headless --
-note "bash completion: loads from the prefix and offers every long option of --help"
+# The values of the options that take one of a few words; one name of a --hinting list.
+expect_offers "binary text xml" --fnt-format ""
+expect_offers "mono" --render m
+expect_offers "auto light native none" --hinting ""
+expect_offers "crispest specified" --select ""
+expect_offers "cell" --advance c
+expect_offers "ink" -j 2 --advance i
+note "bash completion: loads from the prefix and offers every long option of --help and the values of --fnt-format, --render, --hinting, --select, --advance"
 
 # ---------------------------------------------------------------- cpack -G DEB
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
@@ -170,6 +199,13 @@ depends=$(field Depends)
 for library in libc6 'libstdc\+\+6' libfreetype6 libdeflate0 libsdl2-2\.0-0; do
   [[ ", $depends," =~ ,\ $library[\ ,] ]] || fail "Depends lacks $library: $depends"
 done
+# A maintainer with an address, and a description that names what the program writes.
+[[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\ ]+@[^@\ ]+\>$ ]] ||
+  fail "the Maintainer is not 'name <address>': $(field Maintainer)"
+description=$(sed -n '/^ Description: /,/^ [A-Z][A-Za-z-]*: /p' "$work/deb.info")
+for words in BDF 'GFX font header' 'BMFont descriptor'; do
+  grep -qF -- "$words" <<<"$description" || fail "the package's Description does not name $words"
+done
 note "package $(basename "$deb"); Depends: $depends"
 
 root=$work/root
@@ -181,4 +217,11 @@ for file in share/man/man1/cellfont.1 share/bash-completion/completions/cellfont
 done
 run_demo "$root/usr/bin/cellfont" unpacked
 same_as_built unpacked
+# Debian's machine-readable copyright file, where dpkg and users look for it.
+copyright=$root/usr/share/doc/cellfont/copyright
+head -n 1 "$copyright" | grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file does not start with the Format line: $(head -n 1 "$copyright")"
+for field_name in Upstream-Name Files Copyright License; do
+  grep -qE "^$field_name: \S" "$copyright" || fail "the copyright file has no $field_name field"
+done
 note "the program unpacked from the package runs the demo"
