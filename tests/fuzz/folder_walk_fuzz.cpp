@@ -6,6 +6,7 @@
 //
 // Built by CMake with -DCELLFONT_FUZZ=ON and clang; run by tests/fuzz/run_fuzz.sh.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <span>
 #include <string>
@@ -54,6 +54,15 @@ struct Tree {
   fs::path top = FreshFolder();
 };
 
+// A new file of one byte at `path`; whatever is there already (a FIFO, whose
+// opening for writing would wait for a reader, a link, a folder) stays.
+void MakeFile(const fs::path& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  if (write(fd, "x", 1) != 1) std::abort();
+  close(fd);
+}
+
 // Builds the tree the steps ask for below `top`; returns its folders.
 std::vector<fs::path> Build(const fs::path& top, std::span<const uint8_t> input) {
   std::vector<fs::path> folders = {top};
@@ -70,10 +79,10 @@ std::vector<fs::path> Build(const fs::path& top, std::span<const uint8_t> input)
         break;
       }
       case 1:
-        std::ofstream(in / NameOf(a, b, ".ttf")) << "x";
+        MakeFile(in / NameOf(a, b, ".ttf"));
         break;
       case 2:
-        std::ofstream(in / NameOf(a, b, (kind & 0x40) != 0 ? ".OTF" : ".txt")) << "x";
+        MakeFile(in / NameOf(a, b, (kind & 0x40) != 0 ? ".OTF" : ".txt"));
         break;
       case 3:  // to a folder met before, by its absolute path
         fs::create_directory_symlink(folders[b % folders.size()], in / NameOf(a, 'L', ""), ignored);

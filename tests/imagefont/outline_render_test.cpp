@@ -280,7 +280,7 @@ TEST(GlyphWindow, CanvasShowsTheSamePixelsOfClippedAndWholeGlyphs) {
   std::exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(CELLFONT_UNDER_SANITIZERS)
 // Bounds the address space to what the process has and `room` more.
 void BoundAddressSpace(rlim_t room) {
   long pages = 0;
@@ -296,7 +296,7 @@ void BoundAddressSpace(rlim_t room) {
 // reach, two sizes of 145 glyphs take about 300 MB. A sanitizer needs a vast
 // address space of its own, so there only the glyphs are checked.
 TEST(GlyphWindowDeathTest, HugeGlyphsFitAMemoryBound) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(CELLFONT_UNDER_SANITIZERS)
   EXPECT_EXIT(LoadEveryHugeGlyph(), ::testing::ExitedWithCode(0), "");
 #else
   EXPECT_EXIT((BoundAddressSpace(rlim_t{600} << 20), LoadEveryHugeGlyph()),

@@ -484,7 +484,7 @@ TEST(OddFiles, OnlyAFileNoSizeOpensIsCalledNoFont) {
 // Any one font, however large its glyphs, is measured within a bounded amount
 // of memory: every glyph measured (--verbose), compared with a small font.
 TEST(OddFiles, HugeGlyphsAreMeasuredInBoundedMemory) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(CELLFONT_UNDER_SANITIZERS)
   GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: peaks say nothing here";
 #endif
   TempDir here;

@@ -57,7 +57,7 @@ const GrowthCase kGrowthCases[] = {
 };
 
 TEST(Memory, PageFaultsGrowWithTheLargestFontNotWithTheNumberOfFonts) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(CELLFONT_UNDER_SANITIZERS)
   GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: faults grow by design";
 #endif
   constexpr int kFewCopies = 20, kManyCopies = 100;
@@ -76,7 +76,7 @@ TEST(Memory, PageFaultsGrowWithTheLargestFontNotWithTheNumberOfFonts) {
 // Jobs start only for fonts: a folder without fonts costs what it costs with
 // one job, however many are asked for.
 TEST(Memory, AFolderWithoutFontsStartsNoJob) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(CELLFONT_UNDER_SANITIZERS)
   GTEST_SKIP() << "AddressSanitizer's own bookkeeping blurs the counts";
 #endif
   constexpr long kSlack = 20;

@@ -87,7 +87,7 @@ class PressureTest : public ::testing::Test {
 // (Where that limit lies depends on the libraries the program maps, so the
 // limits are tried in turn.)
 TEST_F(PressureTest, ShortOfMemoryAFontFailsAloneAndNothingAborts) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(CELLFONT_UNDER_SANITIZERS)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any such limit allows";
 #endif
   int unifontFailed = 0;
@@ -115,7 +115,7 @@ TEST_F(PressureTest, ShortOfMemoryAFontFailsAloneAndNothingAborts) {
 // results: a font that fails for want of memory beside the others is measured
 // again alone, and a report line comes only with all of its font's files.
 TEST(MemoryLimit, EightJobsGiveTheResultsOfOne) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(CELLFONT_UNDER_SANITIZERS)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any such limit allows";
 #endif
   TempDir here;
