@@ -72,6 +72,10 @@ build() {
   echo "built $folder without a warning"
 }
 
+# Tests wait on the programs and servers they start about a third of the time:
+# three at once keep two cores busy.
+readonly TEST_JOBS=3
+
 # run_tests <folder> [<variable>=<value>...]: every test of the build, with that
 # environment. What passes is summed up in ctest's closing lines; the output of
 # each failed test is shown.
@@ -79,7 +83,7 @@ run_tests() {
   local folder=$1
   shift
   local log=$folder/tests.log
-  if env "$@" ctest --test-dir "$folder" --output-on-failure --no-tests=error -j2 >"$log" 2>&1; then
+  if env "$@" ctest --test-dir "$folder" --output-on-failure --no-tests=error -j"$TEST_JOBS" >"$log" 2>&1; then
     grep -E '^[0-9]+% tests passed|^Total Test time' "$log"
   else
     # From the first failure on: the failed tests' output and ctest's list of them.
@@ -89,13 +93,13 @@ run_tests() {
 }
 
 # Tests must not lean on each other: every test program passes twice over,
-# shuffled, two programs at a time.
+# shuffled, as many programs at a time as the tests run.
 repeat_shuffled() {
   local logs=build/test/repeated
   rm -rf "$logs"
   mkdir -p "$logs"
   find build/test/tests -maxdepth 1 -name '*_tests' -type f -executable | sort |
-    xargs -P 2 -I '{}' bash -c \
+    xargs -P "$TEST_JOBS" -I '{}' bash -c \
       '"$1" --gtest_repeat=2 --gtest_shuffle --gtest_brief=1 >"$2/${1##*/}.log" 2>&1 ||
        echo "$1" >>"$2/failed"' _ '{}' "$logs"
   [[ -f $logs/failed ]] || return 0
