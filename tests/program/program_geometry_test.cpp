@@ -21,6 +21,7 @@
 #include "support/freetype_reference.h"
 #include "support/png_reader.h"
 #include "support/program_runner.h"
+#include "support/run_output.h"
 #include "support/test_support.h"
 #include "text/lowercase.h"
 
@@ -28,14 +29,17 @@ namespace cellfont {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ChosenSizes;
 using testing::DecodedPng;
 using testing::DecodePng;
+using testing::GrayCounts;
 using testing::ProgramRun;
 using testing::ReadFile;
 using testing::ReferenceFace;
 using testing::ReferenceGlyph;
 using testing::RunCellfont;
 using testing::TempDir;
+using testing::WidthsOf;
 
 // Fonts as the tests name them in the fonts folder, and where they come from.
 const std::map<std::string, fs::path> kFonts = {
@@ -91,40 +95,6 @@ const std::vector<GeometryCase> kCases = {
      191},
 };
 
-// "<file> Best <x>,<y>: <gray>" lines: the gray count of each file.
-std::map<std::string, int> GrayCounts(const std::string& report) {
-  std::map<std::string, int> counts;
-  const std::regex line(R"((\S+) Best \d+,\d+: (\d+)\r\n)");
-  for (auto it = std::sregex_iterator(report.begin(), report.end(), line);
-       it != std::sregex_iterator(); ++it) {
-    counts[(*it)[1]] = std::stoi((*it)[2]);
-  }
-  return counts;
-}
-
-// "-> best size <size>" before the coverage at the end of each trace line: the chosen
-// pixel size of each file.
-std::map<std::string, int> ChosenSizes(const std::string& trace) {
-  std::map<std::string, int> sizes;
-  const std::regex line(R"((\S+): .* -> best size (\d+); maps \d+/\d+\r\n)");
-  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), line);
-       it != std::sregex_iterator(); ++it) {
-    sizes[(*it)[1]] = std::stoi((*it)[2]);
-  }
-  return sizes;
-}
-
-std::vector<int> WidthsOf(const std::string& widthFile) {
-  EXPECT_TRUE(widthFile.ends_with("\r\n"));
-  std::vector<int> widths;
-  std::istringstream fields(widthFile.substr(0, widthFile.size() - 2));
-  for (std::string field; std::getline(fields, field, ',');) {
-    if (field.starts_with(' ')) field.erase(0, 1);
-    widths.push_back(std::stoi(field));
-  }
-  return widths;
-}
-
 // Whether FreeType alone puts ink (coverage over 128) at (x, y) of a cell whose
 // top-left corner is the pen, the pen's y being the top of the line.
 class FreeTypeCell {
@@ -171,7 +141,9 @@ TEST_P(ProgramGeometryTest, EveryCellIsFreeTypesGlyphAtTheChosenSize) {
     ASSERT_TRUE(sizes.contains(file)) << run.err;
     const std::string stem =
         "output/" + std::to_string(gray) + "_" + LowerCaseUtf8(file.substr(0, file.size() - 4));
-    const std::vector<int> widths = WidthsOf(ReadFile(dir.path() / (stem + ".txt")));
+    const std::string widthFile = ReadFile(dir.path() / (stem + ".txt"));
+    EXPECT_TRUE(widthFile.ends_with("\r\n"));
+    const std::vector<int> widths = WidthsOf(widthFile);
     ASSERT_EQ(widths.size(), c.codes.size());
 
     const DecodedPng png = DecodePng(dir.path() / (stem + ".png"));

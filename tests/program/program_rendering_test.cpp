@@ -22,6 +22,7 @@
 #include "support/freetype_reference.h"
 #include "support/png_reader.h"
 #include "support/program_runner.h"
+#include "support/run_output.h"
 #include "support/test_support.h"
 #include "text/lowercase.h"
 
@@ -29,14 +30,18 @@ namespace cellfont {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Captures;
+using testing::ChosenSizes;
 using testing::DecodedPng;
 using testing::DecodePng;
+using testing::GrayCounts;
 using testing::ProgramRun;
 using testing::ReadFile;
 using testing::ReferenceFace;
 using testing::ReferenceGlyph;
 using testing::RunCellfont;
 using testing::TempDir;
+using testing::WidthsOf;
 
 constexpr int kCell = 16;
 constexpr int kColumns = 12;
@@ -72,43 +77,6 @@ ProgramRun RunOnFonts(const fs::path& dir, const std::vector<std::string>& optio
                                    "*.ttf",     "--include",    "*.otf"};
   args.insert(args.end(), options.begin(), options.end());
   return RunCellfont(args, dir);
-}
-
-// The first group of each match of `line` mapped to its second.
-std::map<std::string, std::string> Captures(const std::string& text, const std::regex& line) {
-  std::map<std::string, std::string> found;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator();
-       ++it) {
-    found[(*it)[1]] = (*it)[2];
-  }
-  return found;
-}
-
-// "<file> Best <x>,<y>: <gray>": the gray count of each file with results.
-std::map<std::string, int> GrayCounts(const std::string& report) {
-  std::map<std::string, int> counts;
-  for (const auto& [file, gray] :
-       Captures(report, std::regex(R"((\S+) Best \d+,\d+: (\d+)\r\n)"))) {
-    counts[file] = std::stoi(gray);
-  }
-  return counts;
-}
-
-// "<file>: ... -> best size <size>; maps ...": the chosen size of each file.
-std::map<std::string, int> ChosenSizes(const std::string& trace) {
-  std::map<std::string, int> sizes;
-  for (const auto& [file, size] :
-       Captures(trace, std::regex(R"((\S+): .* -> best size (\d+); maps \d+/\d+\r\n)"))) {
-    sizes[file] = std::stoi(size);
-  }
-  return sizes;
-}
-
-std::vector<int> WidthsOf(const std::string& widthFile) {
-  std::vector<int> widths;
-  std::istringstream fields(widthFile.substr(0, widthFile.size() - 2));
-  for (std::string field; std::getline(fields, field, ',');) widths.push_back(std::stoi(field));
-  return widths;
 }
 
 // Where a font's result files are: a .ttf name loses its extension, any other keeps it.

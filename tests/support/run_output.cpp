@@ -1,0 +1,50 @@
+// GCC with AddressSanitizer takes members inside std::regex for uninitialised
+// (GCC bug 105616); the build without sanitizers keeps the warning.
+#if defined(__SANITIZE_ADDRESS__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "support/run_output.h"
+
+#include <sstream>
+
+namespace cellfont::testing {
+
+std::map<std::string, std::string> Captures(const std::string& text, const std::regex& line) {
+  std::map<std::string, std::string> found;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator();
+       ++it) {
+    found[(*it)[1]] = (*it)[2];
+  }
+  return found;
+}
+
+std::map<std::string, int> GrayCounts(const std::string& report) {
+  std::map<std::string, int> counts;
+  for (const auto& [file, gray] :
+       Captures(report, std::regex(R"((\S+) Best \d+,\d+: (\d+)\r\n)"))) {
+    counts[file] = std::stoi(gray);
+  }
+  return counts;
+}
+
+std::map<std::string, int> ChosenSizes(const std::string& trace) {
+  std::map<std::string, int> sizes;
+  for (const auto& [file, size] :
+       Captures(trace, std::regex(R"((\S+): .* -> best size (\d+); maps \d+/\d+\r\n)"))) {
+    sizes[file] = std::stoi(size);
+  }
+  return sizes;
+}
+
+std::vector<int> WidthsOf(const std::string& widthFile) {
+  std::vector<int> widths;
+  std::istringstream fields(widthFile.substr(0, widthFile.size() - 2));
+  for (std::string field; std::getline(fields, field, ',');) {
+    if (field.starts_with(' ')) field.erase(0, 1);
+    widths.push_back(std::stoi(field));
+  }
+  return widths;
+}
+
+}  // namespace cellfont::testing
