@@ -14,6 +14,8 @@ readonly PACKAGES=(
   xvfb xdotool x11-apps x11-utils tmux
   # Checks of pixels, files and memory
   imagemagick python3 python3-fonttools unicode-data time clang-format
+  # Debian's checks of the package test.sh builds
+  lintian
   # Tests of the install: the man page rendered, the completion loaded in bash
   man-db groff-base bash-completion
   # Real clients of the results: a game engine and a browser. LÖVE opens OpenGL through

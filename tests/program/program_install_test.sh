@@ -79,9 +79,9 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
 files_under() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort); }
 expected_files() {
   {
-    printf '%s\n' bin/cellfont lib/cellfont/cellfont-window.so share/man/man1/cellfont.1 \
+    printf '%s\n' bin/cellfont lib/cellfont/cellfont-window.so share/man/man1/cellfont.1.gz \
       share/bash-completion/completions/cellfont share/doc/cellfont/README.md \
-      share/doc/cellfont/copyright
+      share/doc/cellfont/copyright share/doc/cellfont/changelog.gz
     (cd "$source_dir/docs" && ls -- *.png) | sed 's|^|share/doc/cellfont/docs/|'
   } | sort
 }
@@ -95,7 +95,7 @@ same_as_built installed
 note "cmake --install: $(files_under "$prefix" | wc -l) files; the installed program runs the demo"
 
 # ---------------------------------------------------------------- the man page
-page=$prefix/share/man/man1/cellfont.1
+page=$prefix/share/man/man1/cellfont.1.gz
 found=$(MANPATH=$prefix/share/man man -w cellfont 2>&1)
 [ "$found" = "$page" ] || fail "man -w cellfont with MANPATH in the prefix finds '$found'"
 LC_ALL=C MANWIDTH=100 man --warnings -l "$page" >"$work/man.txt" 2>"$work/man.err" ||
@@ -208,11 +208,19 @@ for words in BDF 'GFX font header' 'BMFont descriptor'; do
 done
 note "package $(basename "$deb"); Depends: $depends"
 
+# Debian's own checks find no error. The sources name no mail host, so the
+# default Maintainer's address is one lintian calls bogus: a packager sets
+# CELLFONT_MAINTAINER.
+require_tools lintian
+lintian --fail-on error --suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog \
+  "$deb" >"$work/lintian.log" 2>&1 || fail "lintian finds errors in the package: $(grep '^E:' "$work/lintian.log")"
+
+
 root=$work/root
 dpkg -x "$deb" "$root" || fail "dpkg -x cannot unpack $deb"
 diff <(expected_files) <(files_under "$root/usr") >&2 ||
   fail "the package holds other files than cmake --install (< expected, > packaged)"
-for file in share/man/man1/cellfont.1 share/bash-completion/completions/cellfont; do
+for file in share/man/man1/cellfont.1.gz share/bash-completion/completions/cellfont; do
   cmp -s "$prefix/$file" "$root/usr/$file" || fail "the packaged $file differs from the installed"
 done
 run_demo "$root/usr/bin/cellfont" unpacked
@@ -224,4 +232,8 @@ head -n 1 "$copyright" | grep -qxF 'Format: https://www.debian.org/doc/packaging
 for field_name in Upstream-Name Files Copyright License; do
   grep -qE "^$field_name: \S" "$copyright" || fail "the copyright file has no $field_name field"
 done
+# The native package's changelog names the version packed.
+changelog_head=$(zcat "$root/usr/share/doc/cellfont/changelog.gz" | head -n 1)
+[ "$changelog_head" = "cellfont (${VERSION#cellfont }) unstable; urgency=medium" ] ||
+  fail "the changelog's first line is '$changelog_head'"
 note "the program unpacked from the package runs the demo"
