@@ -1,5 +1,9 @@
 #include "app/malloc_tuning.h"
 
+// Any C library header says which C library this is: glibc's define
+// __GLIBC__, which must be known before it is tested below.
+#include <cstdlib>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #include <sys/resource.h>
