@@ -214,6 +214,11 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
                "Also write a GFX font header (.h) for microcontroller displays beside each atlas");
   app.add_flag("--preview", commandLine.preview,
                "After the run, write index.html in the output folder to compare the results");
+  app.add_option("--summary", commandLine.summary,
+                 "After the run, write a JSON account of it to FILE (- for standard output, "
+                 "which then has no report lines): the options, and per font its verdict, "
+                 "figures and files; a name that is not UTF-8 has its bytes in hex beside it")
+      ->type_name("FILE");
   GeometryOptions geometry;
   const auto addGeometryOption = [&](const char* name, std::optional<std::string>& value,
                                      const char* type, const std::string& help) {
@@ -294,6 +299,9 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
     if (!commandLine.fontsFolder) commandLine.fontsFolder = "fonts";
     if (!commandLine.outputFolder) commandLine.outputFolder = "output";
   }
+  if (app.count("--summary") > 0 && commandLine.summary.empty()) {
+    return UsageError("--summary needs a file name (- for standard output)");
+  }
   if (app.count("--jobs") > 0) {
     commandLine.jobs = ParseJobs(jobs);
     if (!commandLine.jobs) {
@@ -336,6 +344,7 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
   program.bdf = commandLine.bdf;
   program.gfx = commandLine.gfx;
   program.preview = commandLine.preview;
+  program.summary = commandLine.summary;
   program.geometry = commandLine.geometry;
   config.selection.recursive = commandLine.recursive;
   if (!commandLine.includePatterns.empty()) {
