@@ -40,9 +40,19 @@ MappedCharacters MappedCharactersOf(const FontResult& result, const Geometry& ge
   return {.mapped = result.MappedCount(), .measured = geometry.codeCount()};
 }
 
+// The items with `separator` between each two.
+std::string Joined(std::span<const std::string> items, std::string_view separator) {
+  std::string joined;
+  for (const std::string& item : items) {
+    if (&item != items.data()) joined.append(separator);
+    joined.append(item);
+  }
+  return joined;
+}
+
 // What a font gave, as the summary says it: "result", "no result" or "error"
 // (the program said an error line about the font: it could not be measured,
-// FreeType could not read it, or its atlas was not written), and why.
+// FreeType could not read it, or a file of its could not be written), and why.
 struct FontVerdict {
   std::string_view kind;
   std::string reason;
@@ -52,8 +62,8 @@ FontVerdict VerdictOf(const FontResult& result, const Geometry& geometry,
                       const WrittenResult& written) {
   if (result.status == FontStatus::kFailed) return {"error", result.failure};
   if (result.status == FontStatus::kUnreadable) return {"error", Verdict(result, geometry)};
+  if (!written.writeFailures.empty()) return {"error", Joined(written.writeFailures, "; ")};
   if (!result.HasResults(geometry)) return {"no result", Verdict(result, geometry)};
-  if (written.atlasFile.empty()) return {"error", "its atlas was not written"};
   return {"result", Verdict(result, geometry)};
 }
 
@@ -72,16 +82,6 @@ std::string PathMember(std::string_view key, std::string_view path) {
 
 std::string Number(int value) { return std::to_string(value); }
 std::string Boolean(bool value) { return value ? "true" : "false"; }
-
-// The items with `separator` between each two.
-std::string Joined(std::span<const std::string> items, std::string_view separator) {
-  std::string joined;
-  for (const std::string& item : items) {
-    if (&item != items.data()) joined.append(separator);
-    joined.append(item);
-  }
-  return joined;
-}
 
 // `inner` between `open` and `close` (built by appending, which GCC 12's
 // -Wrestrict does not take for an overlapping copy, as it does `"[" + text`).

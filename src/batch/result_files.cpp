@@ -49,6 +49,11 @@ void ReportWriteFailure(RunEvents& events, const std::string& error) {
   events.ErrorLine(Message(PrintableName(error)));
 }
 
+void ReportWriteFailure(RunEvents& events, const WrittenResult& written, const std::string& error) {
+  written.writeFailures.push_back(error);
+  ReportWriteFailure(events, error);
+}
+
 ResultFiles::ResultFiles(std::filesystem::path folder, const Geometry& geometry, RunEvents& events)
     : folder_(std::move(folder)),
       geometry_(geometry),
@@ -86,7 +91,7 @@ ResultFiles::Written ResultFiles::Write(const FontResult& result, WrittenResult&
   const std::string atlasPath = written.stem + ".png";
   Written status = Written::kDone;
   const auto fail = [&](const std::string& error) {
-    ReportWriteFailure(events_, error);
+    ReportWriteFailure(events_, written, error);
     status = Written::kFileFailed;
   };
 

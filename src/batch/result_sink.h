@@ -23,6 +23,9 @@ struct WrittenResult {
   // order written: the width file and the atlas, then those of the writers
   // that follow (WriteBesideAtlas adds each), so that the last writer sees all.
   mutable std::vector<std::string> filesWritten{};
+  // Why each of its files that could not be written was not: the line said
+  // (ReportWriteFailure), without the program's prefix, in the order tried.
+  mutable std::vector<std::string> writeFailures{};
 };
 
 // A writer of files beyond the atlas and the width table (a descriptor, a

@@ -44,11 +44,11 @@ bool BmFontSink::Take(const FontResult& result, const WrittenResult& written) {
   std::string descriptor;
   std::string error;
   if (!BmFontDescriptor(form_, result, geometry_, written.atlasFile, descriptor, error)) {
-    ReportWriteFailure(events_, CannotWrite(written.stem + ".fnt", error));
+    ReportWriteFailure(events_, written, CannotWrite(written.stem + ".fnt", error));
     return false;
   }
   if (WriteBesideAtlas(written, ".fnt", descriptor, error)) return true;
-  ReportWriteFailure(events_, error);
+  ReportWriteFailure(events_, written, error);
   return false;
 }
 
