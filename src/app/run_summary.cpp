@@ -63,7 +63,7 @@ FontVerdict VerdictOf(const FontResult& result, const Geometry& geometry,
   if (result.status == FontStatus::kFailed) return {"error", result.failure};
   if (result.status == FontStatus::kUnreadable) return {"error", Verdict(result, geometry)};
   if (!written.writeFailures.empty()) return {"error", Joined(written.writeFailures, "; ")};
-  if (!result.HasResults(geometry)) return {"no result", Verdict(result, geometry)};
+  if (!result.HasResults(geometry)) return {"no result", WhyNoResult(result, geometry)};
   return {"result", Verdict(result, geometry)};
 }
 

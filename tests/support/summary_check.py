@@ -39,7 +39,7 @@ EXPORTS = [".txt", ".png", ".fnt", ".bdf", ".h"]  # width file, atlas, then the 
 # What each kind of font gives: verdict, reason (a prefix for the built-in
 # font's), best size, ink extent, fringe, hinting, mapped characters, files.
 RESULT = ("result", "best size 15", 15, [5, 9], 175, "auto", 144, EXPORTS)
-NO_RESULT = ("no result", "no result: best size 12 has 1905 fringe pixels (499 allowed)",
+NO_RESULT = ("no result", "best size 12 has 1905 fringe pixels (499 allowed)",
              12, [7, 14], 1905, "auto", 112, [])
 BUILT_IN = ("error", UNREADABLE_NOTE + "; best size 12", 12, [7, 12], 0, "auto", 0, EXPORTS)
 
