@@ -13,7 +13,6 @@
 #include "batch/verdict.h"
 #include "imagefont/glyph_rendering.h"
 #include "text/json_text.h"
-#include "text/names.h"
 
 namespace cellfont {
 namespace {
