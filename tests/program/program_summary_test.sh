@@ -48,7 +48,7 @@ echo "left alone" >victim
 run 2 summary.json
 rc=$?
 [ $rc -eq 1 ] || fail "a run with a font it cannot read exited with $rc: $(cat run.err)"
-[ -f summary.json ] && [ ! -L summary.json ] || fail "summary.json is not a file of its own"
+if [ -L summary.json ] || [ ! -f summary.json ]; then fail "summary.json is not a file of its own"; fi
 [ "$(cat victim)" = "left alone" ] || fail "the summary was written through the link"
 grep -q '^ProggyTiny.ttf Best 5,9: 175' run.out || fail "no report lines beside a summary file"
 python3 "$CHECK" check "$work" summary.json "$version" || fail "the summary file (above)"
