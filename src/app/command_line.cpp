@@ -58,6 +58,19 @@ constexpr const char* kCollectionExample =
     "A file FreeType cannot read is measured with the built-in font, and a line on standard\n"
     "error says so.";
 
+constexpr const char* kSummaryNote =
+    "--summary FILE is one JSON object, replaced whole once the run is over (none\n"
+    "after a run cut short, or one that could not start measuring): \"program\",\n"
+    "\"version\", \"options\" (the options in force), \"fonts\" (one object per font, in\n"
+    "listing order: \"name\" below the fonts folder, \"path\", \"verdict\" (\"result\", \"no\n"
+    "result\", or \"error\" when a line on standard error is about the font), \"reason\",\n"
+    "\"best_size\", \"ink_extent\" [x, y] and \"fringe\" as in its report line, \"hinting\",\n"
+    "\"shift\" [x, y], \"mapped\" of \"measured\" characters, \"files\" [{\"path\"}] written\n"
+    "for it) and \"files\" (those written after the run: index.html). A name or path\n"
+    "that is not UTF-8 reads with U+FFFD for each stray byte; its exact bytes follow\n"
+    "in lower-case hex under the same key with \"_bytes\" added (\"name_bytes\",\n"
+    "\"path_bytes\").";
+
 std::string OneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -178,7 +191,7 @@ std::string WhyNotMakeable(const std::filesystem::path& folder) {
 std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* const* argv) {
   CommandLine commandLine;
   CLI::App app(kDescription, "cellfont");
-  app.footer(std::string(kFooter) + "\n\n" + kCollectionExample);
+  app.footer(std::string(kFooter) + "\n\n" + kCollectionExample + "\n\n" + kSummaryNote);
   // Room for the longest option with its choices ("--hinting auto|native|light|none") and
   // two spaces before its description, where the completion and the man page look for them.
   app.get_formatter()->column_width(37);
@@ -214,6 +227,11 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
                "Also write a GFX font header (.h) for microcontroller displays beside each atlas");
   app.add_flag("--preview", commandLine.preview,
                "After the run, write index.html in the output folder to compare the results");
+  app.add_option("--summary", commandLine.summary,
+                 "After the run, write a JSON account of it to FILE (- for standard output, "
+                 "which then has no report lines): the options, and per font its verdict, "
+                 "figures and files written (see below)")
+      ->type_name("FILE");
   GeometryOptions geometry;
   const auto addGeometryOption = [&](const char* name, std::optional<std::string>& value,
                                      const char* type, const std::string& help) {
@@ -294,6 +312,9 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
     if (!commandLine.fontsFolder) commandLine.fontsFolder = "fonts";
     if (!commandLine.outputFolder) commandLine.outputFolder = "output";
   }
+  if (app.count("--summary") > 0 && commandLine.summary.empty()) {
+    return UsageError("--summary needs a file name (- for standard output)");
+  }
   if (app.count("--jobs") > 0) {
     commandLine.jobs = ParseJobs(jobs);
     if (!commandLine.jobs) {
@@ -336,6 +357,7 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
   program.bdf = commandLine.bdf;
   program.gfx = commandLine.gfx;
   program.preview = commandLine.preview;
+  program.summary = commandLine.summary;
   program.geometry = commandLine.geometry;
   config.selection.recursive = commandLine.recursive;
   if (!commandLine.includePatterns.empty()) {

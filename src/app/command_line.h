@@ -30,6 +30,7 @@ struct CommandLine {
   bool bdf = false;
   bool gfx = false;
   bool preview = false;
+  std::string summary{};                    // --summary FILE; "-" for standard output
   Geometry geometry = Geometry::Default();  // from --cell, --sizes, --chars, ...
   // Which fonts of a collection are taken, and which give results.
   bool recursive = false;
@@ -70,6 +71,9 @@ struct ProgramConfig {
   bool bdf = false;      // a BDF font beside each atlas
   bool gfx = false;      // a GFX font header beside each atlas
   bool preview = false;  // index.html to choose from, after the run
+  // The JSON account of the run, after it: its file, "-" for standard output
+  // (which then carries no report line); empty for none.
+  std::string summary{};
 };
 
 // The options with their defaults filled in. A window shows one font at a

@@ -41,6 +41,7 @@ Console::Console(std::FILE* out, std::FILE* err, Options options, const Geometry
       err_(err),
       progress_(options.progress),
       trace_(options.trace),
+      report_(options.report),
       geometry_(geometry) {}
 
 void Console::Measured(const FontResult& result) {
@@ -52,6 +53,7 @@ void Console::TraceNote(const std::string& line) {
 }
 
 void Console::ReportLine(const std::string& line) {
+  if (!report_) return;
   EraseProgress();
   errno = 0;
   const bool written = WriteAll(out_, line) && WriteAll(out_, "\r\n") && std::fflush(out_) == 0;

@@ -23,14 +23,15 @@ class Console : public RunEvents {
   struct Options {
     bool progress = false;  // the self-updating progress line
     bool trace = false;     // a line per font that explains its figures
+    bool report = true;     // the report lines (off where standard output carries the summary)
   };
   Console(std::FILE* out, std::FILE* err, Options options, const Geometry& geometry);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
   ~Console() { EndProgress(); }
 
-  // A report line on standard output, flushed at once. When standard output
-  // cannot take it, says so once on standard error.
+  // A report line on standard output, flushed at once, unless the report is
+  // off. When standard output cannot take it, says so once on standard error.
   void ReportLine(const std::string& line) override;
   void ErrorLine(const std::string& line) override;
   // Text with no line end, flushed (the atlas stream failure's message).
@@ -55,6 +56,7 @@ class Console : public RunEvents {
   std::FILE* err_;
   bool progress_;
   bool trace_;
+  bool report_;
   const Geometry& geometry_;
   bool progressShown_ = false;
   bool progressEnded_ = false;

@@ -161,6 +161,10 @@ bool IsDefaultCellAndChars(const Geometry& geometry) {
 
 }  // namespace
 
+std::string_view SelectionName(SizeSelection selection) { return NameOf(kSelections, selection); }
+
+std::string_view AdvanceRuleName(AdvanceRule advance) { return NameOf(kAdvanceRules, advance); }
+
 bool ReadCharsValue(const std::string& option, const std::string& text, std::vector<int>& codes,
                     std::string& error) {
   std::string why;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/geometry.h"
@@ -20,6 +21,10 @@ struct GeometryOptions {
   std::optional<std::string> selection{};  // --select specified|crispest
   std::optional<std::string> advance{};    // --advance ink|cell
 };
+
+// The names --select and --advance give their values.
+std::string_view SelectionName(SizeSelection selection);
+std::string_view AdvanceRuleName(AdvanceRule advance);
 
 // The largest atlas side the options may ask for, in pixels.
 constexpr int kMaxAtlasSide = 4096;

@@ -19,6 +19,7 @@
 #include "app/malloc_tuning.h"
 #include "app/program_folder.h"
 #include "app/result_sinks.h"
+#include "app/run_summary.h"
 #include "app/signals.h"
 #include "batch/batch_run.h"
 #include "canvas/display.h"
@@ -134,7 +135,10 @@ int main(int argc, char** argv) {
 
   const RunSetUp setUp = SetUpRun(commandLine, programFolder);
   const ProgramConfig& program = setUp.program;
-  Console console(stdout, stderr, {.progress = program.progress, .trace = program.verbose},
+  Console console(stdout, stderr,
+                  {.progress = program.progress,
+                   .trace = program.verbose,
+                   .report = program.summary != kSummaryToStandardOutput},
                   program.geometry);
   for (const std::string& note : setUp.notes) console.ErrorLine(note);
   const std::vector<std::unique_ptr<ResultSink>> sinks = SinksFor(program, console);

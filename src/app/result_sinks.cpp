@@ -1,5 +1,6 @@
 #include "app/result_sinks.h"
 
+#include "app/run_summary.h"
 #include "export/bdf.h"
 #include "export/bmfont.h"
 #include "export/gfx_font.h"
@@ -17,6 +18,10 @@ std::vector<std::unique_ptr<ResultSink>> SinksFor(const ProgramConfig& program, 
   if (program.preview) {
     sinks.push_back(
         std::make_unique<PreviewSink>(program.run.outputFolder, program.geometry, events));
+  }
+  // Last, so that it sees the files every other writer made.
+  if (!program.summary.empty()) {
+    sinks.push_back(std::make_unique<SummarySink>(program, events));
   }
   return sinks;
 }

@@ -43,8 +43,9 @@ void Delivery::Finish(RunOutcome& outcome) {
   const bool cutShort =
       outcome.end == RunOutcome::End::kInterrupted || outcome.end == RunOutcome::End::kStreamFailed;
   if (cutShort) return;
+  std::vector<std::string> filesWritten;
   for (const auto& sink : sinks_) {
-    if (!sink->Finish()) outcome.resultFileFailed = true;
+    if (!sink->Finish(filesWritten)) outcome.resultFileFailed = true;
   }
 }
 

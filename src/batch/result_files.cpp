@@ -35,15 +35,23 @@ bool WriteWidthFile(std::shared_ptr<const ResultFolder> folder, const std::strin
 bool WriteBesideAtlas(const WrittenResult& written, std::string_view extension,
                       std::string_view bytes, std::string& error) {
   const std::string name = written.stemName + std::string(extension);
+  const std::string path = written.stem + std::string(extension);
   if (!written.openFolder || written.atlasFile.empty()) {
-    error = CannotWrite(written.stem + std::string(extension), "its atlas was not written");
+    error = CannotWrite(path, "its atlas was not written");
     return false;
   }
-  return WriteWholeFile(written.openFolder, name, bytes, error);
+  if (!WriteWholeFile(written.openFolder, name, bytes, error)) return false;
+  written.filesWritten.push_back(path);
+  return true;
 }
 
 void ReportWriteFailure(RunEvents& events, const std::string& error) {
   events.ErrorLine(Message(PrintableName(error)));
+}
+
+void ReportWriteFailure(RunEvents& events, const WrittenResult& written, const std::string& error) {
+  written.writeFailures.push_back(error);
+  ReportWriteFailure(events, error);
 }
 
 ResultFiles::ResultFiles(std::filesystem::path folder, const Geometry& geometry, RunEvents& events)
@@ -83,7 +91,7 @@ ResultFiles::Written ResultFiles::Write(const FontResult& result, WrittenResult&
   const std::string atlasPath = written.stem + ".png";
   Written status = Written::kDone;
   const auto fail = [&](const std::string& error) {
-    ReportWriteFailure(events_, error);
+    ReportWriteFailure(events_, written, error);
     status = Written::kFileFailed;
   };
 
@@ -100,8 +108,10 @@ ResultFiles::Written ResultFiles::Write(const FontResult& result, WrittenResult&
     fail(error);
     return status;
   }
-  if (!WriteWidthFile(written.openFolder, written.stemName + ".txt",
-                      WidthLine(result.widths, geometry_), error)) {
+  if (WriteWidthFile(written.openFolder, written.stemName + ".txt",
+                     WidthLine(result.widths, geometry_), error)) {
+    written.filesWritten.push_back(widthPath);
+  } else {
     fail(error);
   }
   if (result.atlas == nullptr) {
@@ -112,6 +122,7 @@ ResultFiles::Written ResultFiles::Write(const FontResult& result, WrittenResult&
                         error)) {
     case PngSave::kSaved:
       written.atlasFile = written.stemName + ".png";
+      written.filesWritten.push_back(atlasPath);
       break;
     case PngSave::kFailed:
       fail(error);

@@ -72,5 +72,7 @@ class ResultFiles {
 // The one line a writer gives for a file it could not write: `error` with its
 // control characters escaped, after the program's prefix.
 void ReportWriteFailure(RunEvents& events, const std::string& error);
+// The same for a file of one font, which `written` then keeps.
+void ReportWriteFailure(RunEvents& events, const WrittenResult& written, const std::string& error);
 
 }  // namespace cellfont

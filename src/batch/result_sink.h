@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "batch/font_result.h"
 #include "batch/result_folder.h"
@@ -18,6 +19,13 @@ struct WrittenResult {
   // the atlas through it (WriteBesideAtlas), never through a path that a link
   // may have taken over. Null when the folder could not be opened.
   std::shared_ptr<const ResultFolder> openFolder{};
+  // The path of every file of the font put in place, as lines name it, in the
+  // order written: the width file and the atlas, then those of the writers
+  // that follow (WriteBesideAtlas adds each), so that the last writer sees all.
+  mutable std::vector<std::string> filesWritten{};
+  // Why each of its files that could not be written was not: the line said
+  // (ReportWriteFailure), without the program's prefix, in the order tried.
+  mutable std::vector<std::string> writeFailures{};
 };
 
 // A writer of files beyond the atlas and the width table (a descriptor, a
@@ -31,7 +39,9 @@ class ResultSink {
   // could not be written; the sink has reported it.
   virtual bool Take(const FontResult& result, const WrittenResult& written) = 0;
   // After a run that was not cut short; false when a file could not be written.
-  virtual bool Finish() { return true; }
+  // The path of each file it put in place goes into `filesWritten`, which
+  // holds those of the sinks before it.
+  virtual bool Finish(std::vector<std::string>& /*filesWritten*/) { return true; }
 };
 
 }  // namespace cellfont

@@ -64,6 +64,8 @@ std::string SizesText(const std::vector<int>& sizes) {
   return sizes.size() == 1 ? first : first + "-" + std::to_string(sizes.back());
 }
 
+}  // namespace
+
 std::string WhyNoResult(const FontResult& result, const Geometry& geometry) {
   // What the user asked for comes first: the figures matter only for a font that has it.
   if (!result.missingRequired.empty()) return DoesNotMap(result.missingRequired);
@@ -85,8 +87,6 @@ std::string WhyNoResult(const FontResult& result, const Geometry& geometry) {
   if (!anyFits) return "no size fits " + cell + WhatOverflows(result, geometry);
   return "no size that fits " + cell + " has any ink";
 }
-
-}  // namespace
 
 std::string Verdict(const FontResult& result, const Geometry& geometry) {
   if (result.status == FontStatus::kFailed) return "failed: " + result.failure;

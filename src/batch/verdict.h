@@ -25,4 +25,7 @@ inline constexpr std::string_view kUnreadableNote =
 // whole (the early stop of a run without --verbose measures no further).
 std::string Verdict(const FontResult& result, const Geometry& geometry);
 
+// Of a font without results, why: Verdict's words after "no result: ".
+std::string WhyNoResult(const FontResult& result, const Geometry& geometry);
+
 }  // namespace cellfont

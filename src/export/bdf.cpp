@@ -217,7 +217,7 @@ bool BdfSink::Take(const FontResult& result, const WrittenResult& written) {
   if (written.atlasFile.empty()) return true;
   std::string error;
   if (WriteBesideAtlas(written, ".bdf", BdfText(result, geometry_), error)) return true;
-  ReportWriteFailure(events_, error);
+  ReportWriteFailure(events_, written, error);
   return false;
 }
 

@@ -4,15 +4,24 @@
 #include "batch/result_files.h"
 #include "export/bmfont_content.h"
 #include "export/bmfont_forms.h"
+#include "text/value_names.h"
 
 namespace cellfont {
 
+namespace {
+
+constexpr ValueNames<BmFontForm, 3> kFormNames = {
+    {{BmFontForm::kText, "text"}, {BmFontForm::kXml, "xml"}, {BmFontForm::kBinary, "binary"}}};
+
+}  // namespace
+
 std::optional<BmFontForm> BmFontFormNamed(std::string_view name) {
-  if (name == "text") return BmFontForm::kText;
-  if (name == "xml") return BmFontForm::kXml;
-  if (name == "binary") return BmFontForm::kBinary;
+  BmFontForm form{};
+  if (ValueNamed(kFormNames, name, form)) return form;
   return std::nullopt;
 }
+
+std::string_view BmFontFormName(BmFontForm form) { return NameOf(kFormNames, form); }
 
 bool BmFontDescriptor(BmFontForm form, const FontResult& result, const Geometry& geometry,
                       std::string_view pngFileName, std::string& descriptor, std::string& error) {
@@ -35,11 +44,11 @@ bool BmFontSink::Take(const FontResult& result, const WrittenResult& written) {
   std::string descriptor;
   std::string error;
   if (!BmFontDescriptor(form_, result, geometry_, written.atlasFile, descriptor, error)) {
-    ReportWriteFailure(events_, CannotWrite(written.stem + ".fnt", error));
+    ReportWriteFailure(events_, written, CannotWrite(written.stem + ".fnt", error));
     return false;
   }
   if (WriteBesideAtlas(written, ".fnt", descriptor, error)) return true;
-  ReportWriteFailure(events_, error);
+  ReportWriteFailure(events_, written, error);
   return false;
 }
 

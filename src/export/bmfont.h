@@ -17,6 +17,8 @@ enum class BmFontForm { kText, kXml, kBinary };
 
 // The form named "text", "xml" or "binary"; nothing for any other name.
 std::optional<BmFontForm> BmFontFormNamed(std::string_view name);
+// "text", "xml" or "binary".
+std::string_view BmFontFormName(BmFontForm form);
 
 // The bytes of a BMFont descriptor in `form` for one font's results, naming
 // the atlas `pngFileName` that lies beside it.

@@ -284,7 +284,7 @@ bool GfxFontSink::Take(const FontResult& result, const WrittenResult& written) {
     namesInFolder_[written.folder].insert(name);
     return true;
   }
-  ReportWriteFailure(events_, error);
+  ReportWriteFailure(events_, written, error);
   return false;
 }
 

@@ -269,9 +269,11 @@ bool PreviewSink::Take(const FontResult& result, const WrittenResult& written) {
   return true;
 }
 
-bool PreviewSink::Finish() {
+bool PreviewSink::Finish(std::vector<std::string>& filesWritten) {
   std::string error;
-  if (WriteWholeFile((folder_ / kPageFile).string(), PreviewPage(entries_, geometry_), error)) {
+  const std::string path = (folder_ / kPageFile).string();
+  if (WriteWholeFile(path, PreviewPage(entries_, geometry_), error)) {
+    filesWritten.push_back(path);
     return true;
   }
   ReportWriteFailure(events_, error);

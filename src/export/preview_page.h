@@ -59,7 +59,7 @@ class PreviewSink : public ResultSink {
   PreviewSink(std::filesystem::path folder, const Geometry& geometry, RunEvents& events)
       : folder_(std::move(folder)), geometry_(geometry), events_(events) {}
   bool Take(const FontResult& result, const WrittenResult& written) override;
-  bool Finish() override;
+  bool Finish(std::vector<std::string>& filesWritten) override;
 
  private:
   std::filesystem::path folder_;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "text/json_text.h"
 #include "text/names.h"
 #include "text/utf8.h"
 
@@ -10,13 +11,6 @@ namespace cellfont {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-std::string UnicodeEscape(unsigned value) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string escape = "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) escape += kHex[(value >> shift) & 0xF];
-  return escape;
-}
 
 }  // namespace
 
@@ -71,11 +65,11 @@ std::string ScriptJsonString(std::string_view text) {
       json += '\\';
       json += c;
     } else if (c == '<' || c == '>' || c == '&') {
-      json += UnicodeEscape(static_cast<unsigned char>(c));
+      json += JsonUnicodeEscape(static_cast<unsigned char>(c));
     } else if (showable.compare(i, 3, "\xE2\x80\xA8") == 0 ||
                showable.compare(i, 3, "\xE2\x80\xA9") == 0) {
       // Line and paragraph separators end lines in older script parsers.
-      json += UnicodeEscape(showable[i + 2] == '\xA8' ? 0x2028 : 0x2029);
+      json += JsonUnicodeEscape(showable[i + 2] == '\xA8' ? 0x2028 : 0x2029);
       i += 2;
     } else {
       json += c;

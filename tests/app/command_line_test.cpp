@@ -70,6 +70,7 @@ TEST(ParseCommandLine, EachOptionSetsItsPart) {
       {{"--fnt-format", "binary", "--fnt"},
        [](const CommandLine& c) { return c.fnt && c.fntForm == BmFontForm::kBinary; }},
       {{"--bdf", "--preview"}, [](const CommandLine& c) { return c.bdf && c.preview && !c.fnt; }},
+      {{"--summary", "-"}, [](const CommandLine& c) { return c.summary == "-"; }},
       {{"--cell", "8x16", "--columns", "16"},
        [](const CommandLine& c) {
          return c.geometry.cellWidth == 8 && c.geometry.cellHeight == 16 &&
@@ -121,6 +122,8 @@ TEST(ParseCommandLine, UsageErrorsNameTheOptionInOurOwnWords) {
       {{"--require-chars"}, "--require-chars needs a value"},
       {{"--fonts", ""}, "--fonts needs a folder"},
       {{"--output", ""}, "--output needs a folder"},
+      {{"--summary"}, "--summary needs a value"},
+      {{"--summary", ""}, "--summary needs a file name (- for standard output)"},
       {{"--fonts", "a", "--fonts", "b"}, "--fonts is given more than once"},
       {{"-j", "1", "--jobs", "2"}, "--jobs is given more than once"},
       {{"--verbose=maybe"}, "--verbose takes no value"},
@@ -168,10 +171,10 @@ TEST(ParseCommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
   EXPECT_EQ(shown.status, 0);
   EXPECT_EQ(shown.err, "");
   for (const char* option :
-       {"--fonts",       "--output", "--headless",   "--jobs",    "--verbose",
-        "--no-progress", "--fnt",    "--fnt-format", "--bdf",     "--preview",
-        "--version",     "--help",   "--recursive",  "--include", "--require-chars",
-        "--cell",        "--sizes",  "--chars",      "--columns", "--max-fringe"}) {
+       {"--fonts",     "--output",     "--headless",      "--jobs",    "--verbose", "--no-progress",
+        "--fnt",       "--fnt-format", "--bdf",           "--preview", "--version", "--help",
+        "--recursive", "--include",    "--require-chars", "--cell",    "--sizes",   "--chars",
+        "--columns",   "--max-fringe", "--summary"}) {
     EXPECT_NE(shown.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(shown.out.find("\n  $ cellfont -r --fonts /usr/share/fonts/truetype --include '*.ttf' "

@@ -6,6 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/run_summary.h"
 #include "export/bdf.h"
 #include "export/bmfont.h"
 #include "export/preview_page.h"
@@ -15,20 +16,27 @@ namespace cellfont {
 namespace {
 
 // The writers the options ask for, each once, in the order they write a font:
-// descriptor, BDF, then the page, which needs every font's files.
+// descriptor, BDF, then the page, which needs every font's files, and last the
+// summary, which names every file the others wrote.
 TEST(SinksFor, OneWriterPerOutputAskedForInWritingOrder) {
   struct Case {
     bool fnt;
     bool bdf;
     bool preview;
+    bool summary;
     std::vector<const std::type_info*> sinks;
   };
   const Case cases[] = {
-      {false, false, false, {}},
-      {true, false, false, {&typeid(BmFontSink)}},
-      {false, true, false, {&typeid(BdfSink)}},
-      {false, false, true, {&typeid(PreviewSink)}},
-      {true, true, true, {&typeid(BmFontSink), &typeid(BdfSink), &typeid(PreviewSink)}},
+      {false, false, false, false, {}},
+      {true, false, false, false, {&typeid(BmFontSink)}},
+      {false, true, false, false, {&typeid(BdfSink)}},
+      {false, false, true, false, {&typeid(PreviewSink)}},
+      {false, false, false, true, {&typeid(SummarySink)}},
+      {true,
+       true,
+       true,
+       true,
+       {&typeid(BmFontSink), &typeid(BdfSink), &typeid(PreviewSink), &typeid(SummarySink)}},
   };
   testing::RecordingEvents events;
   for (const Case& c : cases) {
@@ -36,6 +44,7 @@ TEST(SinksFor, OneWriterPerOutputAskedForInWritingOrder) {
     program.fnt = c.fnt;
     program.bdf = c.bdf;
     program.preview = c.preview;
+    program.summary = c.summary ? "summary.json" : "";
     const std::vector<std::unique_ptr<ResultSink>> sinks = SinksFor(program, events);
     ASSERT_EQ(sinks.size(), c.sinks.size());
     for (size_t i = 0; i < sinks.size(); ++i) {

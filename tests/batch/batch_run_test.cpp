@@ -31,7 +31,7 @@ class RecordingSink : public ResultSink {
     log_->taken.push_back(result.file + "|" + written.atlasFile);
     return true;
   }
-  bool Finish() override {
+  bool Finish(std::vector<std::string>& /*filesWritten*/) override {
     ++log_->finished;
     return true;
   }

@@ -349,6 +349,10 @@ TEST_F(ResultStageTest, PrintsTheLineAndWritesBothFiles) {
   EXPECT_EQ(err, "");
   EXPECT_EQ(written_, ResultFiles::Written::kDone);
   EXPECT_EQ(FolderEntries("output"), (std::set<std::string>{"312_foo.png", "312_foo.txt"}));
+  // The files are kept in the order written, for the writers that follow.
+  EXPECT_EQ(writtenResult_.filesWritten,
+            (std::vector<std::string>{"output/312_foo.txt", "output/312_foo.png"}));
+  EXPECT_TRUE(writtenResult_.writeFailures.empty());
   EXPECT_EQ(ReadFile("output/312_foo.txt"), WidthLine(result_.widths, kGeometry) + "\r\n");
   const DecodedPng png = DecodePng("output/312_foo.png");
   ASSERT_EQ(png.rows.size(), 192u);
@@ -482,12 +486,18 @@ TEST_F(ResultStageTest, AFileBesideTheAtlasGoesWhereTheAtlasWent) {
   ASSERT_TRUE(WriteBesideAtlas(writtenResult_, ".bdf", "STARTFONT 2.1\n", error)) << error;
   EXPECT_EQ(ReadFile("output/moved/312_foo.bdf"), "STARTFONT 2.1\n");
   EXPECT_TRUE(fs::is_empty("elsewhere"));
+  EXPECT_EQ(writtenResult_.filesWritten,
+            (std::vector<std::string>{"output/sub/312_foo.txt", "output/sub/312_foo.png",
+                                      "output/sub/312_foo.bdf"}));
 
   result_.atlas = nullptr;
   WriteResultsOf("Foo.ttf");
   EXPECT_FALSE(WriteBesideAtlas(writtenResult_, ".fnt", "info", error));
   EXPECT_EQ(error, "cannot write output/312_foo.fnt: its atlas was not written");
   EXPECT_FALSE(fs::exists("output/312_foo.fnt"));
+  EXPECT_EQ(writtenResult_.filesWritten, std::vector<std::string>{"output/312_foo.txt"});
+  EXPECT_EQ(writtenResult_.writeFailures,
+            std::vector<std::string>{"cannot write output/312_foo.png: no atlas was captured"});
 }
 
 TEST_F(ResultStageTest, MissingOutputFolderIsReportedAsAFailedFile) {
@@ -497,6 +507,12 @@ TEST_F(ResultStageTest, MissingOutputFolderIsReportedAsAFailedFile) {
             "cellfont: cannot write output/312_foo.txt: No such file or directory\r\n"
             "cellfont: cannot write output/312_foo.png: No such file or directory\r\n");
   EXPECT_EQ(written_, ResultFiles::Written::kFileFailed);
+  EXPECT_TRUE(writtenResult_.filesWritten.empty());
+  // The lines said, without the program's prefix, for the summary.
+  EXPECT_EQ(
+      writtenResult_.writeFailures,
+      (std::vector<std::string>{"cannot write output/312_foo.txt: No such file or directory",
+                                "cannot write output/312_foo.png: No such file or directory"}));
   EXPECT_FALSE(fs::exists("output"));
 }
 

@@ -224,7 +224,9 @@ TEST(PreviewSinkTest, FindsAnAtlasInASubFolderOfTheOutput) {
   EXPECT_TRUE(sink.Take(result, WrittenResult{.stem = (dir.path() / "pixel fonts/0_foo").string(),
                                               .folder = "pixel fonts",
                                               .atlasFile = "0_foo.png"}));
-  ASSERT_TRUE(sink.Finish());
+  std::vector<std::string> filesWritten;
+  ASSERT_TRUE(sink.Finish(filesWritten));
+  EXPECT_EQ(filesWritten, std::vector<std::string>{(dir.path() / "index.html").string()});
   const std::string page = testing::ReadFile(dir.path() / "index.html");
   EXPECT_EQ(AllMatches(page, "src=\"([^\"]*)\"", 1),
             std::vector<std::string>{"pixel%20fonts/0_foo.png"});
