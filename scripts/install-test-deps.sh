@@ -25,6 +25,9 @@ readonly PACKAGES=(
   # fonttosfnt in xfonts-utils, bdf2psf), Pillow; the npm registry's BMFont parsers
   # run on Node.js (below)
   xfonts-utils bdf2psf python3-pil
+  # The README's X11 recipe, run as written: xset puts the font on the server's path,
+  # xterm shows it
+  x11-xserver-utils xterm
   # More real fonts for the benchmarks and the tests, and pixel fonts for the sizes
   # each cell chooses
   fonts-dejavu-extra fonts-liberation fonts-unifont fonts-atarismall fonts-glasstty

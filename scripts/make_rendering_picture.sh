@@ -1,5 +1,5 @@
 #!/bin/sh
-# Makes docs/rendering.png for the README: one font at the size cellfont picks
+# Makes docs/rendering.png for docs/DEVELOPING.md: one font at the size cellfont picks
 # for it, in the three render modes (columns) with auto and native hinting
 # (rows), each labelled with what the --verbose trace says of it. Needs
 # ImageMagick (convert, montage).

@@ -354,8 +354,18 @@ std::string WithThousands(std::string digits) {
   return digits;
 }
 
-// The README's sketch and flash figure are those of the 8 × 16 Latin-1 run.
-TEST(ProgramGfxReadme, TheSketchAndTheFlashFigureAreTheRunsOwn) {
+// A documentation file's words, one space between them, roff's escapes for a
+// hyphen and a font change read as the text they stand for.
+std::string DocumentWords(const fs::path& file) {
+  std::string text = testing::ReadFile(file);
+  text = std::regex_replace(text, std::regex(R"(\\f[BIR])"), "");
+  text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+  return std::regex_replace(text, std::regex(R"(\s+)"), " ");
+}
+
+// The man page and the developer's notes give the flash of the 8 × 16 Latin-1
+// run of TerminusTTF, and the name of its font record.
+TEST(ProgramGfxDocuments, TheFlashFigureAndTheNameAreTheRunsOwn) {
   const CellRun& cellRun = RunWith({"--cell", "8x16", "--chars", "32-126,160-255"});
   const auto terminus = std::ranges::find_if(
       cellRun.results, [](const Result& result) { return result.stem == "0_terminusttf-4.46.0"; });
@@ -368,13 +378,18 @@ TEST(ProgramGfxReadme, TheSketchAndTheFlashFigureAreTheRunsOwn) {
   const std::string kTerminusName = "TerminusTTF_4_46_0_8x16";
   EXPECT_TRUE(std::ranges::any_of(
       cellRun.results, [&](const Result& result) { return result.name == kTerminusName; }));
-  const std::string readme = testing::ReadFile(CELLFONT_README);
-  for (const std::string& words :
-       {"#include \"" + terminus->stem + ".h\"", "display.setFont(&" + kTerminusName + ");",
-        WithThousands(flash[1]) + " bytes of flash on an 8-bit AVR: " + flash[2].str() +
-            " bytes of bitmaps, " + flash[3].str() + " glyphs"}) {
-    EXPECT_NE(readme.find(words), std::string::npos) << words;
+  const std::string figure = WithThousands(flash[1]) +
+                             " bytes of flash on an 8-bit AVR: " + flash[2].str() +
+                             " bytes of bitmaps, " + flash[3].str() + " glyphs";
+  const fs::path sources = fs::path(CELLFONT_README).parent_path();
+  for (const fs::path& document :
+       {sources / "cmake/cellfont.h2m", sources / "docs/DEVELOPING.md"}) {
+    SCOPED_TRACE(document.string());
+    const std::string words = DocumentWords(document);
+    EXPECT_NE(words.find(figure), std::string::npos) << figure;
   }
+  EXPECT_NE(DocumentWords(sources / "cmake/cellfont.h2m").find("gives " + kTerminusName),
+            std::string::npos);
 }
 
 // Terminus in 64 × 64 cells with its Latin, Greek, Cyrillic, box drawing and
