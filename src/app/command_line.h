@@ -29,6 +29,8 @@ struct CommandLine {
   BmFontForm fntForm = BmFontForm::kText;
   bool bdf = false;
   bool gfx = false;
+  bool lvgl = false;
+  int lvglBpp = 1;  // from --lvgl-bpp with --render gray (default 4), else 1
   bool preview = false;
   Geometry geometry = Geometry::Default();  // from --cell, --sizes, --chars, ...
   // Which fonts of a collection are taken, and which give results.
@@ -69,6 +71,8 @@ struct ProgramConfig {
   BmFontForm fntForm = BmFontForm::kText;
   bool bdf = false;      // a BDF font beside each atlas
   bool gfx = false;      // a GFX font header beside each atlas
+  bool lvgl = false;     // an LVGL font beside each atlas
+  int lvglBpp = 1;       // its bits per pixel
   bool preview = false;  // index.html to choose from, after the run
 };
 
