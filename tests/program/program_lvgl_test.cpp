@@ -336,5 +336,95 @@ INSTANTIATE_TEST_SUITE_P(
       return "cell" + name;
     });
 
+// LVGL's converter, at the versions of tests/program/npm/package-lock.json,
+// installed once per build tree.
+fs::path Converter() {
+  const fs::path tools = fs::path(CELLFONT_BINARY).parent_path() / "npm-lvgl";
+  const fs::path lock = fs::path(CELLFONT_FIXTURES).parent_path() / "program" / "npm";
+  const fs::path converter = tools / "node_modules" / ".bin" / "lv_font_conv";
+  if (testing::ReadFile(tools / "package-lock.json") ==
+          testing::ReadFile(lock / "package-lock.json") &&
+      fs::exists(converter)) {
+    return converter;
+  }
+  fs::remove_all(tools);
+  fs::create_directories(tools);
+  fs::copy_file(lock / "package.json", tools / "package.json");
+  fs::copy_file(lock / "package-lock.json", tools / "package-lock.json");
+  const ProgramRun install =
+      testing::RunShell("npm ci --no-audit --no-fund --loglevel=error", tools);
+  EXPECT_EQ(install.exitStatus, 0) << install.err;
+  return converter;
+}
+
+// A font at one size where both draw the same FreeType glyphs: Terminus's
+// bitmap strikes, whose pixels carry no coverage between ink and paper, with
+// glyphs advancing by the cell, the strike's own advance.
+struct ReferenceCase {
+  std::string cell;
+  int size = 0;
+  int bpp = 1;  // with more than 1, --render gray
+};
+
+class ProgramLvglReference : public ::testing::TestWithParam<ReferenceCase> {};
+
+// Our file and the converter's for the same font, size, characters and bits
+// per pixel, drawn on one canvas with the pen on the same baseline: every
+// code's advance and pixels are the same.
+TEST_P(ProgramLvglReference, TheConverterDrawsTheSameGlyphs) {
+  const ReferenceCase& reference = GetParam();
+  const TempDir here;
+  fs::create_directories(here.path() / "fonts");
+  fs::copy_file(testing::kTerminus, here.path() / "fonts" / "TerminusTTF-4.46.0.ttf");
+  std::vector<std::string> args = {"--fonts",      "fonts",   "--output",
+                                   "out",          "--lvgl",  "--cell",
+                                   reference.cell, "--sizes", std::to_string(reference.size),
+                                   "--chars",      "32-126",  "--advance",
+                                   "cell"};
+  if (reference.bpp > 1) {
+    args.insert(args.end(), {"--render", "gray", "--lvgl-bpp", std::to_string(reference.bpp)});
+  }
+  const ProgramRun run = testing::RunCellfont(args, here.path());
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  fs::path ours;
+  for (const std::string& name : testing::FolderEntries(here.path() / "out")) {
+    if (name.ends_with(".c")) ours = here.path() / "out" / name;
+  }
+  ASSERT_FALSE(ours.empty()) << run.out;
+  const ProgramRun convert = testing::RunShell(
+      Converter().string() + " --font " + testing::kTerminus + " --size " +
+          std::to_string(reference.size) + " --bpp " + std::to_string(reference.bpp) +
+          " --format lvgl -r 0x20-0x7E --no-compress --no-kerning --lv-font-name reference -o " +
+          (here.path() / "reference.c").string(),
+      here.path());
+  ASSERT_EQ(convert.exitStatus, 0) << convert.err;
+  const TempDir build;
+  constexpr int kCanvas = 48, kBase = 32;
+  const ProgramRun render =
+      Render(build.path(), {ours, here.path() / "reference.c"},
+             {{"TerminusTTF_4_46_0_" + reference.cell, kBase}, {"reference", kBase}}, kCanvas,
+             kCanvas, 9, 32, 126);
+  ASSERT_EQ(render.exitStatus, 0) << render.err;
+  const std::string drawn = FontDrawing(render.out, 0), referenceDrawn = FontDrawing(render.out, 1);
+  // Past the font line, whose line height and baseline are the cell's in ours.
+  const auto glyphs = [](const std::string& drawing) {
+    return drawing.substr(drawing.find("\ncode "));
+  };
+  ASSERT_NE(drawn.find("code 126 adv_w"), std::string::npos) << drawn;
+  EXPECT_EQ(glyphs(drawn), glyphs(referenceDrawn));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminus, ProgramLvglReference,
+                         ::testing::Values(ReferenceCase{.cell = "6x12", .size = 12},
+                                           ReferenceCase{.cell = "6x12", .size = 12, .bpp = 2},
+                                           ReferenceCase{.cell = "6x12", .size = 12, .bpp = 4},
+                                           ReferenceCase{.cell = "6x12", .size = 12, .bpp = 8}),
+                         [](const auto& info) {
+                           std::string name =
+                               info.param.cell + "_bpp" + std::to_string(info.param.bpp);
+                           std::replace(name.begin(), name.end(), 'x', '_');
+                           return "cell" + name;
+                         });
+
 }  // namespace
 }  // namespace cellfont
