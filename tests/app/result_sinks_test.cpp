@@ -8,6 +8,8 @@
 
 #include "export/bdf.h"
 #include "export/bmfont.h"
+#include "export/gfx_font.h"
+#include "export/lvgl_font.h"
 #include "export/preview_page.h"
 #include "support/recording_events.h"
 
@@ -15,20 +17,35 @@ namespace cellfont {
 namespace {
 
 // The writers the options ask for, each once, in the order they write a font:
-// descriptor, BDF, then the page, which needs every font's files.
+// descriptor, BDF, GFX, LVGL, then the page, which needs every font's files.
 TEST(SinksFor, OneWriterPerOutputAskedForInWritingOrder) {
   struct Case {
     bool fnt;
     bool bdf;
     bool preview;
+    bool gfx;
+    bool lvgl;
     std::vector<const std::type_info*> sinks;
   };
   const Case cases[] = {
-      {false, false, false, {}},
-      {true, false, false, {&typeid(BmFontSink)}},
-      {false, true, false, {&typeid(BdfSink)}},
-      {false, false, true, {&typeid(PreviewSink)}},
-      {true, true, true, {&typeid(BmFontSink), &typeid(BdfSink), &typeid(PreviewSink)}},
+      {false, false, false, false, false, {}},
+      {true, false, false, false, false, {&typeid(BmFontSink)}},
+      {false, true, false, false, false, {&typeid(BdfSink)}},
+      {false, false, true, false, false, {&typeid(PreviewSink)}},
+      {true,
+       true,
+       true,
+       false,
+       false,
+       {&typeid(BmFontSink), &typeid(BdfSink), &typeid(PreviewSink)}},
+      {false, false, false, false, true, {&typeid(LvglFontSink)}},
+      {true,
+       true,
+       true,
+       true,
+       true,
+       {&typeid(BmFontSink), &typeid(BdfSink), &typeid(GfxFontSink), &typeid(LvglFontSink),
+        &typeid(PreviewSink)}},
   };
   testing::RecordingEvents events;
   for (const Case& c : cases) {
@@ -36,6 +53,8 @@ TEST(SinksFor, OneWriterPerOutputAskedForInWritingOrder) {
     program.fnt = c.fnt;
     program.bdf = c.bdf;
     program.preview = c.preview;
+    program.gfx = c.gfx;
+    program.lvgl = c.lvgl;
     const std::vector<std::unique_ptr<ResultSink>> sinks = SinksFor(program, events);
     ASSERT_EQ(sinks.size(), c.sinks.size());
     for (size_t i = 0; i < sinks.size(); ++i) {
