@@ -44,6 +44,7 @@ using testing::ProgramRun;
 using testing::TempDir;
 
 const fs::path kStandIn = fs::path(CELLFONT_FIXTURES) / "lvgl";
+constexpr char kDejaVuSansMono[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 // Names that test what a C identifier and a comment must survive, and two
 // names that reduce to one identifier; DejaVu Sans gives no result.
@@ -357,30 +358,67 @@ fs::path Converter() {
   return converter;
 }
 
-// A font at one size where both draw the same FreeType glyphs: Terminus's
-// bitmap strikes, whose pixels carry no coverage between ink and paper, with
-// glyphs advancing by the cell, the strike's own advance.
+// A font where both draw the same FreeType glyphs, at the size cellfont
+// finds. Terminus's and ProggyTiny's pixels carry no coverage between ink and
+// paper: both files draw them alike, pixel for pixel; Terminus in 6 × 12 at its
+// 12 px strike advancing by the cell, the strike's own advance, has the
+// converter's advances too. DejaVu Sans Mono's outlines at 4 bits per pixel,
+// hinted alike (our --hinting auto, light and native are the converter's
+// --autohint-strong, its default and --autohint-off): the same glyphs at the
+// same places, but the converter's own FreeType build gives edge pixels a
+// coverage one level apart from Debian's FreeType, some of them level 0
+// against 1. Hinted otherwise they differ in most glyphs, 13 to 15 levels
+// apart; unhinted outlines (--hinting none) the converter does not offer.
 struct ReferenceCase {
-  std::string cell;
-  int size = 0;
-  int bpp = 1;  // with more than 1, --render gray
+  std::string name;
+  const char* font;
+  std::vector<std::string> options;  // beside --lvgl and the characters
+  int bpp = 1;
+  std::string converterOptions{};
+  bool sameAdvances = false;  // else ours advance by the ink or the cell
+  int levelsApart = 0;        // the most two pixels' levels may differ by
 };
+
+// A drawing's codes: each code's line, as the renderer prints it without the
+// advance unless `advances`, and its pixels' levels.
+struct Drawn {
+  std::vector<std::string> lines;
+  std::vector<std::vector<int>> levels;
+};
+
+Drawn ReadDrawing(const std::string& drawing, bool advances, int bpp) {
+  Drawn drawn;
+  std::istringstream lines(drawing);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("text ")) break;
+    if (line.starts_with("code ")) {
+      drawn.lines.push_back(advances ? line
+                                     : std::regex_replace(line, std::regex(" adv_w \\d+"), ""));
+      drawn.levels.emplace_back();
+      continue;
+    }
+    if (drawn.levels.empty()) continue;
+    const size_t step = bpp == 8 ? 2 : 1;
+    for (size_t at = 0; at + step <= line.size(); at += step) {
+      const std::string pixel = line.substr(at, step);
+      drawn.levels.back().push_back(pixel[0] == '.' ? 0 : std::stoi(pixel, nullptr, 16));
+    }
+  }
+  return drawn;
+}
 
 class ProgramLvglReference : public ::testing::TestWithParam<ReferenceCase> {};
 
 // Our file and the converter's for the same font, size, characters and bits
-// per pixel, drawn on one canvas with the pen on the same baseline: every
-// code's advance and pixels are the same.
+// per pixel, drawn on one canvas with the pen on the same baseline.
 TEST_P(ProgramLvglReference, TheConverterDrawsTheSameGlyphs) {
   const ReferenceCase& reference = GetParam();
   const TempDir here;
   fs::create_directories(here.path() / "fonts");
-  fs::copy_file(testing::kTerminus, here.path() / "fonts" / "TerminusTTF-4.46.0.ttf");
-  std::vector<std::string> args = {"--fonts",      "fonts",   "--output",
-                                   "out",          "--lvgl",  "--cell",
-                                   reference.cell, "--sizes", std::to_string(reference.size),
-                                   "--chars",      "32-126",  "--advance",
-                                   "cell"};
+  fs::copy_file(reference.font, here.path() / "fonts" / fs::path(reference.font).filename());
+  std::vector<std::string> args = {"--fonts", "fonts",   "--output", "out",
+                                   "--lvgl",  "--chars", "32-126"};
+  args.insert(args.end(), reference.options.begin(), reference.options.end());
   if (reference.bpp > 1) {
     args.insert(args.end(), {"--render", "gray", "--lvgl-bpp", std::to_string(reference.bpp)});
   }
@@ -391,9 +429,13 @@ TEST_P(ProgramLvglReference, TheConverterDrawsTheSameGlyphs) {
     if (name.ends_with(".c")) ours = here.path() / "out" / name;
   }
   ASSERT_FALSE(ours.empty()) << run.out;
+  const std::string source = testing::ReadFile(ours);
+  std::smatch size, name;
+  ASSERT_TRUE(std::regex_search(source, size, std::regex("best size ([0-9]+) px")));
+  ASSERT_TRUE(std::regex_search(source, name, std::regex("\nconst lv_font_t (\\w+) = ")));
   const ProgramRun convert = testing::RunShell(
-      Converter().string() + " --font " + testing::kTerminus + " --size " +
-          std::to_string(reference.size) + " --bpp " + std::to_string(reference.bpp) +
+      Converter().string() + " --font " + reference.font + " --size " + size[1].str() + " --bpp " +
+          std::to_string(reference.bpp) + " " + reference.converterOptions +
           " --format lvgl -r 0x20-0x7E --no-compress --no-kerning --lv-font-name reference -o " +
           (here.path() / "reference.c").string(),
       here.path());
@@ -402,29 +444,56 @@ TEST_P(ProgramLvglReference, TheConverterDrawsTheSameGlyphs) {
   constexpr int kCanvas = 48, kBase = 32;
   const ProgramRun render =
       Render(build.path(), {ours, here.path() / "reference.c"},
-             {{"TerminusTTF_4_46_0_" + reference.cell, kBase}, {"reference", kBase}}, kCanvas,
-             kCanvas, 9, 32, 126);
+             {{name[1], kBase}, {"reference", kBase}}, kCanvas, kCanvas, 9, 32, 126);
   ASSERT_EQ(render.exitStatus, 0) << render.err;
-  const std::string drawn = FontDrawing(render.out, 0), referenceDrawn = FontDrawing(render.out, 1);
-  // Past the font line, whose line height and baseline are the cell's in ours.
-  const auto glyphs = [](const std::string& drawing) {
-    return drawing.substr(drawing.find("\ncode "));
-  };
-  ASSERT_NE(drawn.find("code 126 adv_w"), std::string::npos) << drawn;
-  EXPECT_EQ(glyphs(drawn), glyphs(referenceDrawn));
+  const Drawn drawn =
+      ReadDrawing(FontDrawing(render.out, 0), reference.sameAdvances, reference.bpp);
+  const Drawn converted =
+      ReadDrawing(FontDrawing(render.out, 1), reference.sameAdvances, reference.bpp);
+  ASSERT_EQ(drawn.lines.size(), 95u) << render.out.substr(0, 2000);
+  EXPECT_EQ(drawn.lines, converted.lines);
+  ASSERT_EQ(drawn.levels.size(), converted.levels.size());
+  int inked = 0;
+  for (size_t code = 0; code < drawn.levels.size(); ++code) {
+    SCOPED_TRACE(drawn.lines[code]);
+    ASSERT_EQ(drawn.levels[code].size(), converted.levels[code].size());
+    int apart = 0;
+    for (size_t i = 0; i < drawn.levels[code].size(); ++i) {
+      apart = std::max(apart, std::abs(drawn.levels[code][i] - converted.levels[code][i]));
+      inked += drawn.levels[code][i] > 0 ? 1 : 0;
+    }
+    EXPECT_LE(apart, reference.levelsApart);
+  }
+  EXPECT_GT(inked, 95 * 4) << "glyphs with ink";
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminus, ProgramLvglReference,
-                         ::testing::Values(ReferenceCase{.cell = "6x12", .size = 12},
-                                           ReferenceCase{.cell = "6x12", .size = 12, .bpp = 2},
-                                           ReferenceCase{.cell = "6x12", .size = 12, .bpp = 4},
-                                           ReferenceCase{.cell = "6x12", .size = 12, .bpp = 8}),
-                         [](const auto& info) {
-                           std::string name =
-                               info.param.cell + "_bpp" + std::to_string(info.param.bpp);
-                           std::replace(name.begin(), name.end(), 'x', '_');
-                           return "cell" + name;
-                         });
+// Terminus's strike in 6 × 12 at its own advance; others at the size and
+// advance cellfont finds, with the fringe limit lifted for DejaVu.
+const std::vector<std::string> kTerminusStrike = {"--cell", "6x12",      "--sizes",
+                                                  "12",     "--advance", "cell"};
+const std::vector<std::string> kDejaVu = {"--cell", "8x16", "--max-fringe", "100000", "--hinting"};
+
+std::vector<std::string> With(std::vector<std::string> options, const std::string& more) {
+  options.push_back(more);
+  return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, ProgramLvglReference,
+    ::testing::Values(
+        ReferenceCase{"Terminus_1bpp", testing::kTerminus, kTerminusStrike, 1, "", true},
+        ReferenceCase{"Terminus_2bpp", testing::kTerminus, kTerminusStrike, 2, "", true},
+        ReferenceCase{"Terminus_4bpp", testing::kTerminus, kTerminusStrike, 4, "", true},
+        ReferenceCase{"Terminus_8bpp", testing::kTerminus, kTerminusStrike, 8, "", true},
+        ReferenceCase{"Terminus_8x16", testing::kTerminus, {"--cell", "8x16"}, 1},
+        ReferenceCase{"ProggyTiny_8x16", testing::kProggyTiny, {"--cell", "8x16"}, 1},
+        ReferenceCase{"DejaVuSansMono_auto", kDejaVuSansMono, With(kDejaVu, "auto"), 4,
+                      "--autohint-strong", false, 1},
+        ReferenceCase{"DejaVuSansMono_light", kDejaVuSansMono, With(kDejaVu, "light"), 4, "", false,
+                      1},
+        ReferenceCase{"DejaVuSansMono_native", kDejaVuSansMono, With(kDejaVu, "native"), 4,
+                      "--autohint-off", false, 1}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace cellfont
