@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -201,6 +202,53 @@ TEST(LvglFontSource, AFontBeyondTheFieldsIsRefusedByName) {
   EXPECT_EQ(error, "U+0020's advance in 1/16 px is 4096, outside the 0..4095 an LVGL font holds");
   wide.blankAdvances = {255};
   EXPECT_TRUE(LvglFontSource(wide, geometry, 1, "name", source, error)) << error;
+}
+
+// A firmware links every file of a run together: a name is given once in the
+// whole run, whatever the folder. A font beyond the fields gets one line naming
+// its file and the reason, and no file; the next is written as usual; a
+// result without an atlas gets no file.
+TEST(LvglFontSinkTest, NamesEachFontOnceInTheRunAndRefusesAFontBeyondTheFields) {
+  const testing::TempDir out;
+  std::filesystem::create_directories(out.path() / "sub");
+  const Geometry geometry = GeometryOf(4, 4, {32, 65});
+  testing::RecordingEvents events;
+  LvglFontSink sink(geometry, 1, events);
+  struct Case {
+    std::string file;
+    std::string folder;
+    std::string stem;
+    int blankAdvance;
+    std::string name;  // empty: refused
+  };
+  const Case cases[] = {
+      {"a-b.ttf", "", "0_a-b", 3, "a_b_4x4"},
+      {"sub/a_b.ttf", "sub", "sub/0_a_b", 3, "a_b_4x4_2"},
+      {"wide.ttf", "", "0_wide", 256, ""},
+      {"sub/a b.ttf", "sub", "sub/0_a b", 3, "a_b_4x4_3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    FontResult result = InkedResult(geometry);
+    result.file = c.file;
+    result.blankAdvances = {c.blankAdvance, 0};
+    const std::string stem = (out.path() / c.stem).string();
+    EXPECT_EQ(sink.Take(result, testing::WrittenBeside(stem, c.folder, "x.png")), !c.name.empty());
+    if (c.name.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(stem + ".c"));
+      continue;
+    }
+    EXPECT_NE(testing::ReadFile(stem + ".c").find("\nconst lv_font_t " + c.name + " = {"),
+              std::string::npos);
+  }
+  EXPECT_EQ(events.err, "cellfont: " +
+                            CannotWrite((out.path() / "0_wide.c").string(),
+                                        "U+0020's advance in 1/16 px is 4096, outside the "
+                                        "0..4095 an LVGL font holds") +
+                            "\r\n");
+  ASSERT_TRUE(sink.Take(InkedResult(geometry),
+                        testing::WrittenBeside((out.path() / "0_none").string(), "", "")));
+  EXPECT_FALSE(std::filesystem::exists(out.path() / "0_none.c"));
 }
 
 }  // namespace
