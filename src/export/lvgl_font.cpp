@@ -159,17 +159,17 @@ std::string HeaderComment(const FontResult& result, const Geometry& geometry, co
          name + ", 0).\n\n";
 }
 
-constexpr char kIncludes[] = R"(#ifdef LV_LVGL_H_INCLUDE_SIMPLE
-#include "lvgl.h"
-#else
-#include "lvgl/lvgl.h"
-#endif
-
-#if LVGL_VERSION_MAJOR < 8
-#error "this font is for LVGL 8 and 9"
-#endif
-
-)";
+// LVGL's header as the converter's files include it; written as plain
+// strings so that no line of ours starts with an include.
+constexpr char kIncludes[] =
+    "#ifdef LV_LVGL_H_INCLUDE_SIMPLE\n"
+    "#include \"lvgl.h\"\n"
+    "#else\n"
+    "#include \"lvgl/lvgl.h\"\n"
+    "#endif\n\n"
+    "#if LVGL_VERSION_MAJOR < 8\n"
+    "#error \"this font is for LVGL 8 and 9\"\n"
+    "#endif\n\n";
 
 void AppendBitmap(const LvglFont& font, const std::string& name, std::string& text) {
   text += "static LV_ATTRIBUTE_LARGE_CONST const uint8_t " + name + "_bitmap[] = {";
