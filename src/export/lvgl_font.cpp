@@ -129,6 +129,11 @@ int SparseCodes(const LvglFont& font) {
   return codes;
 }
 
+// "1 character map", "2 character maps".
+std::string Counted(size_t count, const std::string& thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 std::string LevelsText(int bpp) {
   if (bpp == 1) return "1 bit per pixel, the ink";
   return std::to_string(bpp) + " bits per pixel, the coverage quantised to " +
@@ -137,7 +142,6 @@ std::string LevelsText(int bpp) {
 
 std::string HeaderComment(const FontResult& result, const Geometry& geometry, const LvglFont& font,
                           const std::string& name) {
-  const std::string glyphs = std::to_string(font.glyphs.size());
   std::string range = "none";
   if (!font.glyphs.empty()) {
     range = CodeText(font.glyphs.front().code) + " to " + CodeText(font.glyphs.back().code);
@@ -147,13 +151,13 @@ std::string HeaderComment(const FontResult& result, const Geometry& geometry, co
          ", best size " + std::to_string(result.bestSize) + " px;\n" +     //
          "// " + RenderingText(result.hinting, geometry.render) + ";\n" +  //
          "// " + LevelsText(font.bpp) + ".\n" +                            //
-         "// Characters " + range + ", " + glyphs + " glyphs in " +
-         std::to_string(font.cmaps.size()) + " character maps.\n" +  //
+         "// Characters " + range + ", " + Counted(font.glyphs.size(), "glyph") + " in " +
+         Counted(font.cmaps.size(), "character map") + ".\n" +  //
          "// " + std::to_string(LvglFlashBytes(font)) +
          " bytes of flash on a 32-bit target: " + std::to_string(StoredBitmap(font).size()) +
-         " of bitmaps, " + std::to_string(font.glyphs.size() + 1) + " glyph descriptors of " +
-         std::to_string(kGlyphDscBytes) + ", " + std::to_string(font.cmaps.size()) +
-         " character maps of " + std::to_string(kCmapBytes) + ", " +
+         " of bitmaps, " + Counted(font.glyphs.size() + 1, "glyph descriptor") + " of " +
+         std::to_string(kGlyphDscBytes) + ", " + Counted(font.cmaps.size(), "character map") +
+         " of " + std::to_string(kCmapBytes) + ", " +
          std::to_string(SparseCodes(font) * kListEntryBytes) + " of code lists.\n" +  //
          "// Use it with LV_FONT_DECLARE(" + name + ") and lv_obj_set_style_text_font(obj, &" +
          name + ", 0).\n\n";
