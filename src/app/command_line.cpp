@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/geometry_options.h"
+#include "export/lvgl_font.h"
 #include "text/char_list.h"
 #include "text/file_pattern.h"
 #include "text/names.h"
@@ -186,6 +187,28 @@ std::string WhyNotMakeable(const std::filesystem::path& folder) {
   return {};
 }
 
+// The LVGL font's bits per pixel: 1 for a threshold or mono atlas, which
+// holds nothing between ink and paper; for a gray one, the value given or 4.
+bool ReadLvglBpp(bool given, const std::string& value, CommandLine& commandLine,
+                 std::string& error) {
+  const bool gray = commandLine.geometry.render == RenderMode::kGray;
+  commandLine.lvglBpp = gray ? kDefaultLvglGrayBpp : 1;
+  if (!given) return true;
+  commandLine.lvgl = true;
+  const int bpp = value.size() == 1 ? value[0] - '0' : 0;
+  if (!IsLvglGrayBpp(bpp)) {
+    error = "--lvgl-bpp " + value + ": not 2, 4 or 8";
+    return false;
+  }
+  if (!gray) {
+    error = "--lvgl-bpp " + value + ": needs --render gray; a " +
+            std::string(RenderModeName(commandLine.geometry.render)) + " atlas has 1 bit per pixel";
+    return false;
+  }
+  commandLine.lvglBpp = bpp;
+  return true;
+}
+
 }  // namespace
 
 std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* const* argv) {
@@ -225,6 +248,13 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   app.add_flag("--bdf", commandLine.bdf, "Also write a BDF font (.bdf) beside each atlas");
   app.add_flag("--gfx", commandLine.gfx,
                "Also write a GFX font header (.h) for microcontroller displays beside each atlas");
+  app.add_flag("--lvgl", commandLine.lvgl,
+               "Also write an LVGL font (.c) for LVGL 8 and 9 beside each atlas");
+  std::string lvglBpp;
+  app.add_option("--lvgl-bpp", lvglBpp,
+                 "Bits per pixel of the LVGL font with --render gray: 2, 4 (the default) or 8, "
+                 "the coverage quantised to the nearest level; implies --lvgl")
+      ->type_name("2|4|8");
   app.add_flag("--preview", commandLine.preview,
                "After the run, write index.html in the output folder to compare the results");
   app.add_option("--summary", commandLine.summary,
@@ -330,6 +360,9 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   }
   std::string error;
   if (!GeometryFromOptions(geometry, commandLine.geometry, error)) return UsageError(error);
+  if (!ReadLvglBpp(app.count("--lvgl-bpp") > 0, lvglBpp, commandLine, error)) {
+    return UsageError(error);
+  }
   for (const std::string& pattern : commandLine.includePatterns) {
     if (!CheckFilePattern(pattern, error)) return UsageError("--include " + pattern + ": " + error);
   }
@@ -356,6 +389,8 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
   program.fntForm = commandLine.fntForm;
   program.bdf = commandLine.bdf;
   program.gfx = commandLine.gfx;
+  program.lvgl = commandLine.lvgl;
+  program.lvglBpp = commandLine.lvglBpp;
   program.preview = commandLine.preview;
   program.summary = commandLine.summary;
   program.geometry = commandLine.geometry;

@@ -29,6 +29,8 @@ struct CommandLine {
   BmFontForm fntForm = BmFontForm::kText;
   bool bdf = false;
   bool gfx = false;
+  bool lvgl = false;
+  int lvglBpp = 1;  // from --lvgl-bpp with --render gray (default 4), else 1
   bool preview = false;
   std::string summary{};                    // --summary FILE; "-" for standard output
   Geometry geometry = Geometry::Default();  // from --cell, --sizes, --chars, ...
@@ -70,6 +72,8 @@ struct ProgramConfig {
   BmFontForm fntForm = BmFontForm::kText;
   bool bdf = false;      // a BDF font beside each atlas
   bool gfx = false;      // a GFX font header beside each atlas
+  bool lvgl = false;     // an LVGL font beside each atlas
+  int lvglBpp = 1;       // its bits per pixel
   bool preview = false;  // index.html to choose from, after the run
   // The JSON account of the run, after it: its file, "-" for standard output
   // (which then carries no report line); empty for none.

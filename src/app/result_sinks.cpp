@@ -4,6 +4,7 @@
 #include "export/bdf.h"
 #include "export/bmfont.h"
 #include "export/gfx_font.h"
+#include "export/lvgl_font.h"
 #include "export/preview_page.h"
 
 namespace cellfont {
@@ -15,6 +16,9 @@ std::vector<std::unique_ptr<ResultSink>> SinksFor(const ProgramConfig& program, 
   }
   if (program.bdf) sinks.push_back(std::make_unique<BdfSink>(program.geometry, events));
   if (program.gfx) sinks.push_back(std::make_unique<GfxFontSink>(program.geometry, events));
+  if (program.lvgl) {
+    sinks.push_back(std::make_unique<LvglFontSink>(program.geometry, program.lvglBpp, events));
+  }
   if (program.preview) {
     sinks.push_back(
         std::make_unique<PreviewSink>(program.run.outputFolder, program.geometry, events));

@@ -1,5 +1,7 @@
 #include "export/cell_metrics.h"
 
+#include <algorithm>
+
 #include "batch/probe.h"
 
 namespace cellfont {
@@ -26,6 +28,12 @@ bool IsAtlasInk(const FontResult& result, const Geometry& geometry, int index, i
   return IsAtlasInk(result.atlas->ReadPixel(cell.x + x, cell.y + y));
 }
 
+int AtlasCoverage(const FontResult& result, const Geometry& geometry, int index, int x, int y) {
+  if (result.atlas == nullptr || index < 0 || index >= geometry.cellCount) return 0;
+  const CellCorner cell = geometry.CellInAtlas(index);
+  return static_cast<int>(result.atlas->ReadPixel(cell.x + x, cell.y + y) >> 24);
+}
+
 int Advance(const FontResult& result, const Geometry& geometry, int index) {
   if (AdvancesByCell(geometry)) return geometry.cellWidth;
   const auto at = static_cast<size_t>(index);
@@ -36,6 +44,42 @@ int Advance(const FontResult& result, const Geometry& geometry, int index) {
 }
 
 int LineHeight(const FontResult& result) { return result.bestMaxInkY + 1 + kSpacing; }
+
+GlyphBox BoxWhere(const Geometry& geometry, const std::function<bool(int x, int y)>& marked) {
+  GlyphBox box{.left = geometry.cellWidth, .top = geometry.cellHeight};
+  for (int y = 0; y < geometry.cellHeight; ++y) {
+    for (int x = 0; x < geometry.cellWidth; ++x) {
+      if (!marked(x, y)) continue;
+      box.left = std::min(box.left, x);
+      box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y);
+      box.bottom = std::max(box.bottom, y);
+    }
+  }
+  return box.right < 0 ? GlyphBox{} : box;
+}
+
+GlyphBox InkBoxOf(const FontResult& result, const Geometry& geometry, int index) {
+  return BoxWhere(geometry,
+                  [&](int x, int y) { return IsAtlasInk(result, geometry, index, x, y); });
+}
+
+PenOffset OffsetFromPen(const FontResult& result, const Geometry& geometry, const GlyphBox& box) {
+  return {.x = box.left, .y = box.top - Baseline(result, geometry)};
+}
+
+void AppendBoxBits(const GlyphBox& box, int bitsPerPixel,
+                   const std::function<int(int x, int y)>& level, std::vector<uint8_t>& bitmap) {
+  const int mask = (1 << bitsPerPixel) - 1;
+  int bit = 0;
+  for (int y = box.top; y <= box.bottom; ++y) {
+    for (int x = box.left; x <= box.right; ++x, bit += bitsPerPixel) {
+      if (bit % 8 == 0) bitmap.push_back(0);
+      const int shift = 8 - bitsPerPixel - bit % 8;
+      bitmap.back() = static_cast<uint8_t>(bitmap.back() | (level(x, y) & mask) << shift);
+    }
+  }
+}
 
 int Baseline(const FontResult& result, const Geometry& geometry) {
   const int underH = RowUnderInk(result, geometry, geometry.IndexOf(kBaselineProbe));

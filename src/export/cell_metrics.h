@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 #include "batch/font_result.h"
 #include "batch/geometry.h"
 
@@ -12,6 +16,10 @@ namespace cellfont {
 // Whether pixel (x, y) of the cell of the character at `index` of
 // geometry.codes is ink: white in the atlas, its coverage above 128 in a gray one.
 bool IsAtlasInk(const FontResult& result, const Geometry& geometry, int index, int x, int y);
+
+// The coverage (0 to 255) of pixel (x, y) of the cell of the character at
+// `index`: the atlas pixel's alpha; 0 or 255 in a threshold or mono atlas.
+int AtlasCoverage(const FontResult& result, const Geometry& geometry, int index, int x, int y);
 
 // The pen advance after the character at `index`. With --advance cell, the
 // cell's width for every character. Else its ink's width plus one pixel of
@@ -31,5 +39,39 @@ int LineHeight(const FontResult& result);
 // The baseline, as a count of rows from the cell's top: the row under the
 // ink of 'H', or under the furthest ink row when 'H' has no ink or no cell.
 int Baseline(const FontResult& result, const Geometry& geometry);
+
+// A rectangle of a cell, corners inclusive; empty when left > right.
+struct GlyphBox {
+  int left = 0;
+  int top = 0;
+  int right = -1;
+  int bottom = -1;
+
+  bool empty() const { return right < left; }
+  int width() const { return empty() ? 0 : right - left + 1; }
+  int height() const { return empty() ? 0 : bottom - top + 1; }
+};
+
+// The smallest box of the cell holding every pixel (x, y) that `marked` takes;
+// empty when it takes none.
+GlyphBox BoxWhere(const Geometry& geometry, const std::function<bool(int x, int y)>& marked);
+
+// The ink box of the cell of the character at `index`: where IsAtlasInk.
+GlyphBox InkBoxOf(const FontResult& result, const Geometry& geometry, int index);
+
+// Where a box of a cell lies from the pen on the baseline at the cell's left
+// edge: `x` columns right to its left column, `y` rows down to its top row
+// (negative above the baseline).
+struct PenOffset {
+  int x = 0;
+  int y = 0;
+};
+PenOffset OffsetFromPen(const FontResult& result, const Geometry& geometry, const GlyphBox& box);
+
+// Appends the box's pixels row after row without padding, `bitsPerPixel`
+// (1, 2, 4 or 8) bits of `level(x, y)` each, most significant bit first; the
+// box starts on a new byte and its last byte is filled with zeros.
+void AppendBoxBits(const GlyphBox& box, int bitsPerPixel,
+                   const std::function<int(int x, int y)>& level, std::vector<uint8_t>& bitmap);
 
 }  // namespace cellfont

@@ -6,6 +6,7 @@
 #include "batch/atomic_file.h"
 #include "batch/result_files.h"
 #include "batch/result_names.h"
+#include "export/c_text.h"
 #include "export/cell_metrics.h"
 #include "text/names.h"
 #include "text/utf8.h"
@@ -20,86 +21,6 @@ constexpr int kMaxUnsigned = 255;
 constexpr int kMinOffset = -128;
 constexpr int kMaxOffset = 127;
 constexpr int kBytesPerLine = 12;
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-// How the atlas pixels were made, in words: the font's hinting and the run's render.
-std::string RenderingText(Hinting hinting, RenderMode render) {
-  std::string text = "hinting " + std::string(HintingName(hinting));
-  switch (hinting) {
-    case Hinting::kAuto:
-      text += " (FreeType's auto-hinter)";
-      break;
-    case Hinting::kNative:
-      text += " (the font's own hinting)";
-      break;
-    case Hinting::kLight:
-      text += " (FreeType's light hinting)";
-      break;
-    case Hinting::kNone:
-      text += " (unhinted outlines)";
-      break;
-  }
-  text += ", render " + std::string(RenderModeName(render));
-  switch (render) {
-    case RenderMode::kThreshold:
-      return text + " (ink where the coverage is above 128)";
-    case RenderMode::kMono:
-      return text + " (FreeType's monochrome rasteriser)";
-    case RenderMode::kGray:
-      return text + " (the atlas keeps the coverage; ink here where it is above 128)";
-  }
-  return text;
-}
-
-struct InkBox {
-  int left = 0;
-  int top = 0;
-  int right = -1;  // inclusive; left > right for a cell without ink
-  int bottom = -1;
-
-  bool empty() const { return right < left; }
-  int width() const { return empty() ? 0 : right - left + 1; }
-  int height() const { return empty() ? 0 : bottom - top + 1; }
-};
-
-InkBox InkBoxOf(const FontResult& result, const Geometry& geometry, int index) {
-  InkBox box{.left = geometry.cellWidth, .top = geometry.cellHeight};
-  for (int y = 0; y < geometry.cellHeight; ++y) {
-    for (int x = 0; x < geometry.cellWidth; ++x) {
-      if (!IsAtlasInk(result, geometry, index, x, y)) continue;
-      box.left = std::min(box.left, x);
-      box.right = std::max(box.right, x);
-      box.top = std::min(box.top, y);
-      box.bottom = std::max(box.bottom, y);
-    }
-  }
-  return box.right < 0 ? InkBox{} : box;
-}
-
-// Appends the box's rows, bit after bit, the last byte filled with zeros.
-void AppendBits(const FontResult& result, const Geometry& geometry, int index, const InkBox& box,
-                std::vector<uint8_t>& bitmap) {
-  int bit = 0;
-  for (int y = box.top; y <= box.bottom; ++y) {
-    for (int x = box.left; x <= box.right; ++x, ++bit) {
-      if (bit % 8 == 0) bitmap.push_back(0);
-      if (IsAtlasInk(result, geometry, index, x, y)) bitmap.back() |= 0x80u >> (bit % 8);
-    }
-  }
-}
-
-// `value` in `digits` upper-case hex digits.
-std::string Hex(unsigned value, int digits) {
-  std::string hex(static_cast<size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
-    hex[static_cast<size_t>(i)] = kHexDigits[value & 0xF];
-  }
-  return hex;
-}
-
-std::string CodeText(int code) {
-  return "U+" + Hex(static_cast<unsigned>(code), code > 0xFFFF ? 6 : 4);
-}
-
 // A field that holds `low` to `high`; its error names what does not fit.
 bool FieldFits(int value, int low, int high, const std::string& what, std::string& error) {
   if (value >= low && value <= high) return true;
@@ -111,27 +32,6 @@ bool FieldFits(int value, int low, int high, const std::string& what, std::strin
 // C has no empty array: a font without ink keeps one byte that no glyph reads.
 std::vector<uint8_t> StoredBitmap(const GfxFont& font) {
   return font.bitmap.empty() ? std::vector<uint8_t>{0} : font.bitmap;
-}
-
-// The name as printable ASCII, every other byte as \xHH, for a comment.
-std::string CommentText(std::string_view name) {
-  std::string text;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    text += byte >= 0x20 && byte <= 0x7E ? std::string(1, c) : "\\x" + Hex(byte, 2);
-  }
-  return text;
-}
-
-// "0x20", "0x2500": a C constant of two or four digits.
-std::string HexConstant(int value) {
-  return "0x" + Hex(static_cast<unsigned>(value), value > 0xFF ? 4 : 2);
-}
-
-// Only a character that cannot end a comment's line or start a trigraph.
-std::string GlyphComment(int code) {
-  const bool shown = code > ' ' && code < 0x7F && code != '\\' && code != '?';
-  return CodeText(code) + (shown ? std::string(" '") + static_cast<char>(code) + "'" : "");
 }
 
 void AppendBitmap(const GfxFont& font, const std::string& name, std::string& text) {
@@ -183,7 +83,6 @@ GfxFont GfxFontOf(const FontResult& result, const Geometry& geometry) {
   font.first = geometry.codes.front();
   font.last = geometry.codes[geometry.cellCount - 1];
   font.yAdvance = geometry.cellHeight;
-  const int baseline = Baseline(result, geometry);
   for (int index = 0; index < geometry.cellCount; ++index) {
     // The codes since the previous cell were not measured: empty, without an
     // advance, pointing where the next bits start as an empty glyph does.
@@ -194,13 +93,16 @@ GfxFont GfxFontOf(const FontResult& result, const Geometry& geometry) {
     GfxGlyph& glyph = font.glyphs.emplace_back();
     glyph.bitmapOffset = static_cast<int>(font.bitmap.size());
     glyph.xAdvance = Advance(result, geometry, index);
-    const InkBox box = InkBoxOf(result, geometry, index);
+    const GlyphBox box = InkBoxOf(result, geometry, index);
     if (box.empty()) continue;
+    const PenOffset offset = OffsetFromPen(result, geometry, box);
     glyph.width = box.width();
     glyph.height = box.height();
-    glyph.xOffset = box.left;
-    glyph.yOffset = box.top - baseline;
-    AppendBits(result, geometry, index, box, font.bitmap);
+    glyph.xOffset = offset.x;
+    glyph.yOffset = offset.y;
+    AppendBoxBits(
+        box, 1, [&](int x, int y) { return IsAtlasInk(result, geometry, index, x, y); },
+        font.bitmap);
   }
   return font;
 }
@@ -264,19 +166,17 @@ bool GfxFontHeader(const FontResult& result, const Geometry& geometry, const std
   return true;
 }
 
-std::string GfxFontSink::UnusedName(const std::string& folder, const std::string& name) const {
-  const auto used = namesInFolder_.find(folder);
-  if (used == namesInFolder_.end()) return name;
+std::string UnusedName(const std::set<std::string>& used, const std::string& name) {
   std::string candidate = name;
-  for (int n = 2; used->second.contains(candidate); ++n) candidate = name + "_" + std::to_string(n);
+  for (int n = 2; used.contains(candidate); ++n) candidate = name + "_" + std::to_string(n);
   return candidate;
 }
 
 bool GfxFontSink::Take(const FontResult& result, const WrittenResult& written) {
   if (written.atlasFile.empty()) return true;
   const std::string path = written.stem + ".h";
-  const std::string name =
-      UnusedName(written.folder, GfxFontName(SplitListedPath(result.file).name, geometry_));
+  const std::string name = UnusedName(namesInFolder_[written.folder],
+                                      GfxFontName(SplitListedPath(result.file).name, geometry_));
   std::string header, error;
   if (!GfxFontHeader(result, geometry_, name, header, error)) {
     error = CannotWrite(path, error);

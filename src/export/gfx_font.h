@@ -60,6 +60,10 @@ int GfxFlashBytes(const GfxFont& font);
 // made '_', and '_' before a leading digit.
 std::string GfxFontName(std::string_view fileName, const Geometry& geometry);
 
+// `name`, or when `used` holds it already the first of "<name>_2",
+// "<name>_3", ... that it does not.
+std::string UnusedName(const std::set<std::string>& used, const std::string& name);
+
 // The header of one font's results, its arrays and font record named after
 // `name`: "<name>Bitmaps", "<name>Glyphs" and "<name>". False, with the reason
 // in `error`, when the font exceeds the format's limits.
@@ -75,8 +79,6 @@ class GfxFontSink : public ResultSink {
   bool Take(const FontResult& result, const WrittenResult& written) override;
 
  private:
-  std::string UnusedName(const std::string& folder, const std::string& name) const;
-
   const Geometry& geometry_;
   RunEvents& events_;
   std::map<std::string, std::set<std::string>> namesInFolder_;  // by folder below the output

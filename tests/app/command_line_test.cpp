@@ -71,6 +71,15 @@ TEST(ParseCommandLine, EachOptionSetsItsPart) {
        [](const CommandLine& c) { return c.fnt && c.fntForm == BmFontForm::kBinary; }},
       {{"--bdf", "--preview"}, [](const CommandLine& c) { return c.bdf && c.preview && !c.fnt; }},
       {{"--summary", "-"}, [](const CommandLine& c) { return c.summary == "-"; }},
+      // The LVGL font: 1 bit per pixel from an atlas of ink, 4 or as given from a gray one.
+      {{"--lvgl"}, [](const CommandLine& c) { return c.lvgl && c.lvglBpp == 1 && !c.gfx; }},
+      {{"--lvgl", "--render", "mono"}, [](const CommandLine& c) { return c.lvglBpp == 1; }},
+      {{"--lvgl", "--render", "gray"},
+       [](const CommandLine& c) { return c.lvgl && c.lvglBpp == 4; }},
+      {{"--lvgl-bpp", "8", "--render", "gray"},
+       [](const CommandLine& c) { return c.lvgl && c.lvglBpp == 8; }},
+      {{"--render", "gray", "--lvgl-bpp", "2", "--lvgl"},
+       [](const CommandLine& c) { return c.lvgl && c.lvglBpp == 2; }},
       {{"--cell", "8x16", "--columns", "16"},
        [](const CommandLine& c) {
          return c.geometry.cellWidth == 8 && c.geometry.cellHeight == 16 &&
@@ -93,7 +102,7 @@ TEST(ParseCommandLine, EachOptionSetsItsPart) {
   // Nothing asked: nothing beyond the result files, the default geometry.
   const CommandLine plain = Parsed({"--headless"});
   EXPECT_FALSE(plain.verbose || plain.noProgress || plain.fnt || plain.bdf || plain.preview ||
-               plain.recursive || plain.jobs);
+               plain.recursive || plain.jobs || plain.lvgl);
   EXPECT_EQ(plain.geometry.codes, Geometry::Default().codes);
   EXPECT_TRUE(plain.requiredCodes.empty());
 }
@@ -140,6 +149,15 @@ TEST(ParseCommandLine, UsageErrorsNameTheOptionInOurOwnWords) {
       {{"--require-char", "all"}, "--require-char: did you mean --require-chars?"},
       {{"--select", "best"}, "--select best: not specified or crispest"},
       {{"--advance", "mono"}, "--advance mono: not ink or cell"},
+      {{"--lvgl=maybe"}, "--lvgl takes no value"},
+      {{"--lvgl-bpp"}, "--lvgl-bpp needs a value"},
+      {{"--render", "gray", "--lvgl-bpp", "3"}, "--lvgl-bpp 3: not 2, 4 or 8"},
+      {{"--render", "gray", "--lvgl-bpp", "1"}, "--lvgl-bpp 1: not 2, 4 or 8"},
+      {{"--render", "gray", "--lvgl-bpp", "16"}, "--lvgl-bpp 16: not 2, 4 or 8"},
+      {{"--lvgl-bpp", "4"},
+       "--lvgl-bpp 4: needs --render gray; a threshold atlas has 1 bit per pixel"},
+      {{"--render", "mono", "--lvgl-bpp", "2"},
+       "--lvgl-bpp 2: needs --render gray; a mono atlas has 1 bit per pixel"},
       {{"--require-chars", "@missing.txt"},
        "--require-chars @missing.txt: cannot read it: No such file or directory"},
       {{"--include", ""}, "--include : an empty pattern takes no file"},
@@ -174,7 +192,7 @@ TEST(ParseCommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
        {"--fonts",     "--output",     "--headless",      "--jobs",    "--verbose", "--no-progress",
         "--fnt",       "--fnt-format", "--bdf",           "--preview", "--version", "--help",
         "--recursive", "--include",    "--require-chars", "--cell",    "--sizes",   "--chars",
-        "--columns",   "--max-fringe", "--summary"}) {
+        "--columns",   "--max-fringe", "--summary",       "--lvgl",    "--lvgl-bpp"}) {
     EXPECT_NE(shown.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(shown.out.find("\n  $ cellfont -r --fonts /usr/share/fonts/truetype --include '*.ttf' "
@@ -267,6 +285,10 @@ TEST(ResolveProgramConfig, CarriesTheOptionsIntoTheRun) {
   EXPECT_EQ(program.run.requiredCodes, std::vector<int>{65});
   EXPECT_EQ(program.geometry.cellWidth, 8);
   EXPECT_EQ(program.geometry.cellHeight, 8);
+  const ProgramConfig lvgl =
+      ResolveProgramConfig(Parsed({"--render", "gray", "--lvgl-bpp", "8"}), {}, note);
+  EXPECT_TRUE(lvgl.lvgl && !program.lvgl);
+  EXPECT_EQ(lvgl.lvglBpp, 8);
   // Without --include, the default pattern stays.
   const ProgramConfig plain = ResolveProgramConfig(Parsed({"--headless"}), {}, note);
   EXPECT_EQ(plain.run.selection.patterns, FontSelection().patterns);

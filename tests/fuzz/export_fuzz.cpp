@@ -19,6 +19,7 @@
 #include "export/bdf.h"
 #include "export/bmfont.h"
 #include "export/gfx_font.h"
+#include "export/lvgl_font.h"
 
 namespace {
 
@@ -139,5 +140,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string header;
   std::string error;
   if (!GfxFontHeader(result, geometry, name, header, error) && error.empty()) std::abort();
+
+  // The LVGL font at each depth its atlas allows; a refusal says why.
+  for (const int bpp :
+       geometry.render == RenderMode::kGray ? std::vector<int>{2, 4, 8} : std::vector<int>{1}) {
+    std::string source;
+    error.clear();
+    if (!LvglFontSource(result, geometry, bpp, name, source, error) && error.empty()) std::abort();
+  }
   return 0;
 }
