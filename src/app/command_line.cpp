@@ -159,18 +159,24 @@ bool RefuseFolder(const std::string& option, bool given, const std::filesystem::
   return false;
 }
 
-// Why a missing folder could not be made there: its parent is missing, is no
-// folder or may not be written; "" when nothing speaks against it.
-std::string WhyNotMakeable(const std::filesystem::path& folder) {
+// Whether a missing folder could be made there; false with why not in
+// `error`: its parent is missing, is no folder or may not be written.
+[[nodiscard]] bool FolderMakeable(const std::filesystem::path& folder, std::string& error) {
   const std::filesystem::path named = folder.has_filename() ? folder : folder.parent_path();
   const std::filesystem::path parent =
       named.has_parent_path() ? named.parent_path() : std::filesystem::path(".");
   struct stat status {};
-  if (stat(parent.c_str(), &status) != 0) return std::strerror(errno);
-  if (!S_ISDIR(status.st_mode)) return std::strerror(ENOTDIR);
-  if (faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-    return std::strerror(errno);
-  return {};
+  int refusal = 0;
+  if (stat(parent.c_str(), &status) != 0) {
+    refusal = errno;
+  } else if (!S_ISDIR(status.st_mode)) {
+    refusal = ENOTDIR;
+  } else if (faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    refusal = errno;
+  }
+  if (refusal == 0) return true;
+  error = std::strerror(refusal);
+  return false;
 }
 
 }  // namespace
@@ -377,7 +383,7 @@ bool PrepareGivenFolders(const CommandLine& commandLine, std::string& error) {
       if (!fs::is_directory(*output, why)) {
         return RefuseFolder("--output", commandLine.outputGiven, *output, "not a folder", error);
       }
-    } else if (const std::string whyNot = WhyNotMakeable(*output); !whyNot.empty()) {
+    } else if (std::string whyNot; !FolderMakeable(*output, whyNot)) {
       // The run makes it only once the fonts are listed, so that a run that
       // cannot list them writes nothing.
       return RefuseFolder("--output", commandLine.outputGiven, *output, "cannot make it: " + whyNot,

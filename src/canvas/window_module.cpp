@@ -108,12 +108,6 @@ bool WindowModule::Open(int width, int height, std::unique_ptr<Display>& display
   return true;
 }
 
-WindowOpening WindowModule::Open(int width, int height) const {
-  WindowOpening opening;
-  if (!Open(width, height, opening.display, opening.whyNot)) opening.display.reset();
-  return opening;
-}
-
 DisplayFactory WindowModule::Factory() const {
   return
       [module = *this](int width, int height, std::unique_ptr<Display>& display,

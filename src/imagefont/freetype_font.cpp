@@ -196,7 +196,9 @@ bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
 TFreeTypeFontLoader::TFreeTypeFontLoader(const PixelBox& window) : window_(window) {}
 
 const FreeTypeLibraryRef& TFreeTypeFontLoader::library() {
-  if (!library_) library_ = TFreeTypeLibrary::Create();
+  // A library that cannot start leaves it null: no face is made, and the run,
+  // which asked FreeTypeStarts first, has said why.
+  if (std::string error; !library_ && !TFreeTypeLibrary::Create(library_, error)) library_.reset();
   return library_;
 }
 

@@ -46,7 +46,12 @@ const std::string kStrikesNoCmap = FixturePath("strikes_nocmap.otb").string();
 
 // The library the tests' fonts are made with.
 const FreeTypeLibraryRef& Library() {
-  static const FreeTypeLibraryRef library = TFreeTypeLibrary::Create();
+  static const FreeTypeLibraryRef library = [] {
+    FreeTypeLibraryRef made;
+    std::string error;
+    EXPECT_TRUE(TFreeTypeLibrary::Create(made, error)) << error;
+    return made;
+  }();
   return library;
 }
 
