@@ -7,6 +7,8 @@
 #include "batch/result_files.h"
 #include "batch/result_names.h"
 #include "export/cell_metrics.h"
+#include "text/char_list.h"
+#include "text/hex.h"
 #include "text/names.h"
 #include "text/utf8.h"
 
@@ -20,7 +22,6 @@ constexpr int kMaxUnsigned = 255;
 constexpr int kMinOffset = -128;
 constexpr int kMaxOffset = 127;
 constexpr int kBytesPerLine = 12;
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 // How the atlas pixels were made, in words: the font's hinting and the run's render.
 std::string RenderingText(Hinting hinting, RenderMode render) {
   std::string text = "hinting " + std::string(HintingName(hinting));
@@ -87,19 +88,6 @@ void AppendBits(const FontResult& result, const Geometry& geometry, int index, c
   }
 }
 
-// `value` in `digits` upper-case hex digits.
-std::string Hex(unsigned value, int digits) {
-  std::string hex(static_cast<size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
-    hex[static_cast<size_t>(i)] = kHexDigits[value & 0xF];
-  }
-  return hex;
-}
-
-std::string CodeText(int code) {
-  return "U+" + Hex(static_cast<unsigned>(code), code > 0xFFFF ? 6 : 4);
-}
-
 // A field that holds `low` to `high`; its error names what does not fit.
 bool FieldFits(int value, int low, int high, const std::string& what, std::string& error) {
   if (value >= low && value <= high) return true;
@@ -131,7 +119,7 @@ std::string HexConstant(int value) {
 // Only a character that cannot end a comment's line or start a trigraph.
 std::string GlyphComment(int code) {
   const bool shown = code > ' ' && code < 0x7F && code != '\\' && code != '?';
-  return CodeText(code) + (shown ? std::string(" '") + static_cast<char>(code) + "'" : "");
+  return CodePointName(code) + (shown ? std::string(" '") + static_cast<char>(code) + "'" : "");
 }
 
 void AppendBitmap(const GfxFont& font, const std::string& name, std::string& text) {
@@ -166,8 +154,8 @@ std::string HeaderComment(const FontResult& result, const Geometry& geometry, co
          "// Font file \"" + CommentText(result.file) + "\", cell " + geometry.CellText() +
          ", best size " + std::to_string(result.bestSize) + " px;\n" +     //
          "// " + RenderingText(result.hinting, geometry.render) + ".\n" +  //
-         "// Characters " + CodeText(font.first) + " to " + CodeText(font.last) + ", " + glyphs +
-         " glyphs.\n" +  //
+         "// Characters " + CodePointName(font.first) + " to " + CodePointName(font.last) + ", " +
+         glyphs + " glyphs.\n" +  //
          "// " + std::to_string(GfxFlashBytes(font)) +
          " bytes of flash on an 8-bit AVR: " + bitmapBytes + " of bitmaps, " + glyphs +
          " glyphs of " + std::to_string(kGlyphBytes) + ", a font record of " +
@@ -218,7 +206,7 @@ bool GfxFontFits(const GfxFont& font, std::string& error) {
   }
   for (size_t i = 0; i < font.glyphs.size(); ++i) {
     const GfxGlyph& g = font.glyphs[i];
-    const std::string code = CodeText(font.first + static_cast<int>(i)) + "'s ";
+    const std::string code = CodePointName(font.first + static_cast<int>(i)) + "'s ";
     if (!FieldFits(g.width, 0, kMaxUnsigned, code + "width", error) ||
         !FieldFits(g.height, 0, kMaxUnsigned, code + "height", error) ||
         !FieldFits(g.xAdvance, 0, kMaxUnsigned, code + "advance", error) ||
