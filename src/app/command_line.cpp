@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/geometry_options.h"
+#include "app/help_text.h"
 #include "text/char_list.h"
 #include "text/file_pattern.h"
 #include "text/names.h"
@@ -27,9 +28,10 @@ constexpr const char* kDescription =
     "\n"
     "Fonts are the entries of the fonts folder whose names end in .ttf, in any letter case,\n"
     "in listing order (with -r and --include, those of its sub-folders and other names too).\n"
-    "Without any argument the folders \"fonts\" and \"output\" beside the\n"
-    "program are used, as by a program without a command line; with any argument, those of\n"
-    "the current directory (\"output\" made when missing).";
+    "\n"
+    "Without any argument the folders \"fonts\" and \"output\" beside the program are used\n"
+    "(\"output\" must exist), as by a program without a command line; with any argument,\n"
+    "those of the current directory (\"output\" made when missing).";
 
 constexpr const char* kFooter =
     "Report lines (\"<file> Best <x>,<y>: <fringe>\") and every line the program writes end in\n"
@@ -41,11 +43,12 @@ constexpr const char* kFooter =
     "could not be written (\"Error writing to stream\").\n"
     "\n"
     "Examples:\n"
-    "Measure ~/fonts for 8x16 console cells with both cores and list the fonts with fewer\n"
-    "than 100 fringe pixels:\n"
-    "  $ cellfont --fonts ~/fonts --output out --cell 8x16 -j 2 | tr -d '\\r' | awk '$NF < 100'";
+    "Measure ~/fonts for 8x16 console cells with both cores into ./output and list the fonts\n"
+    "with fewer than 100 fringe pixels:\n"
+    "  $ cellfont --fonts ~/fonts --cell 8x16 -j 2 | tr -d '\\r' | awk '$NF < 100'";
 
-// One line, so that a reader of the help (help2man) keeps the command whole.
+// The command stays one line, however wide, so that a reader of the help
+// (help2man) keeps it whole and a user copies it whole.
 constexpr const char* kCollectionExample =
     "Choose among a collection of fonts, such as the system's: walk every sub-folder, take\n"
     "TrueType and OpenType files (of a collection, *.ttc, the first font), give results only\n"
@@ -184,20 +187,17 @@ bool RefuseFolder(const std::string& option, bool given, const std::filesystem::
 std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* const* argv) {
   CommandLine commandLine;
   CLI::App app(kDescription, "cellfont");
-  app.footer(std::string(kFooter) + "\n\n" + kCollectionExample);
-  // Room for the longest option with its choices ("--hinting auto|native|light|none") and
-  // two spaces before its description, where the completion and the man page look for them.
-  app.get_formatter()->column_width(37);
   app.option_defaults()->always_capture_default(false);
   std::string fonts, output;
   std::string jobs;
   bool version = false;
   app.add_option("--fonts", fonts,
-                 "Folder of the fonts to measure (default: fonts beside the program)")
+                 "Folder of the fonts to measure (default: fonts in the current directory; "
+                 "without any argument, beside the program)")
       ->type_name("DIR");
   app.add_option("--output", output,
-                 "Folder for the results, made when missing (default: output beside the "
-                 "program, which must exist)")
+                 "Folder for the results, made when missing (default: output in the current "
+                 "directory; without any argument, beside the program, where it must exist)")
       ->type_name("DIR");
   app.add_flag("--headless", commandLine.headless, "Show no window, even where a display is there");
   app.add_option("-j,--jobs", jobs,
@@ -278,7 +278,11 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    return EarlyExit{.status = 0, .out = app.help(), .err = {}};
+    return EarlyExit{
+        .status = 0,
+        .out = HelpText(app, kDescription, std::string(kFooter) + "\n\n" + kCollectionExample,
+                        HelpWidth()),
+        .err = {}};
   } catch (const CLI::ParseError& error) {
     return UsageError(UsageSentence(error, app));
   }

@@ -180,10 +180,17 @@ TEST(ParseCommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
       << shown.out;
   // What a user needs besides the options: the name rule, the line ends,
   // the exit statuses and an example.
-  for (const char* words : {"end in .ttf, in any letter case", "end in\nCR LF", "Exit status: 0",
-                            "2 a usage error", "128+n", "Examples:"}) {
-    EXPECT_NE(shown.out.find(words), std::string::npos) << words;
+  // Read as words, wherever the lines break.
+  std::string words;
+  for (const char c : shown.out) {
+    if ((c == ' ' || c == '\n') && (words.empty() || words.back() == ' ')) continue;
+    words += c == '\n' ? ' ' : c;
   }
+  for (const char* said : {"end in .ttf, in any letter case", "end in CR LF", "Exit status: 0",
+                           "2 a usage error", "128+n"}) {
+    EXPECT_NE(words.find(said), std::string::npos) << said;
+  }
+  EXPECT_NE(shown.out.find("\nExamples:\n"), std::string::npos) << shown.out;
   const auto version = Parse({"--version"});
   ASSERT_TRUE(std::holds_alternative<EarlyExit>(version));
   EXPECT_EQ(std::get<EarlyExit>(version).status, 0);
