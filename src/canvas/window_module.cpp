@@ -136,7 +136,9 @@ bool FindWindowModule(const std::filesystem::path& programFolder, WindowModule& 
 
 }  // namespace cellfont
 
+#ifdef CELLFONT_SANITIZED
 // Under LeakSanitizer: the session bus library that SDL loads with the window
 // module keeps a buffer for the life of the process, which is not a leak of
 // this program's.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif

@@ -56,7 +56,9 @@ const FreeTypeLibraryRef& Library() {
 }
 
 std::shared_ptr<TFreeTypeFont> LoadFont(const FontSource& src, int size, int style = 0) {
-  return TFreeTypeFont::Load(src, size, style, Library());
+  auto bytes = std::make_shared<FontBytes>();
+  if (!ReadFontSource(src, *bytes).IsRead()) return nullptr;
+  return TFreeTypeFont::Load(TFreeTypeFace::FromBytes(Library(), std::move(bytes)), size, style);
 }
 
 std::shared_ptr<TFreeTypeFont> LoadOrFail(const FontSource& src, int size, int style = 0) {
