@@ -209,16 +209,17 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
                "gave what it gave");
   app.add_flag("--no-progress", commandLine.noProgress,
                "No progress line (shown only when standard error is a terminal)");
-  app.add_flag("--fnt", commandLine.fnt, "Also write a BMFont descriptor (.fnt) beside each atlas");
+  app.add_flag("--fnt", commandLine.outputs.fnt,
+               "Also write a BMFont descriptor (.fnt) beside each atlas");
   std::string fntForm;
   app.add_option("--fnt-format", fntForm,
                  "The form of the BMFont descriptor: text (the default), xml or binary; "
                  "implies --fnt")
       ->type_name("text|xml|binary");
-  app.add_flag("--bdf", commandLine.bdf, "Also write a BDF font (.bdf) beside each atlas");
-  app.add_flag("--gfx", commandLine.gfx,
+  app.add_flag("--bdf", commandLine.outputs.bdf, "Also write a BDF font (.bdf) beside each atlas");
+  app.add_flag("--gfx", commandLine.outputs.gfx,
                "Also write a GFX font header (.h) for microcontroller displays beside each atlas");
-  app.add_flag("--preview", commandLine.preview,
+  app.add_flag("--preview", commandLine.outputs.preview,
                "After the run, write index.html in the output folder to compare the results");
   GeometryOptions geometry;
   const auto addGeometryOption = [&](const char* name, std::optional<std::string>& value,
@@ -314,8 +315,8 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   if (app.count("--fnt-format") > 0) {
     const std::optional<BmFontForm> form = BmFontFormNamed(fntForm);
     if (!form) return UsageError("--fnt-format " + fntForm + ": not text, xml or binary");
-    commandLine.fnt = true;
-    commandLine.fntForm = *form;
+    commandLine.outputs.fnt = true;
+    commandLine.outputs.fntForm = *form;
   }
   std::string error;
   if (!GeometryFromOptions(geometry, commandLine.geometry, error)) return UsageError(error);
@@ -341,11 +342,7 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
   if (commandLine.outputFolder) config.outputFolder = *commandLine.outputFolder;
   config.makeOutputFolder = commandLine.outputFolder.has_value();
   program.verbose = commandLine.verbose;
-  program.fnt = commandLine.fnt;
-  program.fntForm = commandLine.fntForm;
-  program.bdf = commandLine.bdf;
-  program.gfx = commandLine.gfx;
-  program.preview = commandLine.preview;
+  program.outputs = commandLine.outputs;
   program.geometry = commandLine.geometry;
   config.selection.recursive = commandLine.recursive;
   if (!commandLine.includePatterns.empty()) {

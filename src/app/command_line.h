@@ -6,9 +6,9 @@
 #include <variant>
 #include <vector>
 
+#include "app/outputs.h"
 #include "batch/geometry.h"
 #include "batch/run_config.h"
-#include "export/bmfont.h"
 
 namespace cellfont {
 
@@ -25,11 +25,7 @@ struct CommandLine {
   bool headless = false;
   bool verbose = false;
   bool noProgress = false;
-  bool fnt = false;
-  BmFontForm fntForm = BmFontForm::kText;
-  bool bdf = false;
-  bool gfx = false;
-  bool preview = false;
+  Outputs outputs;                          // from --fnt, --fnt-format, --bdf, --gfx, --preview
   Geometry geometry = Geometry::Default();  // from --cell, --sizes, --chars, ...
   // Which fonts of a collection are taken, and which give results.
   bool recursive = false;
@@ -65,11 +61,7 @@ struct ProgramConfig {
   Geometry geometry = Geometry::Default();
   bool verbose = false;   // a line per font on standard error that explains its figures
   bool progress = false;  // a self-updating progress line on standard error
-  bool fnt = false;       // a BMFont descriptor beside each atlas
-  BmFontForm fntForm = BmFontForm::kText;
-  bool bdf = false;      // a BDF font beside each atlas
-  bool gfx = false;      // a GFX font header beside each atlas
-  bool preview = false;  // index.html to choose from, after the run
+  Outputs outputs;
 };
 
 // The options with their defaults filled in. A window shows one font at a

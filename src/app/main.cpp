@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
   Console console(stdout, stderr, {.progress = program.progress, .trace = program.verbose},
                   program.geometry);
   for (const std::string& note : setUp.notes) console.ErrorLine(note);
-  const std::vector<std::unique_ptr<ResultSink>> sinks = SinksFor(program, console);
+  const std::vector<std::unique_ptr<ResultSink>> sinks =
+      SinksFor(program.outputs, program.geometry, program.run.outputFolder, console);
   StopRequest stop;
   StopOnSignals(stop);
   const RunOutcome outcome = RunBatch(program.run, program.geometry, console, sinks, stop,

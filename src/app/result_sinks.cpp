@@ -7,17 +7,15 @@
 
 namespace cellfont {
 
-std::vector<std::unique_ptr<ResultSink>> SinksFor(const ProgramConfig& program, RunEvents& events) {
+std::vector<std::unique_ptr<ResultSink>> SinksFor(const Outputs& outputs, const Geometry& geometry,
+                                                  const std::filesystem::path& outputFolder,
+                                                  RunEvents& events) {
   std::vector<std::unique_ptr<ResultSink>> sinks;
-  if (program.fnt) {
-    sinks.push_back(std::make_unique<BmFontSink>(program.geometry, program.fntForm, events));
-  }
-  if (program.bdf) sinks.push_back(std::make_unique<BdfSink>(program.geometry, events));
-  if (program.gfx) sinks.push_back(std::make_unique<GfxFontSink>(program.geometry, events));
-  if (program.preview) {
-    sinks.push_back(
-        std::make_unique<PreviewSink>(program.run.outputFolder, program.geometry, events));
-  }
+  if (outputs.fnt) sinks.push_back(std::make_unique<BmFontSink>(geometry, outputs.fntForm, events));
+  if (outputs.bdf) sinks.push_back(std::make_unique<BdfSink>(geometry, events));
+  if (outputs.gfx) sinks.push_back(std::make_unique<GfxFontSink>(geometry, events));
+  if (outputs.preview)
+    sinks.push_back(std::make_unique<PreviewSink>(outputFolder, geometry, events));
   return sinks;
 }
 

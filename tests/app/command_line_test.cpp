@@ -64,12 +64,17 @@ TEST(ParseCommandLine, EachOptionSetsItsPart) {
       {{"--verbose", "--no-progress"},
        [](const CommandLine& c) { return c.verbose && c.noProgress; }},
       {{"--fnt"},
-       [](const CommandLine& c) { return c.fnt && c.fntForm == BmFontForm::kText && !c.bdf; }},
+       [](const CommandLine& c) {
+         return c.outputs.fnt && c.outputs.fntForm == BmFontForm::kText && !c.outputs.bdf;
+       }},
       {{"--fnt-format", "xml"},
-       [](const CommandLine& c) { return c.fnt && c.fntForm == BmFontForm::kXml; }},
+       [](const CommandLine& c) { return c.outputs.fnt && c.outputs.fntForm == BmFontForm::kXml; }},
       {{"--fnt-format", "binary", "--fnt"},
-       [](const CommandLine& c) { return c.fnt && c.fntForm == BmFontForm::kBinary; }},
-      {{"--bdf", "--preview"}, [](const CommandLine& c) { return c.bdf && c.preview && !c.fnt; }},
+       [](const CommandLine& c) {
+         return c.outputs.fnt && c.outputs.fntForm == BmFontForm::kBinary;
+       }},
+      {{"--bdf", "--preview"},
+       [](const CommandLine& c) { return c.outputs.bdf && c.outputs.preview && !c.outputs.fnt; }},
       {{"--cell", "8x16", "--columns", "16"},
        [](const CommandLine& c) {
          return c.geometry.cellWidth == 8 && c.geometry.cellHeight == 16 &&
@@ -91,8 +96,8 @@ TEST(ParseCommandLine, EachOptionSetsItsPart) {
   }
   // Nothing asked: nothing beyond the result files, the default geometry.
   const CommandLine plain = Parsed({"--headless"});
-  EXPECT_FALSE(plain.verbose || plain.noProgress || plain.fnt || plain.bdf || plain.preview ||
-               plain.recursive || plain.jobs);
+  EXPECT_FALSE(plain.verbose || plain.noProgress || plain.outputs.fnt || plain.outputs.bdf ||
+               plain.outputs.preview || plain.recursive || plain.jobs);
   EXPECT_EQ(plain.geometry.codes, Geometry::Default().codes);
   EXPECT_TRUE(plain.requiredCodes.empty());
 }
@@ -262,10 +267,10 @@ TEST(ResolveProgramConfig, CarriesTheOptionsIntoTheRun) {
   EXPECT_EQ(program.run.outputFolder, fs::path("out"));
   EXPECT_TRUE(program.verbose);
   EXPECT_TRUE(program.run.measureEveryCharacter) << "the trace gives every figure of every size";
-  EXPECT_TRUE(program.fnt);
-  EXPECT_EQ(program.fntForm, BmFontForm::kXml);
-  EXPECT_TRUE(program.bdf);
-  EXPECT_TRUE(program.preview);
+  EXPECT_TRUE(program.outputs.fnt);
+  EXPECT_EQ(program.outputs.fntForm, BmFontForm::kXml);
+  EXPECT_TRUE(program.outputs.bdf);
+  EXPECT_TRUE(program.outputs.preview);
   EXPECT_TRUE(program.run.selection.recursive);
   EXPECT_EQ(program.run.selection.patterns, std::vector<std::string>{"*.otf"});
   EXPECT_EQ(program.run.requiredCodes, std::vector<int>{65});

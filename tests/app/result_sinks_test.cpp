@@ -8,6 +8,7 @@
 
 #include "export/bdf.h"
 #include "export/bmfont.h"
+#include "export/gfx_font.h"
 #include "export/preview_page.h"
 #include "support/recording_events.h"
 
@@ -15,28 +16,25 @@ namespace cellfont {
 namespace {
 
 // The writers the options ask for, each once, in the order they write a font:
-// descriptor, BDF, then the page, which needs every font's files.
+// descriptor, BDF, GFX header, then the page, which needs every font's files.
 TEST(SinksFor, OneWriterPerOutputAskedForInWritingOrder) {
   struct Case {
-    bool fnt;
-    bool bdf;
-    bool preview;
+    Outputs outputs;
     std::vector<const std::type_info*> sinks;
   };
   const Case cases[] = {
-      {false, false, false, {}},
-      {true, false, false, {&typeid(BmFontSink)}},
-      {false, true, false, {&typeid(BdfSink)}},
-      {false, false, true, {&typeid(PreviewSink)}},
-      {true, true, true, {&typeid(BmFontSink), &typeid(BdfSink), &typeid(PreviewSink)}},
+      {{}, {}},
+      {{.fnt = true}, {&typeid(BmFontSink)}},
+      {{.bdf = true}, {&typeid(BdfSink)}},
+      {{.gfx = true}, {&typeid(GfxFontSink)}},
+      {{.preview = true}, {&typeid(PreviewSink)}},
+      {{.fnt = true, .bdf = true, .gfx = true, .preview = true},
+       {&typeid(BmFontSink), &typeid(BdfSink), &typeid(GfxFontSink), &typeid(PreviewSink)}},
   };
   testing::RecordingEvents events;
   for (const Case& c : cases) {
-    ProgramConfig program;
-    program.fnt = c.fnt;
-    program.bdf = c.bdf;
-    program.preview = c.preview;
-    const std::vector<std::unique_ptr<ResultSink>> sinks = SinksFor(program, events);
+    const std::vector<std::unique_ptr<ResultSink>> sinks =
+        SinksFor(c.outputs, Geometry::Default(), "output", events);
     ASSERT_EQ(sinks.size(), c.sinks.size());
     for (size_t i = 0; i < sinks.size(); ++i) {
       const ResultSink& sink = *sinks[i];
