@@ -55,22 +55,12 @@ bool IsHeading(std::string_view line) {
   return line.ends_with(':') && line.find(' ') == std::string_view::npos;
 }
 
-}  // namespace
-
-int HelpWidth() {
-  winsize size{};
-  if (isatty(STDOUT_FILENO) == 0 || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 ||
-      size.ws_col == 0) {
-    return kHelpWidth;
-  }
-  return std::clamp(static_cast<int>(size.ws_col), kNarrowestHelp, kHelpWidth);
-}
-
-std::string WrapText(std::string_view text, int width, int indent) {
+// `text` laid out for `width` columns, as HelpText says.
+std::string WrapText(std::string_view text, int width) {
   std::string out;
   std::string paragraph;
   const auto flush = [&] {
-    AppendWrapped(paragraph, width, indent, out);
+    AppendWrapped(paragraph, width, 0, out);
     paragraph.clear();
   };
   size_t start = 0;
@@ -82,7 +72,7 @@ std::string WrapText(std::string_view text, int width, int indent) {
       out += "\n";
     } else if (line.starts_with("  ") || IsHeading(line)) {
       flush();
-      out += std::string(static_cast<size_t>(indent), ' ') + std::string(line) + "\n";
+      out += std::string(line) + "\n";
     } else {
       paragraph += std::string(line) + "\n";
     }
@@ -90,6 +80,17 @@ std::string WrapText(std::string_view text, int width, int indent) {
   }
   flush();
   return out;
+}
+
+}  // namespace
+
+int HelpWidth() {
+  winsize size{};
+  if (isatty(STDOUT_FILENO) == 0 || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 ||
+      size.ws_col == 0) {
+    return kHelpWidth;
+  }
+  return std::clamp(static_cast<int>(size.ws_col), kNarrowestHelp, kHelpWidth);
 }
 
 std::string HelpText(const CLI::App& app, std::string_view description, std::string_view footer,
