@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/geometry_options.h"
+#include "app/help_text.h"
 #include "export/lvgl_font.h"
 #include "text/char_list.h"
 #include "text/file_pattern.h"
@@ -28,9 +29,10 @@ constexpr const char* kDescription =
     "\n"
     "Fonts are the entries of the fonts folder whose names end in .ttf, in any letter case,\n"
     "in listing order (with -r and --include, those of its sub-folders and other names too).\n"
-    "Without any argument the folders \"fonts\" and \"output\" beside the\n"
-    "program are used, as by a program without a command line; with any argument, those of\n"
-    "the current directory (\"output\" made when missing).";
+    "\n"
+    "Without any argument the folders \"fonts\" and \"output\" beside the program are used\n"
+    "(\"output\" must exist), as by a program without a command line; with any argument,\n"
+    "those of the current directory (\"output\" made when missing).";
 
 constexpr const char* kFooter =
     "Report lines (\"<file> Best <x>,<y>: <fringe>\") and every line the program writes end in\n"
@@ -42,11 +44,12 @@ constexpr const char* kFooter =
     "could not be written (\"Error writing to stream\").\n"
     "\n"
     "Examples:\n"
-    "Measure ~/fonts for 8x16 console cells with both cores and list the fonts with fewer\n"
-    "than 100 fringe pixels:\n"
-    "  $ cellfont --fonts ~/fonts --output out --cell 8x16 -j 2 | tr -d '\\r' | awk '$NF < 100'";
+    "Measure ~/fonts for 8x16 console cells with both cores into ./output and list the fonts\n"
+    "with fewer than 100 fringe pixels:\n"
+    "  $ cellfont --fonts ~/fonts --cell 8x16 -j 2 | tr -d '\\r' | awk '$NF < 100'";
 
-// One line, so that a reader of the help (help2man) keeps the command whole.
+// The command stays one line, however wide, so that a reader of the help
+// (help2man) keeps it whole and a user copies it whole.
 constexpr const char* kCollectionExample =
     "Choose among a collection of fonts, such as the system's: walk every sub-folder, take\n"
     "TrueType and OpenType files (of a collection, *.ttc, the first font), give results only\n"
@@ -173,18 +176,24 @@ bool RefuseFolder(const std::string& option, bool given, const std::filesystem::
   return false;
 }
 
-// Why a missing folder could not be made there: its parent is missing, is no
-// folder or may not be written; "" when nothing speaks against it.
-std::string WhyNotMakeable(const std::filesystem::path& folder) {
+// Whether a missing folder could be made there; false with why not in
+// `error`: its parent is missing, is no folder or may not be written.
+[[nodiscard]] bool FolderMakeable(const std::filesystem::path& folder, std::string& error) {
   const std::filesystem::path named = folder.has_filename() ? folder : folder.parent_path();
   const std::filesystem::path parent =
       named.has_parent_path() ? named.parent_path() : std::filesystem::path(".");
   struct stat status {};
-  if (stat(parent.c_str(), &status) != 0) return std::strerror(errno);
-  if (!S_ISDIR(status.st_mode)) return std::strerror(ENOTDIR);
-  if (faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-    return std::strerror(errno);
-  return {};
+  int refusal = 0;
+  if (stat(parent.c_str(), &status) != 0) {
+    refusal = errno;
+  } else if (!S_ISDIR(status.st_mode)) {
+    refusal = ENOTDIR;
+  } else if (faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    refusal = errno;
+  }
+  if (refusal == 0) return true;
+  error = std::strerror(refusal);
+  return false;
 }
 
 // The LVGL font's bits per pixel: 1 for a threshold or mono atlas, which
@@ -192,9 +201,9 @@ std::string WhyNotMakeable(const std::filesystem::path& folder) {
 bool ReadLvglBpp(bool given, const std::string& value, CommandLine& commandLine,
                  std::string& error) {
   const bool gray = commandLine.geometry.render == RenderMode::kGray;
-  commandLine.lvglBpp = gray ? kDefaultLvglGrayBpp : 1;
+  commandLine.outputs.lvglBpp = gray ? kDefaultLvglGrayBpp : 1;
   if (!given) return true;
-  commandLine.lvgl = true;
+  commandLine.outputs.lvgl = true;
   const int bpp = value.size() == 1 ? value[0] - '0' : 0;
   if (!IsLvglGrayBpp(bpp)) {
     error = "--lvgl-bpp " + value + ": not 2, 4 or 8";
@@ -205,7 +214,7 @@ bool ReadLvglBpp(bool given, const std::string& value, CommandLine& commandLine,
             std::string(RenderModeName(commandLine.geometry.render)) + " atlas has 1 bit per pixel";
     return false;
   }
-  commandLine.lvglBpp = bpp;
+  commandLine.outputs.lvglBpp = bpp;
   return true;
 }
 
@@ -214,20 +223,17 @@ bool ReadLvglBpp(bool given, const std::string& value, CommandLine& commandLine,
 std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* const* argv) {
   CommandLine commandLine;
   CLI::App app(kDescription, "cellfont");
-  app.footer(std::string(kFooter) + "\n\n" + kCollectionExample + "\n\n" + kSummaryNote);
-  // Room for the longest option with its choices ("--hinting auto|native|light|none") and
-  // two spaces before its description, where the completion and the man page look for them.
-  app.get_formatter()->column_width(37);
   app.option_defaults()->always_capture_default(false);
   std::string fonts, output;
   std::string jobs;
   bool version = false;
   app.add_option("--fonts", fonts,
-                 "Folder of the fonts to measure (default: fonts beside the program)")
+                 "Folder of the fonts to measure (default: fonts in the current directory; "
+                 "without any argument, beside the program)")
       ->type_name("DIR");
   app.add_option("--output", output,
-                 "Folder for the results, made when missing (default: output beside the "
-                 "program, which must exist)")
+                 "Folder for the results, made when missing (default: output in the current "
+                 "directory; without any argument, beside the program, where it must exist)")
       ->type_name("DIR");
   app.add_flag("--headless", commandLine.headless, "Show no window, even where a display is there");
   app.add_option("-j,--jobs", jobs,
@@ -239,25 +245,26 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
                "gave what it gave");
   app.add_flag("--no-progress", commandLine.noProgress,
                "No progress line (shown only when standard error is a terminal)");
-  app.add_flag("--fnt", commandLine.fnt, "Also write a BMFont descriptor (.fnt) beside each atlas");
+  app.add_flag("--fnt", commandLine.outputs.fnt,
+               "Also write a BMFont descriptor (.fnt) beside each atlas");
   std::string fntForm;
   app.add_option("--fnt-format", fntForm,
                  "The form of the BMFont descriptor: text (the default), xml or binary; "
                  "implies --fnt")
       ->type_name("text|xml|binary");
-  app.add_flag("--bdf", commandLine.bdf, "Also write a BDF font (.bdf) beside each atlas");
-  app.add_flag("--gfx", commandLine.gfx,
+  app.add_flag("--bdf", commandLine.outputs.bdf, "Also write a BDF font (.bdf) beside each atlas");
+  app.add_flag("--gfx", commandLine.outputs.gfx,
                "Also write a GFX font header (.h) for microcontroller displays beside each atlas");
-  app.add_flag("--lvgl", commandLine.lvgl,
+  app.add_flag("--lvgl", commandLine.outputs.lvgl,
                "Also write an LVGL font (.c) for LVGL 8 and 9 beside each atlas");
   std::string lvglBpp;
   app.add_option("--lvgl-bpp", lvglBpp,
                  "Bits per pixel of the LVGL font with --render gray: 2, 4 (the default) or 8, "
                  "the coverage quantised to the nearest level; implies --lvgl")
       ->type_name("2|4|8");
-  app.add_flag("--preview", commandLine.preview,
+  app.add_flag("--preview", commandLine.outputs.preview,
                "After the run, write index.html in the output folder to compare the results");
-  app.add_option("--summary", commandLine.summary,
+  app.add_option("--summary", commandLine.outputs.summary,
                  "After the run, write a JSON account of it to FILE (- for standard output, "
                  "which then has no report lines): the options, and per font its verdict, "
                  "figures and files written (see below)")
@@ -320,7 +327,12 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    return EarlyExit{.status = 0, .out = app.help(), .err = {}};
+    return EarlyExit{
+        .status = 0,
+        .out = HelpText(app, kDescription,
+                        std::string(kFooter) + "\n\n" + kCollectionExample + "\n\n" + kSummaryNote,
+                        HelpWidth()),
+        .err = {}};
   } catch (const CLI::ParseError& error) {
     return UsageError(UsageSentence(error, app));
   }
@@ -342,7 +354,7 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
     if (!commandLine.fontsFolder) commandLine.fontsFolder = "fonts";
     if (!commandLine.outputFolder) commandLine.outputFolder = "output";
   }
-  if (app.count("--summary") > 0 && commandLine.summary.empty()) {
+  if (app.count("--summary") > 0 && commandLine.outputs.summary.empty()) {
     return UsageError("--summary needs a file name (- for standard output)");
   }
   if (app.count("--jobs") > 0) {
@@ -355,8 +367,8 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   if (app.count("--fnt-format") > 0) {
     const std::optional<BmFontForm> form = BmFontFormNamed(fntForm);
     if (!form) return UsageError("--fnt-format " + fntForm + ": not text, xml or binary");
-    commandLine.fnt = true;
-    commandLine.fntForm = *form;
+    commandLine.outputs.fnt = true;
+    commandLine.outputs.fntForm = *form;
   }
   std::string error;
   if (!GeometryFromOptions(geometry, commandLine.geometry, error)) return UsageError(error);
@@ -385,14 +397,7 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
   if (commandLine.outputFolder) config.outputFolder = *commandLine.outputFolder;
   config.makeOutputFolder = commandLine.outputFolder.has_value();
   program.verbose = commandLine.verbose;
-  program.fnt = commandLine.fnt;
-  program.fntForm = commandLine.fntForm;
-  program.bdf = commandLine.bdf;
-  program.gfx = commandLine.gfx;
-  program.lvgl = commandLine.lvgl;
-  program.lvglBpp = commandLine.lvglBpp;
-  program.preview = commandLine.preview;
-  program.summary = commandLine.summary;
+  program.outputs = commandLine.outputs;
   program.geometry = commandLine.geometry;
   config.selection.recursive = commandLine.recursive;
   if (!commandLine.includePatterns.empty()) {
@@ -434,7 +439,7 @@ bool PrepareGivenFolders(const CommandLine& commandLine, std::string& error) {
       if (!fs::is_directory(*output, why)) {
         return RefuseFolder("--output", commandLine.outputGiven, *output, "not a folder", error);
       }
-    } else if (const std::string whyNot = WhyNotMakeable(*output); !whyNot.empty()) {
+    } else if (std::string whyNot; !FolderMakeable(*output, whyNot)) {
       // The run makes it only once the fonts are listed, so that a run that
       // cannot list them writes nothing.
       return RefuseFolder("--output", commandLine.outputGiven, *output, "cannot make it: " + whyNot,

@@ -6,9 +6,9 @@
 #include <variant>
 #include <vector>
 
+#include "app/outputs.h"
 #include "batch/geometry.h"
 #include "batch/run_config.h"
-#include "export/bmfont.h"
 
 namespace cellfont {
 
@@ -25,14 +25,8 @@ struct CommandLine {
   bool headless = false;
   bool verbose = false;
   bool noProgress = false;
-  bool fnt = false;
-  BmFontForm fntForm = BmFontForm::kText;
-  bool bdf = false;
-  bool gfx = false;
-  bool lvgl = false;
-  int lvglBpp = 1;  // from --lvgl-bpp with --render gray (default 4), else 1
-  bool preview = false;
-  std::string summary{};                    // --summary FILE; "-" for standard output
+  Outputs
+      outputs;  // from --fnt, --fnt-format, --bdf, --gfx, --lvgl, --lvgl-bpp, --preview, --summary
   Geometry geometry = Geometry::Default();  // from --cell, --sizes, --chars, ...
   // Which fonts of a collection are taken, and which give results.
   bool recursive = false;
@@ -68,16 +62,7 @@ struct ProgramConfig {
   Geometry geometry = Geometry::Default();
   bool verbose = false;   // a line per font on standard error that explains its figures
   bool progress = false;  // a self-updating progress line on standard error
-  bool fnt = false;       // a BMFont descriptor beside each atlas
-  BmFontForm fntForm = BmFontForm::kText;
-  bool bdf = false;      // a BDF font beside each atlas
-  bool gfx = false;      // a GFX font header beside each atlas
-  bool lvgl = false;     // an LVGL font beside each atlas
-  int lvglBpp = 1;       // its bits per pixel
-  bool preview = false;  // index.html to choose from, after the run
-  // The JSON account of the run, after it: its file, "-" for standard output
-  // (which then carries no report line); empty for none.
-  std::string summary{};
+  Outputs outputs;
 };
 
 // The options with their defaults filled in. A window shows one font at a

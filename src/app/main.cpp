@@ -91,18 +91,6 @@ RunSetUp SetUpRun(const CommandLine& commandLine, const std::filesystem::path& p
   return setUp;
 }
 
-// Opens the run's window with the window module, when the run has one.
-DisplayFactory WindowOpener(const std::optional<WindowModule>& module) {
-  if (!module) return {};
-  return [&module = *module](int width, int height, std::unique_ptr<Display>& display,
-                             std::string& whyNot) {
-    WindowOpening opening = module.Open(width, height);
-    display = std::move(opening.display);
-    whyNot = std::move(opening.whyNot);
-    return display != nullptr;
-  };
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,14 +126,15 @@ int main(int argc, char** argv) {
   Console console(stdout, stderr,
                   {.progress = program.progress,
                    .trace = program.verbose,
-                   .report = program.summary != kSummaryToStandardOutput},
+                   .report = program.outputs.summary != kSummaryToStandardOutput},
                   program.geometry);
   for (const std::string& note : setUp.notes) console.ErrorLine(note);
-  const std::vector<std::unique_ptr<ResultSink>> sinks = SinksFor(program, console);
+  const std::vector<std::unique_ptr<ResultSink>> sinks =
+      SinksFor(program, console);
   StopRequest stop;
   StopOnSignals(stop);
-  const RunOutcome outcome =
-      RunBatch(program.run, program.geometry, console, sinks, stop, WindowOpener(setUp.window));
+  const RunOutcome outcome = RunBatch(program.run, program.geometry, console, sinks, stop,
+                                      setUp.window ? setUp.window->Factory() : DisplayFactory());
   console.EndProgress();
   return ExitStatus(outcome, console.reportLinesLost());
 }

@@ -10,23 +10,20 @@
 namespace cellfont {
 
 std::vector<std::unique_ptr<ResultSink>> SinksFor(const ProgramConfig& program, RunEvents& events) {
+  const Outputs& outputs = program.outputs;
+  const Geometry& geometry = program.geometry;
   std::vector<std::unique_ptr<ResultSink>> sinks;
-  if (program.fnt) {
-    sinks.push_back(std::make_unique<BmFontSink>(program.geometry, program.fntForm, events));
+  if (outputs.fnt) sinks.push_back(std::make_unique<BmFontSink>(geometry, outputs.fntForm, events));
+  if (outputs.bdf) sinks.push_back(std::make_unique<BdfSink>(geometry, events));
+  if (outputs.gfx) sinks.push_back(std::make_unique<GfxFontSink>(geometry, events));
+  if (outputs.lvgl) {
+    sinks.push_back(std::make_unique<LvglFontSink>(geometry, outputs.lvglBpp, events));
   }
-  if (program.bdf) sinks.push_back(std::make_unique<BdfSink>(program.geometry, events));
-  if (program.gfx) sinks.push_back(std::make_unique<GfxFontSink>(program.geometry, events));
-  if (program.lvgl) {
-    sinks.push_back(std::make_unique<LvglFontSink>(program.geometry, program.lvglBpp, events));
-  }
-  if (program.preview) {
-    sinks.push_back(
-        std::make_unique<PreviewSink>(program.run.outputFolder, program.geometry, events));
+  if (outputs.preview) {
+    sinks.push_back(std::make_unique<PreviewSink>(program.run.outputFolder, geometry, events));
   }
   // Last, so that it sees the files every other writer made.
-  if (!program.summary.empty()) {
-    sinks.push_back(std::make_unique<SummarySink>(program, events));
-  }
+  if (!outputs.summary.empty()) sinks.push_back(std::make_unique<SummarySink>(program, events));
   return sinks;
 }
 

@@ -9,8 +9,9 @@
 
 namespace cellfont {
 
-// The writers of what the options ask for beyond the result files, in the
-// order they write each font.
+// The writers of `program.outputs`, the outputs asked for beyond the result
+// files, in the order they write each font. They keep a reference to `program`
+// (the summary states its options), which must outlive them.
 std::vector<std::unique_ptr<ResultSink>> SinksFor(const ProgramConfig& program, RunEvents& events);
 
 }  // namespace cellfont

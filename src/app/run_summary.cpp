@@ -126,6 +126,7 @@ std::string Object(std::span<const std::string> members, std::string_view indent
 std::string Options(const ProgramConfig& program) {
   const RunConfig& run = program.run;
   const Geometry& geometry = program.geometry;
+  const Outputs& outputs = program.outputs;
   std::vector<std::string> hintings;
   for (const Hinting hinting : geometry.hintings) {
     hintings.push_back(JsonString(HintingName(hinting)));
@@ -147,10 +148,11 @@ std::string Options(const ProgramConfig& program) {
       Member("render", JsonString(RenderModeName(geometry.render))),
       Member("select", JsonString(SelectionName(geometry.selection))),
       Member("advance", JsonString(AdvanceRuleName(geometry.advance))),
-      Member("fnt", program.fnt ? JsonString(BmFontFormName(program.fntForm)) : "null"),
-      Member("bdf", Boolean(program.bdf)),
-      Member("gfx", Boolean(program.gfx)),
-      Member("preview", Boolean(program.preview)),
+      Member("fnt", outputs.fnt ? JsonString(BmFontFormName(outputs.fntForm)) : "null"),
+      Member("bdf", Boolean(outputs.bdf)),
+      Member("gfx", Boolean(outputs.gfx)),
+      Member("lvgl", outputs.lvgl ? Number(outputs.lvglBpp) : "null"),
+      Member("preview", Boolean(outputs.preview)),
       Member("verbose", Boolean(program.verbose)),
   };
   return Object(members, "  ");
@@ -214,10 +216,10 @@ bool SummarySink::Finish(std::vector<std::string>& filesWritten) {
   };
   const std::string document = Object(members, "") + "\n";
   std::string error;
-  if (program_.summary == kSummaryToStandardOutput) {
+  if (program_.outputs.summary == kSummaryToStandardOutput) {
     if (WriteToStandardOutput(document, error)) return true;
-  } else if (WriteWholeFile(program_.summary, document, error)) {
-    filesWritten.push_back(program_.summary);
+  } else if (WriteWholeFile(program_.outputs.summary, document, error)) {
+    filesWritten.push_back(program_.outputs.summary);
     return true;
   }
   ReportWriteFailure(events_, error);

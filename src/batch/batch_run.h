@@ -12,13 +12,9 @@
 #include "batch/run_events.h"
 #include "batch/stop_request.h"
 #include "canvas/display.h"
+#include "canvas/display_factory.h"
 
 namespace cellfont {
-
-// Opens the window of a run that shows one, width × height pixels: true with
-// the display, or false with why there is none in one line.
-using DisplayFactory = std::function<bool(int width, int height, std::unique_ptr<Display>& display,
-                                          std::string& whyNot)>;
 
 // Measures every font of the configured folder with the geometry and writes
 // the results of each in listing order, with one job or several: its result

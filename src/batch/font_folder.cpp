@@ -142,11 +142,11 @@ std::optional<FolderIdentity> FolderIdentityOf(const std::filesystem::path& path
   return FolderIdentity{status.st_dev, status.st_ino};
 }
 
-bool ListedEntryGone(const std::filesystem::path& path, int& error) {
+bool ListedEntryStays(const std::filesystem::path& path, std::string& error) {
   struct stat status {};
-  if (lstat(path.c_str(), &status) == 0) return false;
-  error = errno;
-  return true;
+  if (lstat(path.c_str(), &status) == 0) return true;
+  error = std::strerror(errno);
+  return false;
 }
 
 bool ListFonts(const std::string& folder, const FontSelection& selection, FontListing& listing,

@@ -58,9 +58,10 @@ struct FontListing {
 [[nodiscard]] bool ListFonts(const std::string& folder, const FontSelection& selection,
                              FontListing& listing, std::string& error);
 
-// Whether the entry a listing named at `path` is gone since (renamed or
-// deleted, it or a folder above it): a reason of the system's, in `error`,
-// and no verdict on the file. A dangling link is still there.
-bool ListedEntryGone(const std::filesystem::path& path, int& error);
+// Whether the entry a listing named at `path` is still there; false, with
+// the system's reason in `error`, when it is gone since (renamed or deleted,
+// it or a folder above it), which is no verdict on the file. A dangling link
+// is still there.
+[[nodiscard]] bool ListedEntryStays(const std::filesystem::path& path, std::string& error);
 
 }  // namespace cellfont

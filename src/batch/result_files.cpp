@@ -60,8 +60,8 @@ ResultFiles::ResultFiles(std::filesystem::path folder, const Geometry& geometry,
       events_(events),
       atlasEncoder_(kAtlasCompressionLevel) {}
 
-bool ResultFiles::OpenTop(std::string& reason) {
-  return top_ || ResultFolder::Open(folder_.string(), top_, reason);
+bool ResultFiles::OpenTop(std::string& error) {
+  return top_ || ResultFolder::Open(folder_.string(), top_, error);
 }
 
 bool ResultFiles::OpenBelow(const std::string& below, std::shared_ptr<const ResultFolder>& folder,

@@ -35,7 +35,7 @@ class ResultFiles {
  private:
   // The output folder, opened the first time a font needs it; false with the
   // system's reason.
-  [[nodiscard]] bool OpenTop(std::string& reason);
+  [[nodiscard]] bool OpenTop(std::string& error);
   // The folder `below` the output folder, made when missing and, the first
   // time, swept of what killed runs left there; false with a line naming it.
   [[nodiscard]] bool OpenBelow(const std::string& below,

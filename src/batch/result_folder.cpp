@@ -33,10 +33,10 @@ std::string InTheWay(int parent, const std::string& name, int error) {
 ResultFolder::~ResultFolder() { close(fd_); }
 
 bool ResultFolder::Open(const std::string& path, std::shared_ptr<const ResultFolder>& folder,
-                        std::string& reason) {
+                        std::string& error) {
   const int fd = open(path.c_str(), kFolderFlags);
   if (fd < 0) {
-    reason = std::strerror(errno);
+    error = std::strerror(errno);
     return false;
   }
   Adopt(fd, path, folder);

@@ -25,9 +25,9 @@ class ResultFolder {
   ~ResultFolder();
 
   // The folder at `path`, wherever the path leads: the output folder the
-  // user named. False with the system's reason (strerror) in `reason`.
+  // user named. False with the system's reason (strerror) in `error`.
   [[nodiscard]] static bool Open(const std::string& path,
-                                 std::shared_ptr<const ResultFolder>& folder, std::string& reason);
+                                 std::shared_ptr<const ResultFolder>& folder, std::string& error);
 
   // The folder `below` this one ("sub/dir"), each of its folders made when
   // missing. A symbolic link, or anything else that is no folder, in the

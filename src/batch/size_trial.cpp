@@ -80,8 +80,7 @@ CharMeasure MeasureCharacter(Workbench& bench, int index, SizeMeasure& size) {
   const TImageFontRef& font = canvas.state().image_font;
   if (font != nullptr && font->CharToGlyph(code) < 0) return {};
   const std::u16string text(1, static_cast<char16_t>(code));
-  const int fringeApart =
-      bench.fringeFont() != nullptr ? AddFringeApart(bench, text, size) : 0;
+  const int fringeApart = bench.fringeFont() != nullptr ? AddFringeApart(bench, text, size) : 0;
   canvas.TakeDrawnBox();
   DrawString(canvas, text, 0, 0);
   bench.NoteOriginInk(canvas.TakeDrawnBox());
@@ -225,30 +224,37 @@ std::string WindowTitle(const std::string& file, int size) {
 
 // A font whose file could not be read for the system's reasons (too many
 // open files, no permission, an I/O error): no figures and no result.
-MeasuredFont CannotRead(Workbench& bench, MeasuredFont measured, int error) {
+MeasuredFont CannotRead(Workbench& bench, MeasuredFont measured, const std::string& error,
+                        bool outOfMemory) {
   bench.ReleaseFont();
   FontResult& result = measured.result;
   result.status = FontStatus::kFailed;
-  result.failure = std::string("cannot read it: ") + std::strerror(error);
+  result.failure = "cannot read it: " + error;
   result.sizes.clear();
-  measured.outOfMemory = error == ENOMEM;
+  measured.outOfMemory = outOfMemory;
   return measured;
 }
 
 // Opens the font at the size for the hinting: the canvas gets the font whose
 // pixels the atlas takes, the workbench the one that gives the fringe when
-// that is another.
+// that is another. `read` says what reading the file gave.
 TImageFontRef OpenFontsOfSize(Workbench& bench, const std::filesystem::path& path, int pixelSize,
-                              Hinting hinting) {
+                              Hinting hinting, FontFileRead& read) {
   const Geometry& geometry = bench.geometry();
   // The listed name is opened as the plain file it is, whatever it contains.
   const FontSource source = FontSource::File(path.string());
-  TImageFontRef font = OpenImageFont(bench.loaders(), source, pixelSize, SMOOTHFONT,
-                                     geometry.AtlasRendering(hinting));
+  TImageFontRef font;
+  if (!OpenImageFont(bench.loaders(), source, pixelSize, SMOOTHFONT,
+                     geometry.AtlasRendering(hinting), font, read)) {
+    font.reset();
+  }
   bench.UseFringeFont(nullptr);
-  if (font && geometry.CountsFringeApart()) {
-    bench.UseFringeFont(OpenImageFont(bench.loaders(), source, pixelSize, SMOOTHFONT,
-                                      GlyphRendering{.hinting = hinting, .mono = false}));
+  FontFileRead fringeRead;
+  if (TImageFontRef fringe;
+      font && geometry.CountsFringeApart() &&
+      OpenImageFont(bench.loaders(), source, pixelSize, SMOOTHFONT,
+                    GlyphRendering{.hinting = hinting, .mono = false}, fringe, fringeRead)) {
+    bench.UseFringeFont(std::move(fringe));
   }
   return font;
 }
@@ -267,18 +273,19 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
     // A font whose measuring failed midway may have left the clip on a cell.
     canvas.SetClipRect(0, 0, canvas.width(), canvas.height());
     canvas.Clear();
-    TImageFontRef currentFont = OpenFontsOfSize(bench, path, pixelSize, hinting);
+    FontFileRead read;
+    TImageFontRef currentFont = OpenFontsOfSize(bench, path, pixelSize, hinting, read);
     if (!currentFont) {
       // A file the system would not let us read may well be a font: it fails
       // alone, never measured with the built-in font in its place.
-      const FontFileRead& read = bench.loaders().LastRead();
       if (read.status == FontFileRead::Status::kSystemError) {
-        return CannotRead(bench, std::move(measured), read.error);
+        return CannotRead(bench, std::move(measured), std::strerror(read.error),
+                          read.error == ENOMEM);
       }
       // Nor is a file that is gone since the listing (renamed or deleted meanwhile).
-      if (int gone = 0;
-          read.status == FontFileRead::Status::kNotAFontFile && ListedEntryGone(path, gone)) {
-        return CannotRead(bench, std::move(measured), gone);
+      if (std::string gone;
+          read.status == FontFileRead::Status::kNotAFontFile && !ListedEntryStays(path, gone)) {
+        return CannotRead(bench, std::move(measured), gone, false);
       }
       if (MeasuresSizeNotTakenAsAsked(geometry)) best.status = FontStatus::kUnreadable;
     }

@@ -108,12 +108,6 @@ bool WindowModule::Open(int width, int height, std::unique_ptr<Display>& display
   return true;
 }
 
-WindowOpening WindowModule::Open(int width, int height) const {
-  WindowOpening opening;
-  if (!Open(width, height, opening.display, opening.whyNot)) opening.display.reset();
-  return opening;
-}
-
 DisplayFactory WindowModule::Factory() const {
   return
       [module = *this](int width, int height, std::unique_ptr<Display>& display,
@@ -142,7 +136,9 @@ bool FindWindowModule(const std::filesystem::path& programFolder, WindowModule& 
 
 }  // namespace cellfont
 
+#ifdef CELLFONT_SANITIZED
 // Under LeakSanitizer: the session bus library that SDL loads with the window
 // module keeps a buffer for the life of the process, which is not a leak of
 // this program's.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif

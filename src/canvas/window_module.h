@@ -17,12 +17,6 @@ namespace cellfont {
 // when a window is to be shown.
 inline constexpr const char* kWindowModuleName = "cellfont-window.so";
 
-// A window, or why there is none.
-struct WindowOpening {
-  std::unique_ptr<Display> display;
-  std::string whyNot;  // one line, set when `display` is null
-};
-
 // The window module, loaded. The windows it opens keep it loaded.
 class WindowModule {
  public:
@@ -36,8 +30,6 @@ class WindowModule {
   // false with why there is none in `error`.
   [[nodiscard]] bool Open(int width, int height, std::unique_ptr<Display>& display,
                           std::string& error) const;
-  // The same as one value, for callers that hold the module itself.
-  WindowOpening Open(int width, int height) const;
   // What opens this module's windows; it keeps the module loaded.
   DisplayFactory Factory() const;
 

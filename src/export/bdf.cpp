@@ -9,6 +9,7 @@
 #include "batch/result_files.h"
 #include "batch/result_names.h"
 #include "export/cell_metrics.h"
+#include "text/hex.h"
 #include "text/utf8.h"
 
 namespace cellfont {
@@ -56,15 +57,6 @@ int DefaultChar(const Geometry& geometry) {
 }
 
 std::string Quoted(const std::string& value) { return "\"" + value + "\""; }
-
-std::string Hex(unsigned value, int digits) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string hex(static_cast<size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
-    hex[static_cast<size_t>(i)] = kDigits[value & 0xF];
-  }
-  return hex;
-}
 
 struct FontLines {
   const FontResult& result;

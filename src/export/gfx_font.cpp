@@ -8,6 +8,8 @@
 #include "batch/result_names.h"
 #include "export/c_text.h"
 #include "export/cell_metrics.h"
+#include "text/char_list.h"
+#include "text/hex.h"
 #include "text/names.h"
 #include "text/utf8.h"
 
@@ -66,8 +68,8 @@ std::string HeaderComment(const FontResult& result, const Geometry& geometry, co
          "// Font file \"" + CommentText(result.file) + "\", cell " + geometry.CellText() +
          ", best size " + std::to_string(result.bestSize) + " px;\n" +     //
          "// " + RenderingText(result.hinting, geometry.render) + ".\n" +  //
-         "// Characters " + CodeText(font.first) + " to " + CodeText(font.last) + ", " + glyphs +
-         " glyphs.\n" +  //
+         "// Characters " + CodePointName(font.first) + " to " + CodePointName(font.last) + ", " +
+         glyphs + " glyphs.\n" +  //
          "// " + std::to_string(GfxFlashBytes(font)) +
          " bytes of flash on an 8-bit AVR: " + bitmapBytes + " of bitmaps, " + glyphs +
          " glyphs of " + std::to_string(kGlyphBytes) + ", a font record of " +
@@ -120,7 +122,7 @@ bool GfxFontFits(const GfxFont& font, std::string& error) {
   }
   for (size_t i = 0; i < font.glyphs.size(); ++i) {
     const GfxGlyph& g = font.glyphs[i];
-    const std::string code = CodeText(font.first + static_cast<int>(i)) + "'s ";
+    const std::string code = CodePointName(font.first + static_cast<int>(i)) + "'s ";
     if (!FieldFits(g.width, 0, kMaxUnsigned, code + "width", error) ||
         !FieldFits(g.height, 0, kMaxUnsigned, code + "height", error) ||
         !FieldFits(g.xAdvance, 0, kMaxUnsigned, code + "advance", error) ||

@@ -12,8 +12,6 @@ FontLoaderChain::FontLoaderChain(const PixelBox& glyphWindow)
 
 void FontLoaderChain::ForgetFace() const { freeType_->ForgetFace(); }
 
-const FontFileRead& FontLoaderChain::LastRead() const { return freeType_->lastRead(); }
-
 bool FontLoaderChain::HoldsFace() const { return freeType_->HoldsFace(); }
 
 void FontLoaderChain::Add(const std::shared_ptr<TFontLoader>& loader) {
@@ -23,13 +21,16 @@ void FontLoaderChain::Add(const std::shared_ptr<TFontLoader>& loader) {
   head_ = loader;
 }
 
-std::shared_ptr<TFont> FontLoaderChain::Load(const FontSource& src, int size, int style,
-                                             const GlyphRendering& rendering) const {
+bool FontLoaderChain::Load(const FontSource& src, int size, int style,
+                           const GlyphRendering& rendering, std::shared_ptr<TFont>& font,
+                           FontFileRead& read) const {
   for (TFontLoader* loader = head_.get(); loader != nullptr; loader = loader->_succ.get()) {
-    if (std::shared_ptr<TFont> font = loader->LoadFont(src, size, style, rendering)) return font;
+    font = loader->LoadFont(src, size, style, rendering);
+    // The FreeType loader, the last link, is the one that reads files.
+    read = loader == freeType_.get() ? freeType_->lastRead() : FontFileRead::Read();
+    if (font) return true;
   }
-  return nullptr;
+  return false;
 }
-
 
 }  // namespace cellfont

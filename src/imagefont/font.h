@@ -105,14 +105,12 @@ class FontLoaderChain {
 
   // Puts a loader at the head of the chain, unless it is already linked.
   void Add(const std::shared_ptr<TFontLoader>& loader);
-  // Asks each loader from the head on; the first font made wins, else null.
-  std::shared_ptr<TFont> Load(const FontSource& src, int size, int style,
-                              const GlyphRendering& rendering = {}) const;
-
-  // What the FreeType loader's last read of a source gave (see
-  // TFreeTypeFontLoader::lastRead): whether a font that did not load was
-  // there to read at all.
-  const FontFileRead& LastRead() const;
+  // Asks each loader from the head on; true with the first font made in
+  // `font`. `read` says what reading the source gave (a three-way outcome,
+  // see FontFileRead): whether a font that did not load was there to read at all.
+  [[nodiscard]] bool Load(const FontSource& src, int size, int style,
+                          const GlyphRendering& rendering, std::shared_ptr<TFont>& font,
+                          FontFileRead& read) const;
   // Whether the FreeType loader holds a face of the last source: FreeType took
   // the file for a font, whether or not it loaded at the size asked.
   bool HoldsFace() const;

@@ -60,13 +60,6 @@ FontFileRead ReadFontSource(const FontSource& src, FontBytes& bytes) {
   return src.IsStream() ? ReadFontStream(src.text(), bytes) : ReadFontFile(src.text(), bytes);
 }
 
-std::shared_ptr<TFreeTypeFace> TFreeTypeFace::Open(const FreeTypeLibraryRef& library,
-                                                   const FontSource& src) {
-  auto bytes = std::make_shared<FontBytes>();
-  if (!ReadFontSource(src, *bytes).IsRead()) return nullptr;
-  return FromBytes(library, std::move(bytes));
-}
-
 std::shared_ptr<TFreeTypeFace> TFreeTypeFace::FromBytes(const FreeTypeLibraryRef& library,
                                                         std::shared_ptr<const FontBytes> bytes) {
   if (!library || !bytes || bytes->empty()) return nullptr;
@@ -80,14 +73,6 @@ std::shared_ptr<TFreeTypeFace> TFreeTypeFace::FromBytes(const FreeTypeLibraryRef
   }
   face->face_ = FaceHandle(raw);
   return face;
-}
-
-std::shared_ptr<TFreeTypeFont> TFreeTypeFont::Load(const FontSource& src, int size, int style,
-                                                   const FreeTypeLibraryRef& library,
-                                                   const PixelBox& window,
-                                                   const GlyphRendering& rendering) {
-  const FreeTypeFaceRef face = TFreeTypeFace::Open(library, src);
-  return face ? Load(face, size, style, window, rendering) : nullptr;
 }
 
 std::shared_ptr<TFreeTypeFont> TFreeTypeFont::Load(const FreeTypeFaceRef& face, int size, int style,
@@ -196,7 +181,9 @@ bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
 TFreeTypeFontLoader::TFreeTypeFontLoader(const PixelBox& window) : window_(window) {}
 
 const FreeTypeLibraryRef& TFreeTypeFontLoader::library() {
-  if (!library_) library_ = TFreeTypeLibrary::Create();
+  // A library that cannot start leaves it null: no face is made, and the run,
+  // which asked FreeTypeStarts first, has said why.
+  if (std::string error; !library_ && !TFreeTypeLibrary::Create(library_, error)) library_.reset();
   return library_;
 }
 

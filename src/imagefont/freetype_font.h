@@ -39,10 +39,6 @@ FontFileRead ReadFontSource(const FontSource& src, FontBytes& bytes);
 // A face with the bytes it reads, keeping both its library and its bytes alive.
 class TFreeTypeFace {
  public:
-  // The face of a source read whole into memory of its own; null when it
-  // cannot be read without blocking or is no font.
-  static std::shared_ptr<TFreeTypeFace> Open(const FreeTypeLibraryRef& library,
-                                             const FontSource& src);
   // The face of bytes read before, which it keeps; null when they are no font.
   static std::shared_ptr<TFreeTypeFace> FromBytes(const FreeTypeLibraryRef& library,
                                                   std::shared_ptr<const FontBytes> bytes);
@@ -90,13 +86,8 @@ class TFreeTypeGlyph : public TGlyph {
 // size object of its own, made current before each of its glyphs is loaded.
 class TFreeTypeFont : public TFont {
  public:
-  // A font of the source at the pixel size (counting down to the largest size
-  // the face accepts) on a face of its own, or null.
-  static std::shared_ptr<TFreeTypeFont> Load(const FontSource& src, int size, int style,
-                                             const FreeTypeLibraryRef& library,
-                                             const PixelBox& window = kDefaultGlyphWindow,
-                                             const GlyphRendering& rendering = {});
-  // A font of an opened face at the pixel size, as above; null when no size is taken.
+  // A font of an opened face at the pixel size (counting down to the largest
+  // size the face accepts); null when no size is taken.
   static std::shared_ptr<TFreeTypeFont> Load(const FreeTypeFaceRef& face, int size, int style,
                                              const PixelBox& window = kDefaultGlyphWindow,
                                              const GlyphRendering& rendering = {});

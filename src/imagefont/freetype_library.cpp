@@ -31,22 +31,21 @@ std::string DescribeError(FT_Error error) {
 
 }  // namespace
 
-std::shared_ptr<TFreeTypeLibrary> TFreeTypeLibrary::Create() {
-  FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) return nullptr;
-  return std::make_shared<TFreeTypeLibrary>(library);
+bool TFreeTypeLibrary::Create(std::shared_ptr<TFreeTypeLibrary>& library, std::string& error) {
+  FT_Library made = nullptr;
+  if (const FT_Error failure = FT_Init_FreeType(&made); failure != 0) {
+    error = DescribeError(failure);
+    return false;
+  }
+  library = std::make_shared<TFreeTypeLibrary>(made);
+  return true;
 }
 
 TFreeTypeLibrary::~TFreeTypeLibrary() { FT_Done_FreeType(library_); }
 
 bool FreeTypeStarts(std::string& error) {
-  FT_Library library = nullptr;
-  if (const FT_Error failure = FT_Init_FreeType(&library); failure != 0) {
-    error = DescribeError(failure);
-    return false;
-  }
-  FT_Done_FreeType(library);
-  return true;
+  std::shared_ptr<TFreeTypeLibrary> library;
+  return TFreeTypeLibrary::Create(library, error);
 }
 
 }  // namespace cellfont

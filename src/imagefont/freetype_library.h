@@ -12,8 +12,9 @@ namespace cellfont {
 // Faces, sizes and glyph slots of one library must stay on one thread at a time.
 class TFreeTypeLibrary {
  public:
-  // A new library; null when FreeType cannot start.
-  static std::shared_ptr<TFreeTypeLibrary> Create();
+  // A new library into `library`; false with FreeType's reason in `error`
+  // when it cannot start.
+  [[nodiscard]] static bool Create(std::shared_ptr<TFreeTypeLibrary>& library, std::string& error);
   explicit TFreeTypeLibrary(FT_Library library) : library_(library) {}
   ~TFreeTypeLibrary();
   TFreeTypeLibrary(const TFreeTypeLibrary&) = delete;

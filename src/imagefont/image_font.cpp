@@ -31,10 +31,7 @@ TPixmap MakeDefaultFontSheet() {
 
 }  // namespace
 
-std::shared_ptr<TImageFont> TImageFont::Load(const FontLoaderChain& loaders, const FontSource& src,
-                                             int size, int style, const GlyphRendering& rendering) {
-  std::shared_ptr<TFont> source = loaders.Load(src, size, style, rendering);
-  if (!source) return nullptr;
+std::shared_ptr<TImageFont> TImageFont::FromSource(std::shared_ptr<TFont> source, int style) {
   auto font = std::make_shared<TImageFont>();
   font->_glyphs.resize(std::max(0, source->CountGlyphs()));
   font->_imageFlags = (style & SMOOTHFONT) ? IMAGE_FILTERED | IMAGE_MIPMAPPED : 0;
@@ -120,9 +117,12 @@ const TImageFontRef& DefaultImageFont() {
   return font;
 }
 
-TImageFontRef OpenImageFont(const FontLoaderChain& loaders, const FontSource& path, int size,
-                            int style, const GlyphRendering& rendering) {
-  return TImageFont::Load(loaders, path, size, style, rendering);
+bool OpenImageFont(const FontLoaderChain& loaders, const FontSource& path, int size, int style,
+                   const GlyphRendering& rendering, TImageFontRef& font, FontFileRead& read) {
+  std::shared_ptr<TFont> source;
+  if (!loaders.Load(path, size, style, rendering, source, read)) return false;
+  font = TImageFont::FromSource(std::move(source), style);
+  return true;
 }
 
 void UseImageFont(Canvas& canvas, TImageFontRef font) {

@@ -37,10 +37,8 @@ using TImageGlyphRef = std::shared_ptr<TImageGlyph>;
 // use, or (without a source) the built-in 8 × 16 default font.
 class TImageFont {
  public:
-  // Null when no source font can be had.
-  static std::shared_ptr<TImageFont> Load(const FontLoaderChain& loaders, const FontSource& src,
-                                          int size, int style,
-                                          const GlyphRendering& rendering = {});
+  // The image font of a source font, drawn with `style`.
+  static std::shared_ptr<TImageFont> FromSource(std::shared_ptr<TFont> source, int style);
   static std::shared_ptr<TImageFont> CreateDefault();
 
   int Style() const;
@@ -68,9 +66,11 @@ using TImageFontRef = std::shared_ptr<TImageFont>;
 const TImageFontRef& DefaultImageFont();
 
 // The font of `path` at a pixel size from the first loader of the chain that
-// can make it, its glyphs hinted and rendered as `rendering` says; null when none can.
-TImageFontRef OpenImageFont(const FontLoaderChain& loaders, const FontSource& path, int size,
-                            int style, const GlyphRendering& rendering = {});
+// can make it, its glyphs hinted and rendered as `rendering` says, into `font`;
+// false when none can. `read` says what reading the source gave.
+[[nodiscard]] bool OpenImageFont(const FontLoaderChain& loaders, const FontSource& path, int size,
+                                 int style, const GlyphRendering& rendering, TImageFontRef& font,
+                                 FontFileRead& read);
 // Makes the font the canvas's current one; null makes the default font current.
 void UseImageFont(Canvas& canvas, TImageFontRef font);
 // Draws text with the canvas's current font at (x, y), after origin and handle.

@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "text/hex.h"
 #include "text/names.h"
 #include "text/utf8.h"
 
@@ -106,10 +107,7 @@ bool CharsOfText(std::string_view text, std::vector<int>& codes, std::string& er
 }
 
 std::string CodePointName(int code) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string name = "U+";
-  for (int shift = 12; shift >= 0; shift -= 4) name += kHex[(code >> shift) & 0xF];
-  return name;
+  return "U+" + Hex(static_cast<unsigned>(code), code > 0xFFFF ? 6 : 4);
 }
 
 std::string CodeName(int code) {

@@ -23,7 +23,7 @@ constexpr int kLastListCode = 65535;
 // text is not UTF-8 or memory runs out.
 [[nodiscard]] bool CharsOfText(std::string_view text, std::vector<int>& codes, std::string& error);
 
-// "U+0041": a code from 0 to 65535 in four hex digits.
+// "U+0041": a code in four hex digits, six above 65535.
 std::string CodePointName(int code);
 
 // "U+0041 'A'": a code as a user reads it, the character itself only when printable.

@@ -64,22 +64,30 @@ TEST(ParseCommandLine, EachOptionSetsItsPart) {
       {{"--verbose", "--no-progress"},
        [](const CommandLine& c) { return c.verbose && c.noProgress; }},
       {{"--fnt"},
-       [](const CommandLine& c) { return c.fnt && c.fntForm == BmFontForm::kText && !c.bdf; }},
+       [](const CommandLine& c) {
+         return c.outputs.fnt && c.outputs.fntForm == BmFontForm::kText && !c.outputs.bdf;
+       }},
       {{"--fnt-format", "xml"},
-       [](const CommandLine& c) { return c.fnt && c.fntForm == BmFontForm::kXml; }},
+       [](const CommandLine& c) { return c.outputs.fnt && c.outputs.fntForm == BmFontForm::kXml; }},
       {{"--fnt-format", "binary", "--fnt"},
-       [](const CommandLine& c) { return c.fnt && c.fntForm == BmFontForm::kBinary; }},
-      {{"--bdf", "--preview"}, [](const CommandLine& c) { return c.bdf && c.preview && !c.fnt; }},
-      {{"--summary", "-"}, [](const CommandLine& c) { return c.summary == "-"; }},
+       [](const CommandLine& c) {
+         return c.outputs.fnt && c.outputs.fntForm == BmFontForm::kBinary;
+       }},
+      {{"--bdf", "--preview"},
+       [](const CommandLine& c) { return c.outputs.bdf && c.outputs.preview && !c.outputs.fnt; }},
+      {{"--summary", "-"}, [](const CommandLine& c) { return c.outputs.summary == "-"; }},
       // The LVGL font: 1 bit per pixel from an atlas of ink, 4 or as given from a gray one.
-      {{"--lvgl"}, [](const CommandLine& c) { return c.lvgl && c.lvglBpp == 1 && !c.gfx; }},
-      {{"--lvgl", "--render", "mono"}, [](const CommandLine& c) { return c.lvglBpp == 1; }},
+      {{"--lvgl"},
+       [](const CommandLine& c) {
+         return c.outputs.lvgl && c.outputs.lvglBpp == 1 && !c.outputs.gfx;
+       }},
+      {{"--lvgl", "--render", "mono"}, [](const CommandLine& c) { return c.outputs.lvglBpp == 1; }},
       {{"--lvgl", "--render", "gray"},
-       [](const CommandLine& c) { return c.lvgl && c.lvglBpp == 4; }},
+       [](const CommandLine& c) { return c.outputs.lvgl && c.outputs.lvglBpp == 4; }},
       {{"--lvgl-bpp", "8", "--render", "gray"},
-       [](const CommandLine& c) { return c.lvgl && c.lvglBpp == 8; }},
+       [](const CommandLine& c) { return c.outputs.lvgl && c.outputs.lvglBpp == 8; }},
       {{"--render", "gray", "--lvgl-bpp", "2", "--lvgl"},
-       [](const CommandLine& c) { return c.lvgl && c.lvglBpp == 2; }},
+       [](const CommandLine& c) { return c.outputs.lvgl && c.outputs.lvglBpp == 2; }},
       {{"--cell", "8x16", "--columns", "16"},
        [](const CommandLine& c) {
          return c.geometry.cellWidth == 8 && c.geometry.cellHeight == 16 &&
@@ -101,8 +109,9 @@ TEST(ParseCommandLine, EachOptionSetsItsPart) {
   }
   // Nothing asked: nothing beyond the result files, the default geometry.
   const CommandLine plain = Parsed({"--headless"});
-  EXPECT_FALSE(plain.verbose || plain.noProgress || plain.fnt || plain.bdf || plain.preview ||
-               plain.recursive || plain.jobs || plain.lvgl);
+  EXPECT_FALSE(plain.verbose || plain.noProgress || plain.outputs.fnt || plain.outputs.bdf ||
+               plain.outputs.preview || plain.recursive || plain.jobs || plain.outputs.lvgl ||
+               !plain.outputs.summary.empty());
   EXPECT_EQ(plain.geometry.codes, Geometry::Default().codes);
   EXPECT_TRUE(plain.requiredCodes.empty());
 }
@@ -201,10 +210,17 @@ TEST(ParseCommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
       << shown.out;
   // What a user needs besides the options: the name rule, the line ends,
   // the exit statuses and an example.
-  for (const char* words : {"end in .ttf, in any letter case", "end in\nCR LF", "Exit status: 0",
-                            "2 a usage error", "128+n", "Examples:"}) {
-    EXPECT_NE(shown.out.find(words), std::string::npos) << words;
+  // Read as words, wherever the lines break.
+  std::string words;
+  for (const char c : shown.out) {
+    if ((c == ' ' || c == '\n') && (words.empty() || words.back() == ' ')) continue;
+    words += c == '\n' ? ' ' : c;
   }
+  for (const char* said : {"end in .ttf, in any letter case", "end in CR LF", "Exit status: 0",
+                           "2 a usage error", "128+n"}) {
+    EXPECT_NE(words.find(said), std::string::npos) << said;
+  }
+  EXPECT_NE(shown.out.find("\nExamples:\n"), std::string::npos) << shown.out;
   const auto version = Parse({"--version"});
   ASSERT_TRUE(std::holds_alternative<EarlyExit>(version));
   EXPECT_EQ(std::get<EarlyExit>(version).status, 0);
@@ -276,10 +292,10 @@ TEST(ResolveProgramConfig, CarriesTheOptionsIntoTheRun) {
   EXPECT_EQ(program.run.outputFolder, fs::path("out"));
   EXPECT_TRUE(program.verbose);
   EXPECT_TRUE(program.run.measureEveryCharacter) << "the trace gives every figure of every size";
-  EXPECT_TRUE(program.fnt);
-  EXPECT_EQ(program.fntForm, BmFontForm::kXml);
-  EXPECT_TRUE(program.bdf);
-  EXPECT_TRUE(program.preview);
+  EXPECT_TRUE(program.outputs.fnt);
+  EXPECT_EQ(program.outputs.fntForm, BmFontForm::kXml);
+  EXPECT_TRUE(program.outputs.bdf);
+  EXPECT_TRUE(program.outputs.preview);
   EXPECT_TRUE(program.run.selection.recursive);
   EXPECT_EQ(program.run.selection.patterns, std::vector<std::string>{"*.otf"});
   EXPECT_EQ(program.run.requiredCodes, std::vector<int>{65});
@@ -287,8 +303,8 @@ TEST(ResolveProgramConfig, CarriesTheOptionsIntoTheRun) {
   EXPECT_EQ(program.geometry.cellHeight, 8);
   const ProgramConfig lvgl =
       ResolveProgramConfig(Parsed({"--render", "gray", "--lvgl-bpp", "8"}), {}, note);
-  EXPECT_TRUE(lvgl.lvgl && !program.lvgl);
-  EXPECT_EQ(lvgl.lvglBpp, 8);
+  EXPECT_TRUE(lvgl.outputs.lvgl && !program.outputs.lvgl);
+  EXPECT_EQ(lvgl.outputs.lvglBpp, 8);
   // Without --include, the default pattern stays.
   const ProgramConfig plain = ResolveProgramConfig(Parsed({"--headless"}), {}, note);
   EXPECT_EQ(plain.run.selection.patterns, FontSelection().patterns);

@@ -18,50 +18,29 @@ namespace cellfont {
 namespace {
 
 // The writers the options ask for, each once, in the order they write a font:
-// descriptor, BDF, GFX, LVGL, then the page, which needs every font's files,
-// and last the summary, which names every file the others wrote.
+// descriptor, BDF, GFX header, LVGL font, then the page, which needs every
+// font's files, and last the summary, which names every file the others wrote.
 TEST(SinksFor, OneWriterPerOutputAskedForInWritingOrder) {
   struct Case {
-    bool fnt;
-    bool bdf;
-    bool preview;
-    bool gfx;
-    bool lvgl;
-    bool summary;
+    Outputs outputs;
     std::vector<const std::type_info*> sinks;
   };
   const Case cases[] = {
-      {false, false, false, false, false, false, {}},
-      {true, false, false, false, false, false, {&typeid(BmFontSink)}},
-      {false, true, false, false, false, false, {&typeid(BdfSink)}},
-      {false, false, true, false, false, false, {&typeid(PreviewSink)}},
-      {false, false, false, false, true, false, {&typeid(LvglFontSink)}},
-      {false, false, false, false, false, true, {&typeid(SummarySink)}},
-      {true,
-       true,
-       true,
-       false,
-       false,
-       false,
-       {&typeid(BmFontSink), &typeid(BdfSink), &typeid(PreviewSink)}},
-      {true,
-       true,
-       true,
-       true,
-       true,
-       true,
+      {{}, {}},
+      {{.fnt = true}, {&typeid(BmFontSink)}},
+      {{.bdf = true}, {&typeid(BdfSink)}},
+      {{.gfx = true}, {&typeid(GfxFontSink)}},
+      {{.lvgl = true}, {&typeid(LvglFontSink)}},
+      {{.preview = true}, {&typeid(PreviewSink)}},
+      {{.summary = "summary.json"}, {&typeid(SummarySink)}},
+      {{.fnt = true, .bdf = true, .gfx = true, .lvgl = true, .preview = true, .summary = "-"},
        {&typeid(BmFontSink), &typeid(BdfSink), &typeid(GfxFontSink), &typeid(LvglFontSink),
         &typeid(PreviewSink), &typeid(SummarySink)}},
   };
   testing::RecordingEvents events;
   for (const Case& c : cases) {
     ProgramConfig program;
-    program.fnt = c.fnt;
-    program.bdf = c.bdf;
-    program.preview = c.preview;
-    program.gfx = c.gfx;
-    program.lvgl = c.lvgl;
-    program.summary = c.summary ? "summary.json" : "";
+    program.outputs = c.outputs;
     const std::vector<std::unique_ptr<ResultSink>> sinks = SinksFor(program, events);
     ASSERT_EQ(sinks.size(), c.sinks.size());
     for (size_t i = 0; i < sinks.size(); ++i) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -308,9 +309,9 @@ TEST_F(RecursiveWalkTest, TellsAListedEntryThatIsGoneFromOneThatIsThere) {
   for (const Case& c :
        {Case{"a.ttf", false, 0}, Case{"broken.ttf", false, 0}, Case{"missing.ttf", true, ENOENT},
         Case{"sub/deeper/c.TTF", true, ENOENT}, Case{"a.ttf/inside.ttf", true, ENOTDIR}}) {
-    int error = 0;
-    EXPECT_EQ(ListedEntryGone(fonts / c.file, error), c.gone) << c.file;
-    EXPECT_EQ(error, c.error) << c.file;
+    std::string error;
+    EXPECT_EQ(ListedEntryStays(fonts / c.file, error), !c.gone) << c.file;
+    EXPECT_EQ(error, c.gone ? std::strerror(c.error) : "") << c.file;
   }
 }
 

@@ -19,8 +19,9 @@ using testing::ReferenceCoverage;
 
 // Coverage of FreeType bitmaps in every layout, against FreeType's own conversion.
 TEST(CoveragePixmap, UnpacksEveryModeAndFlowLikeFreeType) {
-  const FreeTypeLibraryRef library = TFreeTypeLibrary::Create();
-  ASSERT_NE(library, nullptr);
+  FreeTypeLibraryRef library;
+  std::string error;
+  ASSERT_TRUE(TFreeTypeLibrary::Create(library, error)) << error;
   const struct {
     unsigned char mode;
     int depth;

@@ -40,8 +40,12 @@ class PrefixLoader : public TFontLoader {
   std::vector<std::string>& log_;
 };
 
-std::string MakerOf(const std::shared_ptr<TFont>& font) {
-  if (!font) return "none";
+// Which loader of the chain made the font of `src`; "none" when none did.
+std::string MakerOf(const FontLoaderChain& chain, const FontSource& src) {
+  std::shared_ptr<TFont> font;
+  FontFileRead read;
+  if (!chain.Load(src, 16, 0, {}, font, read)) return font ? "a font, yet false" : "none";
+  if (!font) return "true, yet no font";
   if (std::dynamic_pointer_cast<TFreeTypeFont>(font)) return "freetype";
   return std::dynamic_pointer_cast<MarkedFont>(font)->maker;
 }
@@ -49,7 +53,7 @@ std::string MakerOf(const std::shared_ptr<TFont>& font) {
 TEST(FontLoaderChain, NewestLoaderIsAskedFirstAndFreeTypeLast) {
   FontLoaderChain chain;
   // Before any loader is added the FreeType loader is already on the chain.
-  EXPECT_EQ(MakerOf(chain.Load(kDejaVuSans, 16, 0)), "freetype");
+  EXPECT_EQ(MakerOf(chain, kDejaVuSans), "freetype");
 
   std::vector<std::string> log;
   auto first = std::make_shared<PrefixLoader>("first", "mem:", log);
@@ -57,16 +61,16 @@ TEST(FontLoaderChain, NewestLoaderIsAskedFirstAndFreeTypeLast) {
   chain.Add(first);
   chain.Add(second);
 
-  EXPECT_EQ(MakerOf(chain.Load("mem:a", 16, 0)), "second");
+  EXPECT_EQ(MakerOf(chain, "mem:a"), "second");
   EXPECT_EQ(log, (std::vector<std::string>{"second"}));
   log.clear();
-  EXPECT_EQ(MakerOf(chain.Load("mem:b", 16, 0)), "first");
+  EXPECT_EQ(MakerOf(chain, "mem:b"), "first");
   EXPECT_EQ(log, (std::vector<std::string>{"second", "first"}));
   log.clear();
-  EXPECT_EQ(MakerOf(chain.Load(kDejaVuSans, 16, 0)), "freetype");
+  EXPECT_EQ(MakerOf(chain, kDejaVuSans), "freetype");
   EXPECT_EQ(log, (std::vector<std::string>{"second", "first"}));
   log.clear();
-  EXPECT_EQ(MakerOf(chain.Load("/no/such/font.ttf", 16, 0)), "none");
+  EXPECT_EQ(MakerOf(chain, "/no/such/font.ttf"), "none");
   EXPECT_EQ(log, (std::vector<std::string>{"second", "first"}));
 
   // A linked loader is not linked again: the chain stays as it was.
@@ -76,7 +80,7 @@ TEST(FontLoaderChain, NewestLoaderIsAskedFirstAndFreeTypeLast) {
   EXPECT_EQ(first->_succ, firstSucc);
   EXPECT_EQ(second->_succ, first);
   log.clear();
-  EXPECT_EQ(MakerOf(chain.Load("mem:b", 16, 0)), "first");
+  EXPECT_EQ(MakerOf(chain, "mem:b"), "first");
   EXPECT_EQ(log, (std::vector<std::string>{"second", "first"}));
 
   // Exactly one FreeType loader, at the end of the chain.
@@ -98,28 +102,32 @@ TEST(FontLoaderChain, LoadersAddedToOneChainStayWithIt) {
   {
     FontLoaderChain chain;
     chain.Add(std::make_shared<PrefixLoader>("scoped", "mem:", log));
-    EXPECT_EQ(MakerOf(chain.Load("mem:a", 16, 0)), "scoped");
+    EXPECT_EQ(MakerOf(chain, "mem:a"), "scoped");
   }
   const FontLoaderChain fresh;
   log.clear();
-  EXPECT_EQ(MakerOf(fresh.Load("mem:a", 16, 0)), "none");
+  EXPECT_EQ(MakerOf(fresh, "mem:a"), "none");
   EXPECT_TRUE(log.empty());
-  EXPECT_EQ(MakerOf(fresh.Load(kDejaVuSans, 16, 0)), "freetype");
+  EXPECT_EQ(MakerOf(fresh, kDejaVuSans), "freetype");
 }
 
-// What a run asks of the chain between fonts: what the last read gave, and
+// What a run learns of the chain between fonts: what the read gave, and
 // to let go of the face kept for the next size.
-TEST(FontLoaderChain, TellsTheLastReadAndForgetsTheKeptFace) {
+TEST(FontLoaderChain, TellsWhatTheReadGaveAndForgetsTheKeptFace) {
   const FontLoaderChain chain;
+  FontFileRead read;
   const auto load = [&](const std::string& path, int size) {
-    return std::dynamic_pointer_cast<TFreeTypeFont>(chain.Load(path, size, 0));
+    std::shared_ptr<TFont> font;
+    return chain.Load(path, size, 0, {}, font, read)
+               ? std::dynamic_pointer_cast<TFreeTypeFont>(font)
+               : nullptr;
   };
   EXPECT_EQ(load("/no/such/font.ttf", 12), nullptr);
-  EXPECT_EQ(chain.LastRead().status, FontFileRead::Status::kNotAFontFile);
+  EXPECT_EQ(read.status, FontFileRead::Status::kNotAFontFile);
 
   const auto first = load(kDejaVuSans, 12);
   ASSERT_NE(first, nullptr);
-  EXPECT_TRUE(chain.LastRead().IsRead());
+  EXPECT_TRUE(read.IsRead());
   const auto second = load(kDejaVuSans, 13);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->face(), first->face());  // kept for the next size

@@ -46,12 +46,19 @@ const std::string kStrikesNoCmap = FixturePath("strikes_nocmap.otb").string();
 
 // The library the tests' fonts are made with.
 const FreeTypeLibraryRef& Library() {
-  static const FreeTypeLibraryRef library = TFreeTypeLibrary::Create();
+  static const FreeTypeLibraryRef library = [] {
+    FreeTypeLibraryRef made;
+    std::string error;
+    EXPECT_TRUE(TFreeTypeLibrary::Create(made, error)) << error;
+    return made;
+  }();
   return library;
 }
 
 std::shared_ptr<TFreeTypeFont> LoadFont(const FontSource& src, int size, int style = 0) {
-  return TFreeTypeFont::Load(src, size, style, Library());
+  auto bytes = std::make_shared<FontBytes>();
+  if (!ReadFontSource(src, *bytes).IsRead()) return nullptr;
+  return TFreeTypeFont::Load(TFreeTypeFace::FromBytes(Library(), std::move(bytes)), size, style);
 }
 
 std::shared_ptr<TFreeTypeFont> LoadOrFail(const FontSource& src, int size, int style = 0) {

@@ -16,8 +16,11 @@ TEST(FreeTypeLibraryTest, StartsAndMakesLibrariesOfTheirOwn) {
   std::string error = "untouched";
   ASSERT_TRUE(FreeTypeStarts(error)) << error;
   EXPECT_EQ(error, "untouched");
-  const FreeTypeLibraryRef first = TFreeTypeLibrary::Create();
-  const FreeTypeLibraryRef second = TFreeTypeLibrary::Create();
+  FreeTypeLibraryRef first;
+  FreeTypeLibraryRef second;
+  ASSERT_TRUE(TFreeTypeLibrary::Create(first, error)) << error;
+  ASSERT_TRUE(TFreeTypeLibrary::Create(second, error)) << error;
+  EXPECT_EQ(error, "untouched");
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   EXPECT_NE(first->get(), second->get());

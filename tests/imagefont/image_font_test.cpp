@@ -269,13 +269,18 @@ class TestFontLoader : public TFontLoader {
 TImageFontRef OpenTestFont() {
   FontLoaderChain loaders;
   loaders.Add(std::make_shared<TestFontLoader>());
-  return OpenImageFont(loaders, "test-font", 10, 0);
+  TImageFontRef font;
+  FontFileRead read;
+  EXPECT_TRUE(OpenImageFont(loaders, "test-font", 10, 0, {}, font, read));
+  return font;
 }
 
 // A font from a chain of FreeType alone, as the program opens files.
 TImageFontRef OpenWithFreeType(const FontSource& path, int size, int style) {
   const FontLoaderChain loaders;
-  return OpenImageFont(loaders, path, size, style);
+  TImageFontRef font;
+  FontFileRead read;
+  return OpenImageFont(loaders, path, size, style, {}, font, read) ? font : nullptr;
 }
 
 // The test font's 'a' block with its top-left corner at (x, y).

@@ -204,7 +204,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputWithStatus0) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(
-        run.out.starts_with(option == std::string("--help") ? "Turns every TrueType" : "cellfont "))
+        run.out.starts_with(option == std::string("--help") ? "Usage: cellfont [OPTIONS]\n" : "cellfont "))
         << run.out;
     EXPECT_TRUE(fs::is_empty(here.path())) << "nothing written";
   }
