@@ -16,7 +16,10 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -337,9 +340,31 @@ INSTANTIATE_TEST_SUITE_P(
       return "cell" + name;
     });
 
+// An exclusive lock on `path` for the life of the value: test processes that
+// ctest runs side by side install the converter one at a time.
+class ExclusiveLock {
+ public:
+  explicit ExclusiveLock(const fs::path& path)
+      : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    EXPECT_GE(fd_, 0) << path;
+    if (fd_ >= 0) {
+      EXPECT_EQ(flock(fd_, LOCK_EX), 0) << path;
+    }
+  }
+  ~ExclusiveLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ExclusiveLock(const ExclusiveLock&) = delete;
+  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 // LVGL's converter, at the versions of tests/program/npm/package-lock.json,
 // installed once per build tree.
 fs::path Converter() {
+  const ExclusiveLock installing(fs::path(CELLFONT_BINARY).parent_path() / "npm-lvgl.lock");
   const fs::path tools = fs::path(CELLFONT_BINARY).parent_path() / "npm-lvgl";
   const fs::path lock = fs::path(CELLFONT_FIXTURES).parent_path() / "program" / "npm";
   const fs::path converter = tools / "node_modules" / ".bin" / "lv_font_conv";
