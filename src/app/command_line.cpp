@@ -252,6 +252,11 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
                     "How far the exported glyphs advance: ink (the default: the ink's width and "
                     "one pixel; a character without ink, the font's own advance) or cell (the "
                     "cell's width, a character-cell font for terminals and consoles)");
+  addGeometryOption("--place", geometry.place, "font|fit",
+                    "Where the glyphs sit in their cells: font (the default: the pen at the "
+                    "cell's top-left corner, the baseline the font's ascent below it) or fit "
+                    "(at each size, shifted by the least that brings every measured character's "
+                    "ink inside the cell; for pixel fonts whose line is not their cell)");
   // A collection of fonts: sub-folders, other file names, characters a font must have.
   std::string requiredChars;
   app.add_flag("-r,--recursive", commandLine.recursive,

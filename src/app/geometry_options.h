@@ -19,6 +19,7 @@ struct GeometryOptions {
   std::optional<std::string> render{};     // --render MODE
   std::optional<std::string> selection{};  // --select specified|crispest
   std::optional<std::string> advance{};    // --advance ink|cell
+  std::optional<std::string> place{};      // --place font|fit
 };
 
 // The largest atlas side the options may ask for, in pixels.
