@@ -144,7 +144,13 @@ std::optional<FolderIdentity> FolderIdentityOf(const std::filesystem::path& path
 
 bool ListedEntryGone(const std::filesystem::path& path, int& error) {
   struct stat status {};
-  if (lstat(path.c_str(), &status) == 0) return false;
+  if (lstat(path.c_str(), &status) != 0) {
+    error = errno;
+    return true;
+  }
+  // A link whose target cannot be reached (dangling, looping, or behind a
+  // folder it may not search) names no file at all.
+  if (!S_ISLNK(status.st_mode) || stat(path.c_str(), &status) == 0) return false;
   error = errno;
   return true;
 }

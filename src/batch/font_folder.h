@@ -59,8 +59,9 @@ struct FontListing {
                              FontListing& listing, std::string& error);
 
 // Whether the entry a listing named at `path` is gone since (renamed or
-// deleted, it or a folder above it): a reason of the system's, in `error`,
-// and no verdict on the file. A dangling link is still there.
+// deleted, it or a folder above it), or is a link to nothing that can be
+// reached (dangling, looping, or past a folder it may not search): a reason
+// of the system's, in `error`, and no verdict on the file.
 bool ListedEntryGone(const std::filesystem::path& path, int& error);
 
 }  // namespace cellfont

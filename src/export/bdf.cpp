@@ -32,11 +32,11 @@ std::string FamilyField(const FontResult& result) {
                                              : result.familyName);
 }
 
-std::vector<int> Advances(const FontResult& result, const Geometry& geometry) {
+// The advance of each exported glyph, in the order of `glyphs`.
+std::vector<int> Advances(const FontResult& result, const Geometry& geometry,
+                          const std::vector<int>& glyphs) {
   std::vector<int> advances;
-  for (int index = 0; index < geometry.cellCount; ++index) {
-    advances.push_back(Advance(result, geometry, index));
-  }
+  for (const int index : glyphs) advances.push_back(Advance(result, geometry, index));
   return advances;
 }
 
@@ -48,11 +48,12 @@ bool AllEqual(const std::vector<int>& values) {
 // wide; the console's converter takes its glyph width from this figure.
 int AverageWidth(const Geometry& geometry) { return 10 * geometry.cellWidth; }
 
-// The character shown for a code the font lacks: '?' where it has a cell,
-// otherwise the first character.
-int DefaultChar(const Geometry& geometry) {
+// The character shown for a code the font lacks: '?' where it is a glyph of
+// the font, otherwise its first glyph (the first character when it has none).
+int DefaultChar(const Geometry& geometry, const std::vector<int>& glyphs) {
   const int probe = geometry.IndexOf(kDefaultCharProbe);
-  return probe >= 0 && probe < geometry.cellCount ? kDefaultCharProbe : geometry.codes.front();
+  if (std::find(glyphs.begin(), glyphs.end(), probe) != glyphs.end()) return kDefaultCharProbe;
+  return glyphs.empty() ? geometry.codes.front() : geometry.codes[glyphs.front()];
 }
 
 std::string Quoted(const std::string& value) { return "\"" + value + "\""; }
@@ -148,8 +149,9 @@ void AppendGlyph(FontLines& font, int index, int advance, int descent) {
 struct FontFacts {
   std::string family;  // one XLFD field
   char spacing = 'P';
-  int ascent = 0;   // rows of the cell above the baseline
-  int descent = 0;  // rows below it
+  int ascent = 0;           // rows of the cell above the baseline
+  int descent = 0;          // rows below it
+  std::vector<int> glyphs;  // the indexes of the characters written (ExportedGlyphs)
 };
 
 Properties FontProperties(const FontResult& result, const Geometry& geometry,
@@ -171,7 +173,7 @@ Properties FontProperties(const FontResult& result, const Geometry& geometry,
   properties.Add("CHARSET_ENCODING", Quoted("1"));
   properties.Add("FONT_ASCENT", facts.ascent);
   properties.Add("FONT_DESCENT", facts.descent);
-  properties.Add("DEFAULT_CHAR", DefaultChar(geometry));
+  properties.Add("DEFAULT_CHAR", DefaultChar(geometry, facts.glyphs));
   return properties;
 }
 
@@ -188,12 +190,14 @@ std::string XlfdField(std::string_view name) {
 }
 
 std::string BdfText(const FontResult& result, const Geometry& geometry) {
-  const std::vector<int> advances = Advances(result, geometry);
+  const std::vector<int> glyphs = ExportedGlyphs(result, geometry);
+  const std::vector<int> advances = Advances(result, geometry, glyphs);
   const int ascent = Baseline(result, geometry);
   FontFacts facts{.family = FamilyField(result),
                   .spacing = AllEqual(advances) ? 'C' : 'P',
                   .ascent = ascent,
-                  .descent = geometry.cellHeight - ascent};
+                  .descent = geometry.cellHeight - ascent,
+                  .glyphs = glyphs};
   const XlfdFrame xlfd = Xlfd(geometry, result.bestSize, facts.spacing);
   // A family too long for the name is cut (it is ASCII: XlfdField), the same in FAMILY_NAME.
   facts.family.resize(
@@ -205,9 +209,9 @@ std::string BdfText(const FontResult& result, const Geometry& geometry) {
             std::to_string(kResolution));
   font.Line("FONTBOUNDINGBOX " + CellBox(geometry, facts.descent));
   FontProperties(result, geometry, facts).AppendTo(font);
-  font.Line("CHARS " + std::to_string(geometry.cellCount));
-  for (int index = 0; index < geometry.cellCount; ++index) {
-    AppendGlyph(font, index, advances[static_cast<size_t>(index)], facts.descent);
+  font.Line("CHARS " + std::to_string(glyphs.size()));
+  for (size_t glyph = 0; glyph < glyphs.size(); ++glyph) {
+    AppendGlyph(font, glyphs[glyph], advances[glyph], facts.descent);
   }
   font.Line("ENDFONT");
   return font.text;

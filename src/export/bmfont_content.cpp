@@ -51,7 +51,7 @@ BmFontContent DescribeBmFont(const FontResult& result, const Geometry& geometry,
   content.scaleW = geometry.atlasWidth();
   content.scaleH = geometry.atlasHeight();
   content.pageFile = pngFileName;
-  for (int index = 0; index < geometry.cellCount; ++index) {
+  for (const int index : ExportedGlyphs(result, geometry)) {
     content.chars.push_back(CharOf(result, geometry, index));
   }
   return content;

@@ -26,6 +26,22 @@ bool IsAtlasInk(const FontResult& result, const Geometry& geometry, int index, i
   return IsAtlasInk(result.atlas->ReadPixel(cell.x + x, cell.y + y));
 }
 
+bool HasGlyph(const FontResult& result, const Geometry& geometry, int index) {
+  if (index < 0 || index >= geometry.codeCount()) return false;
+  // A result made without the coverage (none was noted) keeps every character.
+  if (result.status == FontStatus::kUnreadable || result.maps.empty()) return true;
+  const auto at = static_cast<size_t>(index);
+  return at < result.maps.size() && result.maps[at];
+}
+
+std::vector<int> ExportedGlyphs(const FontResult& result, const Geometry& geometry) {
+  std::vector<int> indexes;
+  for (int index = 0; index < geometry.cellCount; ++index) {
+    if (HasGlyph(result, geometry, index)) indexes.push_back(index);
+  }
+  return indexes;
+}
+
 int Advance(const FontResult& result, const Geometry& geometry, int index) {
   if (AdvancesByCell(geometry)) return geometry.cellWidth;
   const auto at = static_cast<size_t>(index);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "batch/font_result.h"
 #include "batch/geometry.h"
 
@@ -12,6 +14,17 @@ namespace cellfont {
 // Whether pixel (x, y) of the cell of the character at `index` of
 // geometry.codes is ink: white in the atlas, its coverage above 128 in a gray one.
 bool IsAtlasInk(const FontResult& result, const Geometry& geometry, int index, int x, int y);
+
+// Whether the character at `index` of geometry.codes is a glyph of the
+// exported font: one the font maps (a blank one, the space, included). A
+// character it lacks is left out, so that a reader uses its own fallback; a
+// file FreeType could not read, measured with the built-in font, keeps every
+// character it has a cell for.
+bool HasGlyph(const FontResult& result, const Geometry& geometry, int index);
+
+// The indexes of the characters with a cell that are glyphs of the exported
+// font, in the geometry's order.
+std::vector<int> ExportedGlyphs(const FontResult& result, const Geometry& geometry);
 
 // The pen advance after the character at `index`. With --advance cell, the
 // cell's width for every character. Else its ink's width plus one pixel of

@@ -137,6 +137,7 @@ TEST(ParseCommandLine, UsageErrorsNameTheOptionInOurOwnWords) {
       {{"--require-char", "all"}, "--require-char: did you mean --require-chars?"},
       {{"--select", "best"}, "--select best: not specified or crispest"},
       {{"--advance", "mono"}, "--advance mono: not ink or cell"},
+      {{"--place", "cell"}, "--place cell: not font or fit"},
       {{"--require-chars", "@missing.txt"},
        "--require-chars @missing.txt: cannot read it: No such file or directory"},
       {{"--include", ""}, "--include : an empty pattern takes no file"},

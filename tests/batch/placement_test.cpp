@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
+
 namespace cellfont {
 namespace {
 
@@ -40,11 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Larger than the cell: starts at its first pixel, and does not fit.
                       ShiftCase{"wider than the cell, left of the pen", {-3, 0, 7, 16}, {3, 0}},
                       ShiftCase{"taller than the cell", {0, 2, 8, 20}, {0, -2}}),
-    [](const auto& info) {
-      std::string name = info.param.what;
-      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+    [](const auto& info) { return testing::CaseName(info.index, info.param.what); });
 
 TEST(PlacementTest, InsideCellTakesEveryEdgeOfTheCell) {
   Geometry geometry = Geometry::Default();

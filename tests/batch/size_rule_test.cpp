@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
+
 namespace cellfont {
 namespace {
 
@@ -95,11 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  true},
         RuleCase{"no ink", {.size = 14, .grayCount = 0}, false, false, false, false}),
-    [](const auto& info) {
-      std::string name = info.param.what;
-      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+    [](const auto& info) { return testing::CaseName(info.index, info.param.what); });
 
 // Only the specified rule measures a size a font does not take as asked.
 TEST(SizeRuleSelectionTest, OnlySpecifiedMeasuresSizesNotTakenAsAsked) {
