@@ -121,8 +121,8 @@ template <typename Value, size_t N>
 
 constexpr ValueNames<SizeSelection, 2> kSelections = {
     {{SizeSelection::kSpecified, "specified"}, {SizeSelection::kCrispest, "crispest"}}};
-constexpr ValueNames<AdvanceRule, 2> kAdvanceRules = {
-    {{AdvanceRule::kInk, "ink"}, {AdvanceRule::kCell, "cell"}}};
+constexpr ValueNames<AdvanceRule, 3> kAdvanceRules = {
+    {{AdvanceRule::kInk, "ink"}, {AdvanceRule::kCell, "cell"}, {AdvanceRule::kFont, "font"}}};
 constexpr ValueNames<PlaceRule, 2> kPlaceRules = {
     {{PlaceRule::kFont, "font"}, {PlaceRule::kFit, "fit"}}};
 

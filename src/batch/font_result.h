@@ -83,6 +83,10 @@ struct FontResult {
   // the font maps, the font's own horizontal advance (rounded, at least 1);
   // 0 for any other.
   std::vector<int> blankAdvances;
+  // Of the best size, one per measured character: for one the font maps, its
+  // glyph's own horizontal advance as loaded with the run's hinting and render
+  // mode (rounded, at least 1); 0 for any other.
+  std::vector<int> fontAdvances;
   // Of the best size: how far its glyphs were moved from where the font puts
   // them (--place fit; none for --place font).
   PlaceShift placeShift{};

@@ -18,6 +18,7 @@ enum class SizeSelection {
 enum class AdvanceRule {
   kInk,   // each its ink's width and one pixel; a character without ink, the font's advance
   kCell,  // every one the cell's width: a character-cell font
+  kFont,  // each the font's own advance of its glyph at the best size, rounded, at least 1
 };
 
 // Where each size's glyphs sit in their cells (src/batch/placement.h).

@@ -19,17 +19,25 @@ constexpr float kSpaceWidthFactor = 0.4f;
 constexpr int kPauseAfterFrameMs = 20;
 constexpr int kSpaceCode = 32;
 
-// For each character without ink that the font maps, the font's own advance
-// (rounded, at least 1); 0 for any other.
-std::vector<int> BlankAdvances(const Geometry& geometry, TImageFont& font,
-                               const std::vector<CharMeasure>& chars) {
-  std::vector<int> advances(chars.size(), 0);
-  for (size_t index = 0; index < chars.size(); ++index) {
-    if (chars[index].width > 0) continue;
+// For each character the font maps, its glyph's own advance (rounded, at
+// least 1); 0 for any other.
+std::vector<int> FontAdvances(const Geometry& geometry, TImageFont& font) {
+  std::vector<int> advances(geometry.codes.size(), 0);
+  for (size_t index = 0; index < advances.size(); ++index) {
     const int glyph = font.CharToGlyph(geometry.codes[index]);
     if (glyph < 0) continue;
     const TImageGlyphRef loaded = font.LoadGlyph(glyph);
     advances[index] = std::max(1, loaded != nullptr ? loaded->RoundedAdvance() : 0);
+  }
+  return advances;
+}
+
+// Of the font's advances, those of the characters without ink; 0 for any other.
+std::vector<int> BlankAdvances(const std::vector<int>& fontAdvances,
+                               const std::vector<CharMeasure>& chars) {
+  std::vector<int> advances(chars.size(), 0);
+  for (size_t index = 0; index < chars.size(); ++index) {
+    if (chars[index].width == 0) advances[index] = fontAdvances[index];
   }
   return advances;
 }
@@ -62,7 +70,8 @@ void CaptureBestSize(const Geometry& geometry, const Canvas& canvas, const SizeM
     best.widths[index] = chars[index].width;
     best.grayCounts[index] = chars[index].grayCount;
   }
-  best.blankAdvances = BlankAdvances(geometry, *canvas.state().image_font, chars);
+  best.fontAdvances = FontAdvances(geometry, *canvas.state().image_font);
+  best.blankAdvances = BlankAdvances(best.fontAdvances, chars);
   if (const int space = geometry.IndexOf(kSpaceCode); space >= 0) {
     best.widths[space] = SpaceWidth(best.bestMaxInkX);
   }

@@ -95,11 +95,11 @@ class Properties {
   std::vector<std::string> lines_;
 };
 
-// The box of every glyph and of the font: the cell, its bottom `descent`
-// rows below the baseline.
-std::string CellBox(const Geometry& geometry, int descent) {
-  return std::to_string(geometry.cellWidth) + " " + std::to_string(geometry.cellHeight) + " 0 " +
-         std::to_string(-descent);
+// The box of every glyph and of the font: the cell, its left edge `penOffset`
+// columns right of the pen (PenOffset) and its bottom `descent` rows below the baseline.
+std::string CellBox(const Geometry& geometry, int penOffset, int descent) {
+  return std::to_string(geometry.cellWidth) + " " + std::to_string(geometry.cellHeight) + " " +
+         std::to_string(penOffset) + " " + std::to_string(-descent);
 }
 
 // The XLFD's fields before the family and after it.
@@ -137,7 +137,7 @@ void AppendGlyph(FontLines& font, int index, int advance, int descent) {
   font.Line("ENCODING " + std::to_string(code));
   font.Line("SWIDTH " + std::to_string(scalable) + " 0");
   font.Line("DWIDTH " + std::to_string(advance) + " 0");
-  font.Line("BBX " + CellBox(font.geometry, descent));
+  font.Line("BBX " + CellBox(font.geometry, PenOffset(font.result, font.geometry), descent));
   font.Line("BITMAP");
   for (int y = 0; y < font.geometry.cellHeight; ++y) {
     font.Line(BitmapRow(font.result, font.geometry, index, y));
@@ -207,7 +207,7 @@ std::string BdfText(const FontResult& result, const Geometry& geometry) {
   font.Line("FONT " + xlfd.before + facts.family + xlfd.after);
   font.Line("SIZE " + std::to_string(result.bestSize) + " " + std::to_string(kResolution) + " " +
             std::to_string(kResolution));
-  font.Line("FONTBOUNDINGBOX " + CellBox(geometry, facts.descent));
+  font.Line("FONTBOUNDINGBOX " + CellBox(geometry, PenOffset(result, geometry), facts.descent));
   FontProperties(result, geometry, facts).AppendTo(font);
   font.Line("CHARS " + std::to_string(glyphs.size()));
   for (size_t glyph = 0; glyph < glyphs.size(); ++glyph) {

@@ -19,6 +19,7 @@ BmFontChar CharOf(const FontResult& result, const Geometry& geometry, int index)
   c.width = geometry.cellWidth;
   c.height = geometry.cellHeight;
   c.xadvance = Advance(result, geometry, index);
+  c.xoffset = PenOffset(result, geometry);
   return c;
 }
 

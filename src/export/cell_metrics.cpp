@@ -1,5 +1,7 @@
 #include "export/cell_metrics.h"
 
+#include <algorithm>
+
 #include "batch/probe.h"
 
 namespace cellfont {
@@ -45,10 +47,17 @@ std::vector<int> ExportedGlyphs(const FontResult& result, const Geometry& geomet
 int Advance(const FontResult& result, const Geometry& geometry, int index) {
   if (AdvancesByCell(geometry)) return geometry.cellWidth;
   const auto at = static_cast<size_t>(index);
+  if (geometry.advance == AdvanceRule::kFont) {
+    return at < result.fontAdvances.size() ? std::max(1, result.fontAdvances[at]) : 1;
+  }
   if (at < result.blankAdvances.size() && result.blankAdvances[at] > 0) {
     return result.blankAdvances[at];
   }
   return result.widths[at] + kSpacing;
+}
+
+int PenOffset(const FontResult& result, const Geometry& geometry) {
+  return AdvancesByCell(geometry) ? 0 : -result.placeShift.x;
 }
 
 int LineHeight(const FontResult& result) { return result.bestMaxInkY + 1 + kSpacing; }

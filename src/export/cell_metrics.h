@@ -27,11 +27,18 @@ bool HasGlyph(const FontResult& result, const Geometry& geometry, int index);
 std::vector<int> ExportedGlyphs(const FontResult& result, const Geometry& geometry);
 
 // The pen advance after the character at `index`. With --advance cell, the
-// cell's width for every character. Else its ink's width plus one pixel of
-// spacing; a character without ink that the font maps (the space, the
-// no-break space, ...) by the font's own advance at the best size, one that
-// it does not map by 1. The width file keeps the measured widths.
+// cell's width for every character. With --advance font, the font's own
+// advance of its glyph at the best size (rounded, at least 1). Else its ink's width plus one pixel
+// of spacing; a character without ink that the font maps (the space, the no-break space, ...) by
+// the font's own advance at the best size, one that it does not map by 1. The width file keeps the
+// measured widths.
 int Advance(const FontResult& result, const Geometry& geometry, int index);
+
+// Where the cell's left edge lies from the pen that sets a character, in
+// pixels (negative: left of it): with --advance cell the pen is the cell's
+// edge; else the font's own pen, from which --place fit moved the glyphs
+// right by placeShift.x, so that text set from the file is the font's layout.
+int PenOffset(const FontResult& result, const Geometry& geometry);
 
 // Whether every character advances alike, by the cell's width.
 inline bool AdvancesByCell(const Geometry& geometry) {

@@ -200,7 +200,7 @@ GfxFont GfxFontOf(const FontResult& result, const Geometry& geometry) {
     if (box.empty()) continue;
     glyph.width = box.width();
     glyph.height = box.height();
-    glyph.xOffset = box.left;
+    glyph.xOffset = box.left + PenOffset(result, geometry);
     glyph.yOffset = box.top - baseline;
     AppendBits(result, geometry, index, box, font.bitmap);
   }

@@ -136,7 +136,7 @@ TEST(ParseCommandLine, UsageErrorsNameTheOptionInOurOwnWords) {
       {{"--selct=crispest"}, "--selct=crispest: did you mean --select?"},
       {{"--require-char", "all"}, "--require-char: did you mean --require-chars?"},
       {{"--select", "best"}, "--select best: not specified or crispest"},
-      {{"--advance", "mono"}, "--advance mono: not ink or cell"},
+      {{"--advance", "mono"}, "--advance mono: not ink or cell or font"},
       {{"--place", "cell"}, "--place cell: not font or fit"},
       {{"--require-chars", "@missing.txt"},
        "--require-chars @missing.txt: cannot read it: No such file or directory"},

@@ -55,10 +55,11 @@ TEST(GeometryFromOptions, SelectAndAdvanceTakeTheirNames) {
   EXPECT_EQ(named.selection, SizeSelection::kSpecified);
   EXPECT_EQ(named.advance, AdvanceRule::kInk);
   EXPECT_EQ(named.place, PlaceRule::kFont);
+  EXPECT_EQ(Made({.advance = "font"}).advance, AdvanceRule::kFont);
   const std::pair<GeometryOptions, std::string> refused[] = {
       {{.selection = "Crispest"}, "--select Crispest: not specified or crispest"},
       {{.selection = ""}, "--select : not specified or crispest"},
-      {{.advance = "cells"}, "--advance cells: not ink or cell"},
+      {{.advance = "cells"}, "--advance cells: not ink or cell or font"},
       {{.place = "Fit"}, "--place Fit: not font or fit"},
   };
   for (const auto& [options, expected] : refused) {

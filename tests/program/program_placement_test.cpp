@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -134,6 +137,70 @@ TEST(ProgramPlacementTest, PlaceFitKeepsEveryInkPixelInTheCell) {
         }
       }
     }
+  }
+}
+
+// The "char" lines of a text BMFont descriptor: each field by name, by id.
+std::map<int, std::map<std::string, int>> DescriptorChars(const std::string& descriptor) {
+  std::map<int, std::map<std::string, int>> chars;
+  std::istringstream lines(descriptor);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("char ")) continue;
+    std::map<std::string, int> fields;
+    std::istringstream words(line.substr(5));
+    for (std::string word; words >> word;) {
+      const size_t equals = word.find('=');
+      if (equals != std::string::npos)
+        fields[word.substr(0, equals)] = std::stoi(word.substr(equals + 1));
+    }
+    chars[fields.at("id")] = fields;
+  }
+  return chars;
+}
+
+// With --advance font, text set from the .fnt (each cell at the pen plus its
+// offsets, the pen moved by each xadvance) puts every ink pixel where
+// FreeType's own layout of the same string does: its glyphs at its rounded
+// advances, whatever --place fit moved in the atlas.
+TEST(ProgramPlacementTest, TextSetFromTheFntWithFontAdvancesIsFreeTypesLayout) {
+  TempDir dir;
+  const ProgramRun run = RunOnFonts(dir, {"--place", "fit", "--fnt", "--advance", "font"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::map<std::string, int> grays = GrayCounts(run.out);
+  ASSERT_EQ(grays.size(), kFonts.size()) << run.out << run.err;
+  const std::u32string text = U"Hej, jolly fjord! (Tj|Vy)";
+  for (const std::string& font : kFonts) {
+    const std::string name = fs::path(font).filename().string();
+    SCOPED_TRACE(name);
+    const std::string stem = "output/" + std::to_string(grays.at(name)) + "_" +
+                             LowerCaseUtf8(name.substr(0, name.size() - 4));
+    const DecodedPng png = DecodePng(dir.path() / (stem + ".png"));
+    ASSERT_TRUE(png.read);
+    const auto chars = DescriptorChars(testing::ReadFile(dir.path() / (stem + ".fnt")));
+    const std::pair<int, int> shift = PlaceShifts(run.err).at(name);
+    const ReferenceFace face(font, kSize,
+                             GlyphRendering{.hinting = Hinting::kNative, .mono = true});
+    std::set<std::pair<int, int>> fromFnt, fromFreeType;
+    int fntPen = 0, freeTypePen = 0;
+    for (const char32_t c : text) {
+      const int code = static_cast<int>(c);
+      const auto& fields = chars.at(code);
+      for (int y = 0; y < fields.at("height"); ++y) {
+        for (int x = 0; x < fields.at("width"); ++x) {
+          if (png.rows[fields.at("y") + y][4 * (fields.at("x") + x) + 3] == 0) continue;
+          fromFnt.insert({fntPen + fields.at("xoffset") + x, fields.at("yoffset") + y});
+        }
+      }
+      fntPen += fields.at("xadvance");
+      for (const auto& [x, y] : FreeTypeInk(face, code, {0, shift.second})) {
+        fromFreeType.insert({freeTypePen + x, y});
+      }
+      const FT_UInt glyphIndex = face.GlyphOf(static_cast<FT_ULong>(code));
+      freeTypePen += std::max(1, static_cast<int>((face.Load(glyphIndex).advance + 32) >> 6));
+    }
+    EXPECT_EQ(fntPen, freeTypePen);
+    EXPECT_EQ(fromFnt, fromFreeType);
+    EXPECT_GT(fromFnt.size(), 100u);
   }
 }
 
