@@ -303,10 +303,16 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
                     "further with less fringe replaces the best) or crispest (of the sizes the "
                     "font loads at as asked, the one with the least fringe, the larger on a tie; "
                     "for pixel and bitmap fonts)");
-  addGeometryOption("--advance", geometry.advance, "ink|cell",
+  addGeometryOption("--advance", geometry.advance, "ink|cell|font",
                     "How far the exported glyphs advance: ink (the default: the ink's width and "
-                    "one pixel; a character without ink, the font's own advance) or cell (the "
-                    "cell's width, a character-cell font for terminals and consoles)");
+                    "one pixel; a character without ink, the font's own advance), cell (the "
+                    "cell's width, a character-cell font for terminals and consoles) or font "
+                    "(the font's own advance of each glyph at the best size, rounded)");
+  addGeometryOption("--place", geometry.place, "font|fit",
+                    "Where the glyphs sit in their cells: font (the default: the pen at the "
+                    "cell's top-left corner, the baseline the font's ascent below it) or fit "
+                    "(at each size, shifted by the least that brings every measured character's "
+                    "ink inside the cell; for pixel fonts whose line is not their cell)");
   // A collection of fonts: sub-folders, other file names, characters a font must have.
   std::string requiredChars;
   app.add_flag("-r,--recursive", commandLine.recursive,

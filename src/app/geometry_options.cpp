@@ -121,8 +121,10 @@ template <typename Value, size_t N>
 
 constexpr ValueNames<SizeSelection, 2> kSelections = {
     {{SizeSelection::kSpecified, "specified"}, {SizeSelection::kCrispest, "crispest"}}};
-constexpr ValueNames<AdvanceRule, 2> kAdvanceRules = {
-    {{AdvanceRule::kInk, "ink"}, {AdvanceRule::kCell, "cell"}}};
+constexpr ValueNames<AdvanceRule, 3> kAdvanceRules = {
+    {{AdvanceRule::kInk, "ink"}, {AdvanceRule::kCell, "cell"}, {AdvanceRule::kFont, "font"}}};
+constexpr ValueNames<PlaceRule, 2> kPlaceRules = {
+    {{PlaceRule::kFont, "font"}, {PlaceRule::kFit, "fit"}}};
 
 // ⌊3H/4⌋ to ⌊9H/8⌋: 12 to 18 for the default cell's height 16.
 std::vector<int> SizesForCellHeight(int height) {
@@ -191,16 +193,18 @@ bool ReadCharsValue(const std::string& option, const std::string& text, std::vec
 
 bool GeometryFromOptions(const GeometryOptions& options, Geometry& made, std::string& error) {
   Geometry geometry = Geometry::Default();
-  const bool read = (!options.cell || ReadCell(*options.cell, geometry, error)) &&
-                    (!options.chars || ReadChars(*options.chars, geometry, error)) &&
-                    (!options.columns || ReadColumns(*options.columns, geometry, error)) &&
-                    (!options.sizes || ReadSizes(*options.sizes, geometry, error)) &&
-                    (!options.maxFringe || ReadMaxFringe(*options.maxFringe, geometry, error)) &&
-                    ReadRenderingOptions(options.hinting, options.render, geometry, error) &&
-                    (!options.selection || ReadNamed("--select", *options.selection, kSelections,
-                                                     geometry.selection, error)) &&
-                    (!options.advance || ReadNamed("--advance", *options.advance, kAdvanceRules,
-                                                   geometry.advance, error));
+  const bool read =
+      (!options.cell || ReadCell(*options.cell, geometry, error)) &&
+      (!options.chars || ReadChars(*options.chars, geometry, error)) &&
+      (!options.columns || ReadColumns(*options.columns, geometry, error)) &&
+      (!options.sizes || ReadSizes(*options.sizes, geometry, error)) &&
+      (!options.maxFringe || ReadMaxFringe(*options.maxFringe, geometry, error)) &&
+      ReadRenderingOptions(options.hinting, options.render, geometry, error) &&
+      (!options.selection ||
+       ReadNamed("--select", *options.selection, kSelections, geometry.selection, error)) &&
+      (!options.advance ||
+       ReadNamed("--advance", *options.advance, kAdvanceRules, geometry.advance, error)) &&
+      (!options.place || ReadNamed("--place", *options.place, kPlaceRules, geometry.place, error));
   if (!read) return false;
   // For the default cell's height the rule gives the default sizes.
   if (!options.sizes && options.cell) geometry.sizes = SizesForCellHeight(geometry.cellHeight);

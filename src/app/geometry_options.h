@@ -19,7 +19,8 @@ struct GeometryOptions {
   std::optional<std::string> hinting{};    // --hinting NAME[,NAME...]
   std::optional<std::string> render{};     // --render MODE
   std::optional<std::string> selection{};  // --select specified|crispest
-  std::optional<std::string> advance{};    // --advance ink|cell
+  std::optional<std::string> advance{};    // --advance ink|cell|font
+  std::optional<std::string> place{};      // --place font|fit
 };
 
 // The names --select and --advance give their values.

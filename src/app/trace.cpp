@@ -32,13 +32,30 @@ std::string HintingTrialsText(const std::vector<HintingTrials>& trials) {
   return text;
 }
 
+// " (glyphs moved -1,+2)" under --place fit for a font with results: how far
+// its best size's glyphs were moved right and down; "" otherwise.
+std::string PlacementText(const FontResult& result, const Geometry& geometry) {
+  if (geometry.place != PlaceRule::kFit || !result.HasResults(geometry)) return {};
+  const auto signedText = [](int value) {
+    std::string text = value > 0 ? "+" : "";
+    text += std::to_string(value);
+    return text;
+  };
+  std::string text = " (glyphs moved ";
+  text += signedText(result.placeShift.x);
+  text += ',';
+  text += signedText(result.placeShift.y);
+  text += ')';
+  return text;
+}
+
 }  // namespace
 
 std::string TraceLine(const FontResult& result, const Geometry& geometry) {
   const std::string trials = result.hintingTrials.empty() ? TrialsText(result.sizes)
                                                           : HintingTrialsText(result.hintingTrials);
   return PrintableName(result.file) + ":" + trials + " -> " + Verdict(result, geometry) +
-         "; maps " + std::to_string(result.MappedCount()) + "/" +
+         PlacementText(result, geometry) + "; maps " + std::to_string(result.MappedCount()) + "/" +
          std::to_string(geometry.codeCount());
 }
 

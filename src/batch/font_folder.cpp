@@ -144,7 +144,13 @@ std::optional<FolderIdentity> FolderIdentityOf(const std::filesystem::path& path
 
 bool ListedEntryStays(const std::filesystem::path& path, std::string& error) {
   struct stat status {};
-  if (lstat(path.c_str(), &status) == 0) return true;
+  if (lstat(path.c_str(), &status) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  // A link whose target cannot be reached (dangling, looping, or behind a
+  // folder it may not search) names no file at all.
+  if (!S_ISLNK(status.st_mode) || stat(path.c_str(), &status) == 0) return true;
   error = std::strerror(errno);
   return false;
 }

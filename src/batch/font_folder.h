@@ -60,8 +60,9 @@ struct FontListing {
 
 // Whether the entry a listing named at `path` is still there; false, with
 // the system's reason in `error`, when it is gone since (renamed or deleted,
-// it or a folder above it), which is no verdict on the file. A dangling link
-// is still there.
+// it or a folder above it) or is a link to nothing that can be reached
+// (dangling, looping, or past a folder it may not search), which is no
+// verdict on the file.
 [[nodiscard]] bool ListedEntryStays(const std::filesystem::path& path, std::string& error);
 
 }  // namespace cellfont

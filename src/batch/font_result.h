@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "batch/geometry.h"
+#include "batch/placement.h"
 #include "canvas/pixmap.h"
 #include "imagefont/glyph_rendering.h"
 
@@ -23,21 +24,28 @@ struct SizeMeasure {
   // once the size could no longer be accepted: the figures then cover only
   // the characters measured.
   int charactersMeasured = 0;
+  // Where its glyphs sit: moved by `shift` from where the font puts them
+  // (--place fit); whether a measured character's ink lies outside the cell
+  // there, on any side and however far, which no fitting size may have.
+  PlaceShift shift{};
+  bool inkOutside = false;
 };
 
-// What one character showed at one size: the ink's extent (rightmost ink
-// column + 1, lowest ink row + 1, 0 without ink) and its fringe pixels.
+// What one character showed at one size: the ink's extent in the probe
+// (rightmost ink column + 1, lowest ink row + 1, 0 without ink), its fringe
+// pixels, and its glyph's whole ink relative to the cell's top-left corner.
 struct CharMeasure {
   int width = 0;
   int height = 0;
   int grayCount = 0;
+  PixelBox ink{};
 };
 
-// A character whose ink overflowed the cell.
+// A character whose ink overflowed the cell: its glyph's ink relative to the
+// cell's top-left corner, wherever it reaches.
 struct CharOverflow {
   int code = 0;
-  int width = 0;  // as measured: up to two pixels past the cell show
-  int height = 0;
+  PixelBox ink{};
 };
 
 // How a font's trials ended.
@@ -75,6 +83,13 @@ struct FontResult {
   // the font maps, the font's own horizontal advance (rounded, at least 1);
   // 0 for any other.
   std::vector<int> blankAdvances;
+  // Of the best size, one per measured character: for one the font maps, its
+  // glyph's own horizontal advance as loaded with the run's hinting and render
+  // mode (rounded, at least 1); 0 for any other.
+  std::vector<int> fontAdvances;
+  // Of the best size: how far its glyphs were moved from where the font puts
+  // them (--place fit; none for --place font).
+  PlaceShift placeShift{};
   // The characters that overflowed the cell at the first size measured, in
   // the geometry's order; `overflowsComplete` when that size was measured whole.
   int overflowSize = 0;

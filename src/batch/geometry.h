@@ -18,6 +18,13 @@ enum class SizeSelection {
 enum class AdvanceRule {
   kInk,   // each its ink's width and one pixel; a character without ink, the font's advance
   kCell,  // every one the cell's width: a character-cell font
+  kFont,  // each the font's own advance of its glyph at the best size, rounded, at least 1
+};
+
+// Where each size's glyphs sit in their cells (src/batch/placement.h).
+enum class PlaceRule {
+  kFont,  // the pen at the cell's top-left corner, the baseline the font's ascent below
+  kFit,   // shifted, per size, by the least that brings every measured ink inside the cell
 };
 
 // The top-left corner of a cell, in pixels.
@@ -48,6 +55,7 @@ struct Geometry {
   RenderMode render = RenderMode::kThreshold;           // --render: what the atlas pixels are
   SizeSelection selection = SizeSelection::kSpecified;  // --select
   AdvanceRule advance = AdvanceRule::kInk;              // --advance
+  PlaceRule place = PlaceRule::kFont;                   // --place
 
   // How the glyphs whose pixels the atlas gets, and whose ink is measured, are
   // loaded with `hinting`: monochrome for a mono render.

@@ -11,8 +11,12 @@ bool MeasuresSizeNotTakenAsAsked(const Geometry& geometry) {
   return geometry.selection == SizeSelection::kSpecified;
 }
 
+bool SizeFitsCell(const Geometry& geometry, const SizeMeasure& size) {
+  return geometry.FitsCell(size.maxInkX, size.maxInkY) && !size.inkOutside;
+}
+
 bool AcceptsSize(const Geometry& geometry, const SizeMeasure& size, const FontResult& best) {
-  const bool fitsCell = geometry.FitsCell(size.maxInkX, size.maxInkY);
+  const bool fitsCell = SizeFitsCell(geometry, size);
   if (geometry.selection == SizeSelection::kCrispest) {
     // Sizes come smallest first: a tie goes to the later, larger one.
     return fitsCell && HasInk(size) && size.grayCount <= best.bestGrayCount;
@@ -23,7 +27,7 @@ bool AcceptsSize(const Geometry& geometry, const SizeMeasure& size, const FontRe
 }
 
 bool CertainlyRejected(const Geometry& geometry, const SizeMeasure& size, const FontResult& best) {
-  if (!geometry.FitsCell(size.maxInkX, size.maxInkY)) return true;
+  if (!SizeFitsCell(geometry, size)) return true;
   if (geometry.selection == SizeSelection::kCrispest) return size.grayCount > best.bestGrayCount;
   return size.grayCount >= best.bestGrayCount;
 }

@@ -19,6 +19,11 @@ namespace cellfont {
 // built-in font in its place). Only the specified rule does.
 bool MeasuresSizeNotTakenAsAsked(const Geometry& geometry);
 
+// Whether a size fits the cell: its probe shows ink no further than the
+// cell's last column and row, and no measured character's ink lies outside
+// the cell on any side.
+bool SizeFitsCell(const Geometry& geometry, const SizeMeasure& size);
+
 // Whether a fully measured size replaces the best under the geometry's rule.
 bool AcceptsSize(const Geometry& geometry, const SizeMeasure& size, const FontResult& best);
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "batch/character_measure.h"
 #include "batch/font_folder.h"
 #include "batch/probe.h"
 #include "imagefont/image_font.h"
@@ -18,98 +19,25 @@ constexpr float kSpaceWidthFactor = 0.4f;
 constexpr int kPauseAfterFrameMs = 20;
 constexpr int kSpaceCode = 32;
 
-// Makes the probe's clear region, (2W+2) × (2H+2) at the origin, black again.
-// Only the previous character's origin drawing can have left anything there
-// (cells lie below it, and each size starts on a cleared canvas), so only that
-// box is filled: the same pixels at a fraction of the cost.
-void ClearProbe(Workbench& bench) {
-  const Geometry& geometry = bench.geometry();
-  const PixelBox drawn = bench.TakeOriginInk();
-  const PixelBox ink =
-      PixelBox{0, 0, geometry.probeClearWidth(), geometry.probeClearHeight()}.Intersect(drawn);
-  if (ink.empty()) return;
-  Canvas& canvas = bench.canvas();
-  canvas.SetColor(0, 0, 0);
-  canvas.FillRect(static_cast<float>(ink.left), static_cast<float>(ink.top),
-                  static_cast<float>(ink.right - ink.left),
-                  static_cast<float>(ink.bottom - ink.top));
-}
-
-// Draws the text at the origin with `font` in place of the canvas's current
-// one, and notes the box it covered for the next ClearProbe.
-void DrawAtOriginWith(Workbench& bench, const TImageFontRef& font, const std::u16string& text) {
-  Canvas& canvas = bench.canvas();
-  TImageFontRef current = canvas.state().image_font;
-  UseImageFont(canvas, font);
-  canvas.TakeDrawnBox();
-  DrawString(canvas, text, 0, 0);
-  bench.NoteOriginInk(canvas.TakeDrawnBox());
-  UseImageFont(canvas, std::move(current));
-}
-
-// Adds the fringe of the character's antialiased rendering, drawn alone at the
-// origin, to the size, and clears the probe after it: where the atlas gets
-// other pixels, the fringe still tells how far the outlines fall off the grid.
-// Returns that fringe.
-int AddFringeApart(Workbench& bench, const std::u16string& text, SizeMeasure& size) {
-  const Geometry& geometry = bench.geometry();
-  DrawAtOriginWith(bench, bench.fringeFont(), text);
-  SizeMeasure antialiased;
-  MeasureProbeOnCanvas(bench.canvas(), geometry.probeWidth(), geometry.probeHeight(), antialiased);
-  size.grayCount += antialiased.grayCount;
-  ClearProbe(bench);
-  bench.canvas().SetColor(255, 255, 255);
-  return antialiased.grayCount;
-}
-
-// Draws character `code` twice, unclipped at the origin and clipped into its
-// cell, then measures the probe at the origin. What is measured is exactly what
-// lands in the cell, plus two columns and rows that reveal a glyph too large.
-// With a fringe font, its rendering is drawn and counted alone first; the
-// current font's glyphs, with all their pixels 0 or 255, add no fringe. The
-// character's figures are added to the size's.
-CharMeasure MeasureCharacter(Workbench& bench, int index, SizeMeasure& size) {
-  const Geometry& geometry = bench.geometry();
-  Canvas& canvas = bench.canvas();
-  const int code = geometry.codes[index];
-  const CellCorner cell = geometry.CellOnCanvas(index);
-  ClearProbe(bench);
-  canvas.SetColor(255, 255, 255);
-  // A character the font does not have draws nothing: its probe is the black
-  // just filled, which holds neither ink nor fringe.
-  const TImageFontRef& font = canvas.state().image_font;
-  if (font != nullptr && font->CharToGlyph(code) < 0) return {};
-  const std::u16string text(1, static_cast<char16_t>(code));
-  const int fringeApart = bench.fringeFont() != nullptr ? AddFringeApart(bench, text, size) : 0;
-  canvas.TakeDrawnBox();
-  DrawString(canvas, text, 0, 0);
-  bench.NoteOriginInk(canvas.TakeDrawnBox());
-  canvas.SetClipRect(cell.x, cell.y, geometry.cellWidth, geometry.cellHeight);
-  DrawString(canvas, text, static_cast<float>(cell.x), static_cast<float>(cell.y));
-  canvas.SetClipRect(0, 0, canvas.width(), canvas.height());
-
-  SizeMeasure own;
-  CharMeasure measure;
-  measure.width = MeasureProbeOnCanvas(canvas, geometry.probeWidth(), geometry.probeHeight(), own);
-  measure.height = measure.width > 0 ? own.maxInkY + 1 : 0;
-  measure.grayCount = own.grayCount + fringeApart;
-  size.maxInkX = std::max(size.maxInkX, own.maxInkX);
-  size.maxInkY = std::max(size.maxInkY, own.maxInkY);
-  size.grayCount += own.grayCount;
-  return measure;
-}
-
-// For each character without ink that the font maps, the font's own advance
-// (rounded, at least 1); 0 for any other.
-std::vector<int> BlankAdvances(const Geometry& geometry, TImageFont& font,
-                               const std::vector<CharMeasure>& chars) {
-  std::vector<int> advances(chars.size(), 0);
-  for (size_t index = 0; index < chars.size(); ++index) {
-    if (chars[index].width > 0) continue;
+// For each character the font maps, its glyph's own advance (rounded, at
+// least 1); 0 for any other.
+std::vector<int> FontAdvances(const Geometry& geometry, TImageFont& font) {
+  std::vector<int> advances(geometry.codes.size(), 0);
+  for (size_t index = 0; index < advances.size(); ++index) {
     const int glyph = font.CharToGlyph(geometry.codes[index]);
     if (glyph < 0) continue;
     const TImageGlyphRef loaded = font.LoadGlyph(glyph);
     advances[index] = std::max(1, loaded != nullptr ? loaded->RoundedAdvance() : 0);
+  }
+  return advances;
+}
+
+// Of the font's advances, those of the characters without ink; 0 for any other.
+std::vector<int> BlankAdvances(const std::vector<int>& fontAdvances,
+                               const std::vector<CharMeasure>& chars) {
+  std::vector<int> advances(chars.size(), 0);
+  for (size_t index = 0; index < chars.size(); ++index) {
+    if (chars[index].width == 0) advances[index] = fontAdvances[index];
   }
   return advances;
 }
@@ -121,9 +49,8 @@ void NoteOverflows(const Geometry& geometry, const SizeMeasure& size,
   result.overflowsComplete = size.charactersMeasured == geometry.codeCount();
   result.overflows.clear();
   for (size_t index = 0; index < chars.size(); ++index) {
-    const CharMeasure& measure = chars[index];
-    if (measure.width > geometry.cellWidth || measure.height > geometry.cellHeight) {
-      result.overflows.push_back({geometry.codes[index], measure.width, measure.height});
+    if (!InsideCell(geometry, chars[index].ink)) {
+      result.overflows.push_back({geometry.codes[index], chars[index].ink});
     }
   }
 }
@@ -136,13 +63,15 @@ void CaptureBestSize(const Geometry& geometry, const Canvas& canvas, const SizeM
   best.bestMaxInkY = size.maxInkY;
   best.bestSize = size.size;
   best.bestGrayCount = size.grayCount;
+  best.placeShift = size.shift;
   best.widths.resize(chars.size());
   best.grayCounts.resize(chars.size());
   for (size_t index = 0; index < chars.size(); ++index) {
     best.widths[index] = chars[index].width;
     best.grayCounts[index] = chars[index].grayCount;
   }
-  best.blankAdvances = BlankAdvances(geometry, *canvas.state().image_font, chars);
+  best.fontAdvances = FontAdvances(geometry, *canvas.state().image_font);
+  best.blankAdvances = BlankAdvances(best.fontAdvances, chars);
   if (const int space = geometry.IndexOf(kSpaceCode); space >= 0) {
     best.widths[space] = SpaceWidth(best.bestMaxInkX);
   }
@@ -159,43 +88,45 @@ void CaptureBestSize(const Geometry& geometry, const Canvas& canvas, const SizeM
   canvas.ReadBackInto(0, geometry.atlasTop(), width, height, *best.atlas);
 }
 
-// Whether a glyph drawn at the origin paints only above the atlas, where
-// nothing but the probe is read, and every probe is filled black first.
-bool PaintsAboveTheAtlas(TImageFont& font, int code, int atlasTop) {
-  const int index = font.CharToGlyph(code);
-  if (index < 0) return true;
-  const TImageGlyphRef glyph = font.LoadGlyph(index);
-  if (glyph == nullptr) return true;
-  int x, y, w, h;
-  glyph->GetRect(x, y, w, h);
-  return int64_t{y} + h <= atlasTop;
-}
-
 // Measures the characters in the telling order until the size is certainly
 // rejected. Every cell is drawn only by its own character, clipped, and every
 // probe is filled black before its character is drawn, so the order changes
 // nothing that is read, as long as no glyph drawn at the origin paints into
 // the atlas. When one does, there is no result: the size must be measured in
 // code order.
-std::optional<SizeMeasure> MeasureTellingFirst(Workbench& bench, int pixelSize,
+std::optional<SizeMeasure> MeasureTellingFirst(Workbench& bench, int pixelSize, PlaceShift shift,
                                                const FontResult& best,
                                                std::vector<CharMeasure>& chars) {
   const Geometry& geometry = bench.geometry();
   TImageFont& font = *bench.canvas().state().image_font;
   SizeMeasure size;
   size.size = pixelSize;
+  size.shift = shift;
   TImageFont* const fringeFont = bench.fringeFont().get();
   for (const int index : bench.tellingOrder()) {
     const int code = geometry.codes[index];
-    if (!PaintsAboveTheAtlas(font, code, geometry.atlasTop()) ||
-        (fringeFont != nullptr && !PaintsAboveTheAtlas(*fringeFont, code, geometry.atlasTop()))) {
+    if (!PaintsAboveTheAtlas(font, code, shift, geometry.atlasTop()) ||
+        (fringeFont != nullptr &&
+         !PaintsAboveTheAtlas(*fringeFont, code, shift, geometry.atlasTop()))) {
       return std::nullopt;
     }
-    chars[index] = MeasureCharacter(bench, index, size);
+    chars[index] = MeasureCharacter(bench, index, shift, size);
     ++size.charactersMeasured;
     if (CertainlyRejected(geometry, size, best)) break;
   }
   return size;
+}
+
+// Where the glyphs of the canvas's font sit in their cells at this size: under
+// --place fit, moved by the least that brings the ink of every measured
+// character inside the cell.
+PlaceShift ShiftOfSize(Workbench& bench) {
+  const Geometry& geometry = bench.geometry();
+  if (geometry.place == PlaceRule::kFont) return {};
+  TImageFont& font = *bench.canvas().state().image_font;
+  PixelBox ink;
+  for (const int code : geometry.codes) ink = Union(ink, GlyphInkBox(font, code));
+  return ShiftFor(geometry, ink);
 }
 
 // Measures the characters of one size: in the telling order, stopping once
@@ -204,15 +135,19 @@ SizeMeasure MeasureSize(Workbench& bench, int pixelSize, const FontResult& best,
                         const TrialOptions& options, std::vector<CharMeasure>& chars) {
   // Figures of a character left unmeasured are those of none.
   std::fill(chars.begin(), chars.end(), CharMeasure{});
+  const PlaceShift shift = ShiftOfSize(bench);
   if (options.stopEarly) {
-    if (const auto measured = MeasureTellingFirst(bench, pixelSize, best, chars)) return *measured;
+    if (const auto measured = MeasureTellingFirst(bench, pixelSize, shift, best, chars)) {
+      return *measured;
+    }
     bench.canvas().Clear();  // what the telling order drew goes
     std::fill(chars.begin(), chars.end(), CharMeasure{});
   }
   SizeMeasure size;
   size.size = pixelSize;
+  size.shift = shift;
   for (int index = 0; index < bench.geometry().codeCount(); ++index) {
-    chars[index] = MeasureCharacter(bench, index, size);
+    chars[index] = MeasureCharacter(bench, index, shift, size);
     ++size.charactersMeasured;
   }
   return size;

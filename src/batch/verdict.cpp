@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "batch/size_rule.h"
 #include "text/char_list.h"
 
 namespace cellfont {
@@ -40,16 +41,31 @@ std::string WhereFringeGathers(const FontResult& result, const Geometry& geometr
   return {};
 }
 
+// "reaches 1 px left of the cell and is 17 px tall": each side the ink
+// passes, left and above by how far, right and below by the extent from the
+// cell's top-left corner.
+std::string HowItOverflows(const PixelBox& ink, const Geometry& geometry) {
+  std::vector<std::string> ways;
+  if (ink.left < 0) ways.push_back("reaches " + std::to_string(-ink.left) + " px left of the cell");
+  if (ink.top < 0) ways.push_back("reaches " + std::to_string(-ink.top) + " px above the cell");
+  // "is 18 px wide and 18 px tall": one "is" for both extents.
+  std::string extents;
+  if (ink.right > geometry.cellWidth) extents = std::to_string(ink.right) + " px wide";
+  if (ink.bottom > geometry.cellHeight) {
+    if (!extents.empty()) extents += " and ";
+    extents += std::to_string(ink.bottom) + " px tall";
+  }
+  if (!extents.empty()) ways.push_back("is " + extents);
+  std::string how;
+  for (const std::string& way : ways) how += (how.empty() ? "" : " and ") + way;
+  return how;
+}
+
 // "U+00AD '­' is 9 px wide at 12 px (and 3 more)"
 std::string WhatOverflows(const FontResult& result, const Geometry& geometry) {
   if (result.overflows.empty()) return {};
   const CharOverflow& first = result.overflows.front();
-  const bool wide = first.width > geometry.cellWidth;
-  const bool tall = first.height > geometry.cellHeight;
-  std::string what = ": " + CodeName(first.code) + " is ";
-  if (wide) what += std::to_string(first.width) + " px wide";
-  if (wide && tall) what += " and ";
-  if (tall) what += std::to_string(first.height) + " px tall";
+  std::string what = ": " + CodeName(first.code) + " " + HowItOverflows(first.ink, geometry);
   what += " at " + std::to_string(result.overflowSize) + " px";
   // Where measuring stopped at the first overflow, how many more is unknown.
   if (result.overflowsComplete && result.overflows.size() > 1) {
@@ -80,9 +96,9 @@ std::string WhyNoResult(const FontResult& result, const Geometry& geometry) {
     return "loads at none of the sizes " + SizesText(result.skippedSizes) +
            " as asked (no such strike)";
   }
-  const bool anyFits = std::any_of(
-      result.sizes.begin(), result.sizes.end(),
-      [&](const SizeMeasure& size) { return geometry.FitsCell(size.maxInkX, size.maxInkY); });
+  const bool anyFits =
+      std::any_of(result.sizes.begin(), result.sizes.end(),
+                  [&](const SizeMeasure& size) { return SizeFitsCell(geometry, size); });
   const std::string cell = "the " + geometry.CellText() + " cell";
   if (!anyFits) return "no size fits " + cell + WhatOverflows(result, geometry);
   return "no size that fits " + cell + " has any ink";

@@ -16,7 +16,8 @@ inline constexpr std::string_view kUnreadableNote =
 // 14", "no result: best size 15 has 2538 fringe pixels (499 allowed; most in
 // U+0080–U+009F)", "no result: no size fits the 8x16 cell: U+00AD '­' is 9 px
 // wide at 12 px (and 3 more)", "no result: does not map U+0041 'A' (and 40
-// more)", ...
+// more)", "no result: no size fits the 16x16 cell: U+006A 'j' reaches 1 px
+// left of the cell at 12 px", ...
 // Fringe gathers "most in" a block of 32 codes (U+0080–U+009F, U+00A0–U+00BF,
 // ...: starting at a multiple of 32) when that block holds more than half of
 // the best size's fringe pixels. The character named for "no size fits" is the

@@ -12,9 +12,12 @@ constexpr int kFrameRate = 60;
 
 // The pixels around the pen that anything is read from: the origin draw lands
 // in the probe and, unclipped, in the atlas below it; a cell draw lands in its
-// cell. Glyphs keep no more, however large a hostile font makes them.
+// cell; and the ink left of the pen and above the line, which a size must not
+// have (or --place fit moves into the cell), is seen up to two cells away.
+// Glyphs keep no more, however large a hostile font makes them.
 PixelBox ReadGlyphWindow(const Geometry& geometry) {
-  return {0, 0, std::max(geometry.atlasWidth(), geometry.probeWidth()),
+  return {-2 * geometry.cellWidth, -2 * geometry.cellHeight,
+          std::max(geometry.atlasWidth(), geometry.probeWidth()),
           std::max(geometry.atlasTop() + geometry.atlasHeight(), geometry.probeHeight())};
 }
 

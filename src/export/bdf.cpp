@@ -33,11 +33,11 @@ std::string FamilyField(const FontResult& result) {
                                              : result.familyName);
 }
 
-std::vector<int> Advances(const FontResult& result, const Geometry& geometry) {
+// The advance of each exported glyph, in the order of `glyphs`.
+std::vector<int> Advances(const FontResult& result, const Geometry& geometry,
+                          const std::vector<int>& glyphs) {
   std::vector<int> advances;
-  for (int index = 0; index < geometry.cellCount; ++index) {
-    advances.push_back(Advance(result, geometry, index));
-  }
+  for (const int index : glyphs) advances.push_back(Advance(result, geometry, index));
   return advances;
 }
 
@@ -49,11 +49,12 @@ bool AllEqual(const std::vector<int>& values) {
 // wide; the console's converter takes its glyph width from this figure.
 int AverageWidth(const Geometry& geometry) { return 10 * geometry.cellWidth; }
 
-// The character shown for a code the font lacks: '?' where it has a cell,
-// otherwise the first character.
-int DefaultChar(const Geometry& geometry) {
+// The character shown for a code the font lacks: '?' where it is a glyph of
+// the font, otherwise its first glyph (the first character when it has none).
+int DefaultChar(const Geometry& geometry, const std::vector<int>& glyphs) {
   const int probe = geometry.IndexOf(kDefaultCharProbe);
-  return probe >= 0 && probe < geometry.cellCount ? kDefaultCharProbe : geometry.codes.front();
+  if (std::find(glyphs.begin(), glyphs.end(), probe) != glyphs.end()) return kDefaultCharProbe;
+  return glyphs.empty() ? geometry.codes.front() : geometry.codes[glyphs.front()];
 }
 
 std::string Quoted(const std::string& value) { return "\"" + value + "\""; }
@@ -86,11 +87,11 @@ class Properties {
   std::vector<std::string> lines_;
 };
 
-// The box of every glyph and of the font: the cell, its bottom `descent`
-// rows below the baseline.
-std::string CellBox(const Geometry& geometry, int descent) {
-  return std::to_string(geometry.cellWidth) + " " + std::to_string(geometry.cellHeight) + " 0 " +
-         std::to_string(-descent);
+// The box of every glyph and of the font: the cell, its left edge `penOffset`
+// columns right of the pen (CellLeftFromPen) and its bottom `descent` rows below the baseline.
+std::string CellBox(const Geometry& geometry, int penOffset, int descent) {
+  return std::to_string(geometry.cellWidth) + " " + std::to_string(geometry.cellHeight) + " " +
+         std::to_string(penOffset) + " " + std::to_string(-descent);
 }
 
 // The XLFD's fields before the family and after it.
@@ -128,7 +129,7 @@ void AppendGlyph(FontLines& font, int index, int advance, int descent) {
   font.Line("ENCODING " + std::to_string(code));
   font.Line("SWIDTH " + std::to_string(scalable) + " 0");
   font.Line("DWIDTH " + std::to_string(advance) + " 0");
-  font.Line("BBX " + CellBox(font.geometry, descent));
+  font.Line("BBX " + CellBox(font.geometry, CellLeftFromPen(font.result, font.geometry), descent));
   font.Line("BITMAP");
   for (int y = 0; y < font.geometry.cellHeight; ++y) {
     font.Line(BitmapRow(font.result, font.geometry, index, y));
@@ -140,8 +141,9 @@ void AppendGlyph(FontLines& font, int index, int advance, int descent) {
 struct FontFacts {
   std::string family;  // one XLFD field
   char spacing = 'P';
-  int ascent = 0;   // rows of the cell above the baseline
-  int descent = 0;  // rows below it
+  int ascent = 0;           // rows of the cell above the baseline
+  int descent = 0;          // rows below it
+  std::vector<int> glyphs;  // the indexes of the characters written (ExportedGlyphs)
 };
 
 Properties FontProperties(const FontResult& result, const Geometry& geometry,
@@ -163,7 +165,7 @@ Properties FontProperties(const FontResult& result, const Geometry& geometry,
   properties.Add("CHARSET_ENCODING", Quoted("1"));
   properties.Add("FONT_ASCENT", facts.ascent);
   properties.Add("FONT_DESCENT", facts.descent);
-  properties.Add("DEFAULT_CHAR", DefaultChar(geometry));
+  properties.Add("DEFAULT_CHAR", DefaultChar(geometry, facts.glyphs));
   return properties;
 }
 
@@ -180,12 +182,14 @@ std::string XlfdField(std::string_view name) {
 }
 
 std::string BdfText(const FontResult& result, const Geometry& geometry) {
-  const std::vector<int> advances = Advances(result, geometry);
+  const std::vector<int> glyphs = ExportedGlyphs(result, geometry);
+  const std::vector<int> advances = Advances(result, geometry, glyphs);
   const int ascent = Baseline(result, geometry);
   FontFacts facts{.family = FamilyField(result),
                   .spacing = AllEqual(advances) ? 'C' : 'P',
                   .ascent = ascent,
-                  .descent = geometry.cellHeight - ascent};
+                  .descent = geometry.cellHeight - ascent,
+                  .glyphs = glyphs};
   const XlfdFrame xlfd = Xlfd(geometry, result.bestSize, facts.spacing);
   // A family too long for the name is cut (it is ASCII: XlfdField), the same in FAMILY_NAME.
   facts.family.resize(
@@ -195,11 +199,11 @@ std::string BdfText(const FontResult& result, const Geometry& geometry) {
   font.Line("FONT " + xlfd.before + facts.family + xlfd.after);
   font.Line("SIZE " + std::to_string(result.bestSize) + " " + std::to_string(kResolution) + " " +
             std::to_string(kResolution));
-  font.Line("FONTBOUNDINGBOX " + CellBox(geometry, facts.descent));
+  font.Line("FONTBOUNDINGBOX " + CellBox(geometry, CellLeftFromPen(result, geometry), facts.descent));
   FontProperties(result, geometry, facts).AppendTo(font);
-  font.Line("CHARS " + std::to_string(geometry.cellCount));
-  for (int index = 0; index < geometry.cellCount; ++index) {
-    AppendGlyph(font, index, advances[static_cast<size_t>(index)], facts.descent);
+  font.Line("CHARS " + std::to_string(glyphs.size()));
+  for (size_t glyph = 0; glyph < glyphs.size(); ++glyph) {
+    AppendGlyph(font, glyphs[glyph], advances[glyph], facts.descent);
   }
   font.Line("ENDFONT");
   return font.text;

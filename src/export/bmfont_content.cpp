@@ -19,6 +19,7 @@ BmFontChar CharOf(const FontResult& result, const Geometry& geometry, int index)
   c.width = geometry.cellWidth;
   c.height = geometry.cellHeight;
   c.xadvance = Advance(result, geometry, index);
+  c.xoffset = CellLeftFromPen(result, geometry);
   return c;
 }
 
@@ -51,7 +52,7 @@ BmFontContent DescribeBmFont(const FontResult& result, const Geometry& geometry,
   content.scaleW = geometry.atlasWidth();
   content.scaleH = geometry.atlasHeight();
   content.pageFile = pngFileName;
-  for (int index = 0; index < geometry.cellCount; ++index) {
+  for (const int index : ExportedGlyphs(result, geometry)) {
     content.chars.push_back(CharOf(result, geometry, index));
   }
   return content;

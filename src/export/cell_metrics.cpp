@@ -34,13 +34,36 @@ int AtlasCoverage(const FontResult& result, const Geometry& geometry, int index,
   return static_cast<int>(result.atlas->ReadPixel(cell.x + x, cell.y + y) >> 24);
 }
 
+bool HasGlyph(const FontResult& result, const Geometry& geometry, int index) {
+  if (index < 0 || index >= geometry.codeCount()) return false;
+  // A result made without the coverage (none was noted) keeps every character.
+  if (result.status == FontStatus::kUnreadable || result.maps.empty()) return true;
+  const auto at = static_cast<size_t>(index);
+  return at < result.maps.size() && result.maps[at];
+}
+
+std::vector<int> ExportedGlyphs(const FontResult& result, const Geometry& geometry) {
+  std::vector<int> indexes;
+  for (int index = 0; index < geometry.cellCount; ++index) {
+    if (HasGlyph(result, geometry, index)) indexes.push_back(index);
+  }
+  return indexes;
+}
+
 int Advance(const FontResult& result, const Geometry& geometry, int index) {
   if (AdvancesByCell(geometry)) return geometry.cellWidth;
   const auto at = static_cast<size_t>(index);
+  if (geometry.advance == AdvanceRule::kFont) {
+    return at < result.fontAdvances.size() ? std::max(1, result.fontAdvances[at]) : 1;
+  }
   if (at < result.blankAdvances.size() && result.blankAdvances[at] > 0) {
     return result.blankAdvances[at];
   }
   return result.widths[at] + kSpacing;
+}
+
+int CellLeftFromPen(const FontResult& result, const Geometry& geometry) {
+  return AdvancesByCell(geometry) ? 0 : -result.placeShift.x;
 }
 
 int LineHeight(const FontResult& result) { return result.bestMaxInkY + 1 + kSpacing; }
@@ -65,7 +88,8 @@ GlyphBox InkBoxOf(const FontResult& result, const Geometry& geometry, int index)
 }
 
 PenOffset OffsetFromPen(const FontResult& result, const Geometry& geometry, const GlyphBox& box) {
-  return {.x = box.left, .y = box.top - Baseline(result, geometry)};
+  return {.x = box.left + CellLeftFromPen(result, geometry),
+          .y = box.top - Baseline(result, geometry)};
 }
 
 void AppendBoxBits(const GlyphBox& box, int bitsPerPixel,

@@ -20,13 +20,30 @@ bool IsAtlasInk(const FontResult& result, const Geometry& geometry, int index, i
 // The coverage (0 to 255) of pixel (x, y) of the cell of the character at
 // `index`: the atlas pixel's alpha; 0 or 255 in a threshold or mono atlas.
 int AtlasCoverage(const FontResult& result, const Geometry& geometry, int index, int x, int y);
+// Whether the character at `index` of geometry.codes is a glyph of the
+// exported font: one the font maps (a blank one, the space, included). A
+// character it lacks is left out, so that a reader uses its own fallback; a
+// file FreeType could not read, measured with the built-in font, keeps every
+// character it has a cell for.
+bool HasGlyph(const FontResult& result, const Geometry& geometry, int index);
+
+// The indexes of the characters with a cell that are glyphs of the exported
+// font, in the geometry's order.
+std::vector<int> ExportedGlyphs(const FontResult& result, const Geometry& geometry);
 
 // The pen advance after the character at `index`. With --advance cell, the
-// cell's width for every character. Else its ink's width plus one pixel of
-// spacing; a character without ink that the font maps (the space, the
-// no-break space, ...) by the font's own advance at the best size, one that
-// it does not map by 1. The width file keeps the measured widths.
+// cell's width for every character. With --advance font, the font's own
+// advance of its glyph at the best size (rounded, at least 1). Else its ink's width plus one pixel
+// of spacing; a character without ink that the font maps (the space, the no-break space, ...) by
+// the font's own advance at the best size, one that it does not map by 1. The width file keeps the
+// measured widths.
 int Advance(const FontResult& result, const Geometry& geometry, int index);
+
+// Where the cell's left edge lies from the pen that sets a character, in
+// pixels (negative: left of it): with --advance cell the pen is the cell's
+// edge; else the font's own pen, from which --place fit moved the glyphs
+// right by placeShift.x, so that text set from the file is the font's layout.
+int CellLeftFromPen(const FontResult& result, const Geometry& geometry);
 
 // Whether every character advances alike, by the cell's width.
 inline bool AdvancesByCell(const Geometry& geometry) {
@@ -59,9 +76,9 @@ GlyphBox BoxWhere(const Geometry& geometry, const std::function<bool(int x, int 
 // The ink box of the cell of the character at `index`: where IsAtlasInk.
 GlyphBox InkBoxOf(const FontResult& result, const Geometry& geometry, int index);
 
-// Where a box of a cell lies from the pen on the baseline at the cell's left
-// edge: `x` columns right to its left column, `y` rows down to its top row
-// (negative above the baseline).
+// Where a box of a cell lies from the pen on the baseline (CellLeftFromPen
+// from the cell's left edge): `x` columns right to its left column, `y` rows
+// down to its top row (negative above the baseline).
 struct PenOffset {
   int x = 0;
   int y = 0;

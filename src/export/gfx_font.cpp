@@ -94,6 +94,8 @@ GfxFont GfxFontOf(const FontResult& result, const Geometry& geometry) {
     }
     GfxGlyph& glyph = font.glyphs.emplace_back();
     glyph.bitmapOffset = static_cast<int>(font.bitmap.size());
+    // A character the font lacks is empty and advances nothing, as one not measured.
+    if (!HasGlyph(result, geometry, index)) continue;
     glyph.xAdvance = Advance(result, geometry, index);
     const GlyphBox box = InkBoxOf(result, geometry, index);
     if (box.empty()) continue;

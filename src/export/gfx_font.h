@@ -26,7 +26,7 @@ struct GfxGlyph {
   int bitmapOffset = 0;  // where its bits start in the bitmap
   int width = 0;         // of the ink box; 0 with height for a glyph without ink
   int height = 0;
-  int xAdvance = 0;  // the pen advance; 0 for a code the run did not measure
+  int xAdvance = 0;  // the pen advance; 0 for a code the run did not measure or the font lacks
   int xOffset = 0;   // from the cursor to the ink box's left column
   int yOffset = 0;   // from the cursor's baseline to the ink box's top row: negative above it
 };

@@ -42,20 +42,25 @@ TEST(GeometryFromOptions, NoOptionsGiveTheDefault) {
   EXPECT_EQ(geometry.atlasTop(), 64);
   EXPECT_EQ(geometry.selection, SizeSelection::kSpecified);
   EXPECT_EQ(geometry.advance, AdvanceRule::kInk);
+  EXPECT_EQ(geometry.place, PlaceRule::kFont);
 }
 
-// --select and --advance take their names exactly; anything else is one line.
+// --select, --advance and --place take their names exactly; anything else is one line.
 TEST(GeometryFromOptions, SelectAndAdvanceTakeTheirNames) {
-  const Geometry crisp = Made({.selection = "crispest", .advance = "cell"});
+  const Geometry crisp = Made({.selection = "crispest", .advance = "cell", .place = "fit"});
   EXPECT_EQ(crisp.selection, SizeSelection::kCrispest);
   EXPECT_EQ(crisp.advance, AdvanceRule::kCell);
-  const Geometry named = Made({.selection = "specified", .advance = "ink"});
+  EXPECT_EQ(crisp.place, PlaceRule::kFit);
+  const Geometry named = Made({.selection = "specified", .advance = "ink", .place = "font"});
   EXPECT_EQ(named.selection, SizeSelection::kSpecified);
   EXPECT_EQ(named.advance, AdvanceRule::kInk);
+  EXPECT_EQ(named.place, PlaceRule::kFont);
+  EXPECT_EQ(Made({.advance = "font"}).advance, AdvanceRule::kFont);
   const std::pair<GeometryOptions, std::string> refused[] = {
       {{.selection = "Crispest"}, "--select Crispest: not specified or crispest"},
       {{.selection = ""}, "--select : not specified or crispest"},
-      {{.advance = "cells"}, "--advance cells: not ink or cell"},
+      {{.advance = "cells"}, "--advance cells: not ink or cell or font"},
+      {{.place = "Fit"}, "--place Fit: not font or fit"},
   };
   for (const auto& [options, expected] : refused) {
     Geometry geometry;

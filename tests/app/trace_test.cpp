@@ -63,5 +63,34 @@ TEST(TraceLine, ShowsEachHintingsTrialsAndWhichWon) {
             "12; maps 145/145");
 }
 
+// Under --place fit a font with results tells how far its best size's glyphs
+// were moved, right and down, after the verdict; without results, nothing.
+TEST(TraceLine, ShowsTheChosenSizesMoveUnderPlaceFit) {
+  Geometry geometry = Geometry::Default();
+  geometry.place = PlaceRule::kFit;
+  FontResult result;
+  result.file = "Pixel.ttf";
+  result.sizes = {SizeMeasure{
+      .size = 16, .maxInkX = 7, .maxInkY = 15, .grayCount = 0, .accepted = true, .shift = {2, -1}}};
+  result.bestSize = 16;
+  result.bestMaxInkX = 7;
+  result.bestMaxInkY = 15;
+  result.bestGrayCount = 0;
+  result.placeShift = {2, -1};
+  result.maps.assign(geometry.codes.size(), true);
+  EXPECT_EQ(TraceLine(result, geometry),
+            "Pixel.ttf: 16:7,15/0* -> best size 16 (glyphs moved +2,-1); maps 145/145");
+  result.placeShift = {0, 0};
+  EXPECT_EQ(TraceLine(result, geometry),
+            "Pixel.ttf: 16:7,15/0* -> best size 16 (glyphs moved 0,0); maps 145/145");
+  geometry.place = PlaceRule::kFont;
+  EXPECT_EQ(TraceLine(result, geometry), "Pixel.ttf: 16:7,15/0* -> best size 16; maps 145/145");
+  geometry.place = PlaceRule::kFit;
+  result.bestGrayCount = 600;
+  EXPECT_EQ(TraceLine(result, geometry),
+            "Pixel.ttf: 16:7,15/0* -> no result: best size 16 has 600 fringe pixels (499 "
+            "allowed); maps 145/145");
+}
+
 }  // namespace
 }  // namespace cellfont

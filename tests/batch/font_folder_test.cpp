@@ -298,7 +298,8 @@ TEST_F(RecursiveWalkTest, LeavesOutTheOutputFolderWhereverItIsMet) {
 }
 
 // A listed font that is gone since the listing (renamed or deleted, or a
-// folder above it) is a reason of the system's; a dangling link is still there.
+// folder above it), or a link to nothing, is a reason of the system's; a
+// file that is there, whatever it holds, is not.
 TEST_F(RecursiveWalkTest, TellsAListedEntryThatIsGoneFromOneThatIsThere) {
   struct Case {
     std::string file;
@@ -306,9 +307,9 @@ TEST_F(RecursiveWalkTest, TellsAListedEntryThatIsGoneFromOneThatIsThere) {
     int error;
   };
   fs::rename(fonts / "sub/deeper", fonts / "sub/renamed");
-  for (const Case& c :
-       {Case{"a.ttf", false, 0}, Case{"broken.ttf", false, 0}, Case{"missing.ttf", true, ENOENT},
-        Case{"sub/deeper/c.TTF", true, ENOENT}, Case{"a.ttf/inside.ttf", true, ENOTDIR}}) {
+  for (const Case& c : {Case{"a.ttf", false, 0}, Case{"broken.ttf", true, ENOENT},
+                        Case{"missing.ttf", true, ENOENT}, Case{"sub/deeper/c.TTF", true, ENOENT},
+                        Case{"a.ttf/inside.ttf", true, ENOTDIR}}) {
     std::string error;
     EXPECT_EQ(ListedEntryStays(fonts / c.file, error), !c.gone) << c.file;
     EXPECT_EQ(error, c.gone ? std::strerror(c.error) : "") << c.file;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "batch/probe.h"
 #include "imagefont/image_font.h"
 #include "support/fake_font.h"
 #include "support/test_support.h"
@@ -103,12 +105,88 @@ TEST_F(SizeTrialTest, InkBeyondTheCellRejectsEverySize) {
   EXPECT_EQ(inside.bestMaxInkY, 15);
 }
 
-TEST_F(SizeTrialTest, InkBeyondTheProbeIsNotMeasured) {
-  const FontResult outcome =
-      TryFont("far.ttf", {{'#', {{{2, 2, 255}, {18, 2, 255}, {2, 18, 255}, {25, 25, 255}}}}});
-  EXPECT_EQ(outcome.bestSize, geometry_.sizes.front());
-  EXPECT_EQ(outcome.bestMaxInkX, 2);
-  EXPECT_EQ(outcome.bestMaxInkY, 2);
+// Ink the probe cannot show (left of the cell, above it, or past its two
+// extra columns and rows) rejects the size all the same, and the first
+// size's overflow names where the glyph's ink reaches; a faint pixel there is
+// no ink. Measured in code order and with the early stop alike.
+TEST_F(SizeTrialTest, InkOutsideTheCellOnAnySideRejectsTheSize) {
+  struct Case {
+    const char* name;
+    Dot outside;
+    PixelBox ink;  // of '#', relative to the cell; empty: the size fits
+  };
+  const Case cases[] = {
+      {"left", {-1, 5, 255}, {-1, 2, 3, 6}},         {"above", {2, -2, 255}, {2, -2, 3, 3}},
+      {"far_right", {18, 2, 255}, {2, 2, 19, 3}},    {"far_below", {2, 18, 255}, {2, 2, 3, 19}},
+      {"far_beyond", {25, 25, 255}, {2, 2, 26, 26}}, {"faint_left", {-3, 2, 128}, {}},
+  };
+  for (const bool stopEarly : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << (stopEarly ? " early" : ""));
+      const std::string name = std::string(c.name) + (stopEarly ? "_early" : "") + ".ttf";
+      RegisterFakeFont(bench_.loaders(), FontPath(name).string(), [&c](int) {
+        return FakeGlyphs{{'#', {{{2, 2, 255}, c.outside}}}, {'A', {{{1, 1, 255}}}}};
+      });
+      const FontResult outcome = Measure(name, {.stopEarly = stopEarly});
+      if (c.ink.empty()) {
+        EXPECT_EQ(outcome.bestSize, geometry_.sizes.front());
+        EXPECT_TRUE(outcome.overflows.empty());
+        continue;
+      }
+      EXPECT_EQ(outcome.bestSize, 0);
+      ASSERT_EQ(outcome.overflows.size(), 1u);
+      EXPECT_EQ(outcome.overflows[0].code, '#');
+      const PixelBox& ink = outcome.overflows[0].ink;
+      EXPECT_EQ((std::array{ink.left, ink.top, ink.right, ink.bottom}),
+                (std::array{c.ink.left, c.ink.top, c.ink.right, c.ink.bottom}));
+    }
+  }
+}
+
+// --place fit moves each size's glyphs by the least that brings every measured
+// character's ink into the cell: the probe, the widths and the atlas see the
+// moved glyphs, and the result keeps the move. Ink larger than the cell still
+// does not fit.
+TEST_F(SizeTrialTest, PlaceFitMovesTheGlyphsIntoTheCell) {
+  geometry_.place = PlaceRule::kFit;
+  geometry_.sizes = {12};
+  // Together columns -2..9 and rows 2..17 of the line: moved 2 right and 2 up.
+  const FakeGlyphs glyphs = {{'j', {{{-2, 10, 255}, {0, 5, 255}}}},
+                             {'g', {{{5, 17, 255}, {9, 4, 255}}}},
+                             {'^', {{{3, 2, 255}}}}};
+  for (const bool stopEarly : {false, true}) {
+    SCOPED_TRACE(stopEarly);
+    const std::string name = stopEarly ? "moved_early.ttf" : "moved.ttf";
+    RegisterFakeFont(bench_.loaders(), FontPath(name).string(), [&glyphs](int) { return glyphs; });
+    const FontResult moved = Measure(name, {.stopEarly = stopEarly});
+    ASSERT_EQ(moved.bestSize, 12);
+    EXPECT_EQ(moved.placeShift, (PlaceShift{2, -2}));
+    EXPECT_EQ(moved.WidthOf(geometry_, 'j'), 3);
+    EXPECT_EQ(moved.WidthOf(geometry_, 'g'), 12);
+    EXPECT_EQ(moved.WidthOf(geometry_, '^'), 6);
+    EXPECT_EQ(moved.bestMaxInkY, 15);
+    ASSERT_NE(moved.atlas, nullptr);
+    const auto atlasInk = [&](int code, int x, int y) {
+      const CellCorner cell = geometry_.CellInAtlas(geometry_.IndexOf(code));
+      return IsAtlasInk(moved.atlas->ReadPixel(cell.x + x, cell.y + y));
+    };
+    EXPECT_TRUE(atlasInk('j', 0, 8));
+    EXPECT_TRUE(atlasInk('g', 7, 15));
+    EXPECT_TRUE(atlasInk('^', 5, 0));
+    EXPECT_FALSE(atlasInk('^', 3, 2));  // where the font put it
+  }
+
+  // 18 rows of ink cannot fit a 16-row cell however they are moved.
+  const FontResult tall = TryFont("tall.ttf", {{'|', {{{1, 0, 255}, {1, 17, 255}}}}});
+  EXPECT_EQ(tall.bestSize, 0);
+  ASSERT_EQ(tall.overflows.size(), 1u);
+  EXPECT_EQ(tall.overflows[0].ink.bottom, 18);
+
+  // Under --place font the same glyphs stay where the font puts them, and do not fit.
+  geometry_.place = PlaceRule::kFont;
+  const FontResult unmoved = TryFont("unmoved.ttf", glyphs);
+  EXPECT_EQ(unmoved.bestSize, 0);
+  EXPECT_EQ(unmoved.placeShift, (PlaceShift{}));
 }
 
 // The selection rule: fits, reaches further, strictly less fringe.
@@ -235,9 +313,9 @@ TEST_F(SizeTrialTest, KeepsWhatOverflowsTheFirstSizeAndTheFringeOfEachCharacter)
   EXPECT_TRUE(wide.overflowsComplete);
   ASSERT_EQ(wide.overflows.size(), 3u);  // in code order
   EXPECT_EQ(wide.overflows[0].code, 'W');
-  EXPECT_EQ(wide.overflows[0].width, 18);
+  EXPECT_EQ(wide.overflows[0].ink.right, 18);
   EXPECT_EQ(wide.overflows[1].code, 'g');
-  EXPECT_EQ(wide.overflows[1].height, 17);
+  EXPECT_EQ(wide.overflows[1].ink.bottom, 17);
   EXPECT_EQ(wide.overflows[2].code, 'm');
 
   const FontResult gray =
@@ -290,17 +368,25 @@ TEST_F(SizeTrialTest, AtlasHoldsBinarisedCellsOfCodes32To175Only) {
   EXPECT_EQ(outcome.bestGrayCount, 3);  // 129 and 128 of '~', 60 of 176
 }
 
-TEST_F(SizeTrialTest, PaintBelowTheProbeStaysUntilTheNextClear) {
-  // '!' reaches from the origin down into the atlas: rows 70 to 89 of column 1
-  // lie in the cells of the space and of ',', neither of which draws anything.
+TEST_F(SizeTrialTest, InkReachingFromTheOriginIntoTheAtlasIsRefused) {
+  // '!' reaches from the origin down into the atlas, rows 70 to 89 of column 1,
+  // in the cells of the space and of ',': far below its own cell, so no size fits.
   std::vector<Dot> tall = Block(1, 0, 1, 4, 255);
   const std::vector<Dot> low = Block(1, 70, 1, 20, 255);
   tall.insert(tall.end(), low.begin(), low.end());
-  const FontResult outcome = TryFont("tall.ttf", {{'!', {tall}}});
-  ASSERT_EQ(outcome.bestSize, geometry_.sizes.front());
-  EXPECT_EQ(outcome.bestMaxInkY, 3);
-  for (int y = 70; y < 90; ++y) EXPECT_EQ(outcome.atlas->ReadPixel(1, y - 64), 0xFFFFFFFFu);
-  EXPECT_EQ(outcome.atlas->ReadPixel(1, 90 - 64), 0u);
+  for (const bool stopEarly : {false, true}) {
+    SCOPED_TRACE(stopEarly);
+    const std::string name = stopEarly ? "tall_early.ttf" : "tall.ttf";
+    RegisterFakeFont(bench_.loaders(), FontPath(name).string(), [&tall](int) {
+      return FakeGlyphs{{'!', {tall}}};
+    });
+    const FontResult outcome = Measure(name, {.stopEarly = stopEarly});
+    EXPECT_EQ(outcome.bestSize, 0);
+    EXPECT_EQ(outcome.atlas, nullptr);
+    ASSERT_EQ(outcome.overflows.size(), 1u);
+    EXPECT_EQ(outcome.overflows[0].ink.bottom, 90);
+    for (const SizeMeasure& size : log_) EXPECT_EQ(size.maxInkY, 3) << size.size;
+  }
 }
 
 // What one font measured never shows in the results of the next.
@@ -619,6 +705,8 @@ TEST(SizeTrialRenderingTest, TheEarlyStopGivesTheSameResultsForEveryRender) {
   for (const RenderMode render : {RenderMode::kMono, RenderMode::kGray}) {
     Geometry geometry = Geometry::Default();
     geometry.render = render;
+    // FreeType's monochrome 'j' of DejaVu Sans reaches left of the pen: moved into the cell.
+    geometry.place = render == RenderMode::kMono ? PlaceRule::kFit : PlaceRule::kFont;
     geometry.maxFringe = 100000;
     geometry.hintings = {Hinting::kAuto, Hinting::kNative};
     Workbench bench(geometry, OpenHeadlessDisplay());
@@ -635,6 +723,7 @@ TEST(SizeTrialRenderingTest, TheEarlyStopGivesTheSameResultsForEveryRender) {
       EXPECT_EQ(early.bestSize, every.bestSize);
       EXPECT_EQ(early.bestGrayCount, every.bestGrayCount);
       EXPECT_EQ(early.widths, every.widths);
+      EXPECT_EQ(early.placeShift, every.placeShift);
       ASSERT_TRUE(every.atlas != nullptr && early.atlas != nullptr);
       int levels = 0;
       for (int y = 0; y < every.atlas->height(); ++y) {

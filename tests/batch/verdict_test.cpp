@@ -52,6 +52,14 @@ FontResult Overflowing(std::vector<CharOverflow> overflows, bool complete) {
   return result;
 }
 
+// The same, but its second size's probe shows nothing past the cell: a glyph's
+// ink lies outside it all the same (left of the pen).
+FontResult OverflowingBeyondTheProbe() {
+  FontResult result = Overflowing({{'j', {-4, 0, 3, 16}}}, true);
+  result.sizes[1] = {.size = 13, .maxInkX = 9, .maxInkY = 12, .inkOutside = true};
+  return result;
+}
+
 // A font that loads at none of the sizes 12 to 18 as asked, under --select crispest.
 FontResult SkippedEverySize(bool readByFreeType) {
   FontResult result;
@@ -102,16 +110,29 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"fringe in the first block", WithFringeOn({{32, 900}, {0x5F, 100}}),
                     "no result: best size 15 has 1000 fringe pixels "
                     "(499 allowed; most in U+0020\u2013U+003F)"},
-        VerdictCase{
-            "too wide, all counted",
-            Overflowing({{0xAD, 17, 8}, {0xC0, 18, 12}, {0xC1, 18, 12}, {0xC2, 4, 17}}, true),
-            "no result: no size fits the 16x16 cell: U+00AD '\u00AD' is 17 px wide at 12 "
-            "px (and 3 more)"},
-        VerdictCase{"too tall, measuring stopped at it", Overflowing({{'g', 5, 17}}, false),
+        VerdictCase{"too wide, all counted",
+                    Overflowing({{0xAD, {0, 0, 17, 8}},
+                                 {0xC0, {0, 0, 18, 12}},
+                                 {0xC1, {0, 0, 18, 12}},
+                                 {0xC2, {0, 0, 4, 17}}},
+                                true),
+                    "no result: no size fits the 16x16 cell: U+00AD '\u00AD' is 17 px wide at 12 "
+                    "px (and 3 more)"},
+        VerdictCase{"too tall, measuring stopped at it", Overflowing({{'g', {0, 2, 5, 17}}}, false),
                     "no result: no size fits the 16x16 cell: U+0067 'g' is 17 px tall at 12 px"},
-        VerdictCase{"too wide and tall, alone", Overflowing({{'W', 18, 18}}, true),
+        VerdictCase{"too wide and tall, alone", Overflowing({{'W', {0, 0, 18, 18}}}, true),
                     "no result: no size fits the 16x16 cell: U+0057 'W' is 18 px wide and 18 px "
                     "tall at 12 px"},
+        // Ink left of the cell or above it, and ink far beyond the probe's two extra rows.
+        VerdictCase{"left of the cell", Overflowing({{'j', {-1, 3, 5, 15}}}, true),
+                    "no result: no size fits the 16x16 cell: U+006A 'j' reaches 1 px left of the "
+                    "cell at 12 px"},
+        VerdictCase{"above and far below", Overflowing({{'(', {2, -3, 6, 22}}}, true),
+                    "no result: no size fits the 16x16 cell: U+0028 '(' reaches 3 px above the "
+                    "cell and is 22 px tall at 12 px"},
+        VerdictCase{"a fitting probe does not make a size fit", OverflowingBeyondTheProbe(),
+                    "no result: no size fits the 16x16 cell: U+006A 'j' reaches 4 px left of the "
+                    "cell at 12 px"},
         VerdictCase{"loads at no size as asked", SkippedEverySize(true),
                     "no result: loads at none of the sizes 12-18 as asked (no such strike)"},
         VerdictCase{"not a font, under crispest", SkippedEverySize(false),

@@ -106,8 +106,9 @@ grep -qx 'page id=0 file=175_proggy"tiny.png' "$game/out16/175_proggy\"tiny.fnt"
 run_cellfont "$work/fonts8" "$game/out8" --cell 8x8
 expect_results "$game/out8" "57_misaki_gothic"
 
+# At 31 to 33 px ProggyTiny reaches a row above its cell: it takes 30 px.
 run_cellfont "$work/fonts32" "$game/out32" --cell 32x32 --columns 16
-expect_results "$game/out32" "544_proggytiny" "0_terminusttf-4.46.0" "0_misaki_gothic"
+expect_results "$game/out32" "1727_proggytiny" "0_terminusttf-4.46.0" "0_misaki_gothic"
 
 run_cellfont "$work/fonts_box" "$game/out_box" --chars "$CHARS" --columns 32
 expect_results "$game/out_box" "0_terminusttf-4.46.0" "0_misaki_gothic"

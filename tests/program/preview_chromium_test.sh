@@ -103,7 +103,7 @@ expect_files "$work/out8" 57_misaki_gothic
 
 copy_fonts "$work/fonts32" "$PROGGY" "$TERMINUS" "$MISAKI" "$DEJAVU"
 make_page "$work/fonts32" "$work/out32" --cell 32x32
-expect_files "$work/out32" 544_proggytiny 0_terminusttf-4.46.0 0_misaki_gothic
+expect_files "$work/out32" 1727_proggytiny 0_terminusttf-4.46.0 0_misaki_gothic
 
 copy_fonts "$work/fonts_box" "$TERMINUS" "$MISAKI"
 make_page "$work/fonts_box" "$work/out_box" --chars "$CHARS" --columns 32

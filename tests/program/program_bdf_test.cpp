@@ -20,10 +20,12 @@
 #include "batch/geometry.h"
 #include "support/bitmap_font_reader.h"
 #include "support/case_name.h"
+#include "support/freetype_reference.h"
 #include "support/png_reader.h"
 #include "support/program_runner.h"
 #include "support/readme_commands.h"
 #include "support/test_support.h"
+#include "text/lowercase.h"
 
 namespace cellfont {
 namespace {
@@ -70,7 +72,26 @@ struct Result {
   std::vector<int> widths;      // of every measured character
   int base = 0;                 // the descriptor's baseline
   std::map<int, int> xadvance;  // the descriptor's advance of each character
+  std::set<int> mapped;         // the codes with cells its source font maps, as FreeType reads it
 };
+
+// Which of `codes` the source of the result `stem` ("<fringe>_<name>") maps, asked of FreeType
+// apart from the program.
+std::set<int> MappedBySource(const std::string& stem, const std::vector<int>& codes) {
+  for (const auto& [name, source] : kFonts) {
+    if (stem.substr(stem.find('_') + 1) != LowerCaseUtf8(name.substr(0, name.size() - 4))) {
+      continue;
+    }
+    const testing::ReferenceFace face(source, 16);
+    std::set<int> mapped;
+    for (const int code : codes) {
+      if (face.GlyphOf(static_cast<FT_ULong>(code)) != 0) mapped.insert(code);
+    }
+    return mapped;
+  }
+  ADD_FAILURE() << "no source font for " << stem;
+  return {};
+}
 
 // The xadvance of every "char" line of a text descriptor, by id.
 std::map<int, int> DescriptorAdvances(const std::string& descriptor) {
@@ -97,7 +118,7 @@ struct CellRun {
   fs::path Out() const { return folder.path() / "out"; }
 };
 
-std::vector<Result> ResultsIn(const fs::path& out) {
+std::vector<Result> ResultsIn(const fs::path& out, const Geometry& geometry) {
   std::vector<Result> results;
   for (const std::string& name : testing::FolderEntries(out)) {
     if (!name.ends_with(".png")) continue;
@@ -109,6 +130,8 @@ std::vector<Result> ResultsIn(const fs::path& out) {
     const std::string descriptor = testing::ReadFile(out / (result.stem + ".fnt"));
     result.base = DescriptorValue(descriptor, "common", "base");
     result.xadvance = DescriptorAdvances(descriptor);
+    result.mapped = MappedBySource(
+        result.stem, {geometry.codes.begin(), geometry.codes.begin() + geometry.cellCount});
     results.push_back(std::move(result));
   }
   return results;
@@ -129,7 +152,7 @@ const CellRun& RunWithCell(const std::string& cell) {
   run->run = testing::RunCellfont(
       {"--fonts", "fonts", "--output", "out", "--headless", "--fnt", "--bdf", "--cell", cell},
       run->folder.path());
-  run->results = ResultsIn(run->Out());
+  run->results = ResultsIn(run->Out(), run->geometry);
   return *run;
 }
 
@@ -138,8 +161,10 @@ class ProgramBdfTest : public ::testing::TestWithParam<std::string> {
   const CellRun& cellRun = RunWithCell(GetParam());
   const Geometry& geometry = cellRun.geometry;
 
-  // Every cell of `result` is the glyph of its code in `font`, placed by the
-  // glyph's own metrics on the descriptor's baseline.
+  // Every cell of `result` whose character the source font maps is the glyph
+  // of its code in `font`, placed by the glyph's own metrics on the
+  // descriptor's baseline; a character it lacks is no glyph of `font`, nor of
+  // the descriptor.
   void ExpectCellsAsGlyphs(const Result& result, const FreeTypeBitmapFont& font) const {
     ASSERT_EQ(font.error, "");
     ASSERT_TRUE(result.atlas.read);
@@ -147,6 +172,11 @@ class ProgramBdfTest : public ::testing::TestWithParam<std::string> {
     for (int index = 0; index < geometry.cellCount; ++index) {
       const int code = geometry.codes[index];
       SCOPED_TRACE("code " + std::to_string(code));
+      if (!result.mapped.contains(code)) {
+        EXPECT_EQ(font.glyphs.count(code), 0u) << "a character the font lacks";
+        EXPECT_EQ(result.xadvance.count(code), 0u) << "a character the font lacks";
+        continue;
+      }
       ASSERT_EQ(font.glyphs.count(code), 1u);
       const testing::CellGlyph& glyph = font.glyphs.at(code);
       const CellPixels cell = testing::AtlasCell(result.atlas, geometry, index);
@@ -192,8 +222,9 @@ TEST_P(ProgramBdfTest, FreeTypeReadsEachBdfAsItsAtlasCells) {
     ExpectCellsAsGlyphs(result, font);
     EXPECT_EQ(font.ascent, result.base);
     EXPECT_EQ(font.ascent + font.descent, geometry.cellHeight);
-    EXPECT_EQ(font.glyphs.size(), static_cast<size_t>(geometry.cellCount))
-        << "one glyph for each cell, none for a character without one";
+    EXPECT_EQ(font.glyphs.size(), result.mapped.size())
+        << "one glyph for each cell the font maps, none for a character without one";
+    EXPECT_LT(result.mapped.size(), geometry.codes.size()) << "a font that lacks none";
     if (result.stem == "175_proggytiny") {
       EXPECT_EQ(font.family, "ProggyTinyTT") << "its name table's";
     }

@@ -395,7 +395,8 @@ TEST(ProgramGfxDocuments, TheFlashFigureAndTheNameAreTheRunsOwn) {
 // Terminus in 64 × 64 cells with its Latin, Greek, Cyrillic, box drawing and
 // Braille has more bitmap bytes than a 16-bit offset reaches: its header is
 // refused in one line, like a file that cannot be written, and the rest of
-// the run's files are written.
+// the run's files are written. (Hung from its ascent, ProggyTiny's '"' reaches
+// a pixel above the cell at 48 px: moved down by --place fit it fits.)
 TEST(ProgramGfxLimits, AFontBeyondTheFormatLosesItsHeaderAlone) {
   const TempDir here;
   fs::create_directories(here.path() / "fonts");
@@ -403,7 +404,7 @@ TEST(ProgramGfxLimits, AFontBeyondTheFormatLosesItsHeaderAlone) {
   fs::copy_file(testing::kProggyTiny, here.path() / "fonts" / "ProggyTiny.ttf");
   const ProgramRun run = testing::RunCellfont(
       {"--fonts", "fonts", "--output", "out", "--gfx", "--cell", "64x64", "--columns", "64",
-       "--chars", "32-126,160-1279,U+2500-U+259F,U+2800-U+28FF"},
+       "--chars", "32-126,160-1279,U+2500-U+259F,U+2800-U+28FF", "--place", "fit"},
       here.path());
   EXPECT_EQ(run.exitStatus, 1);
   const std::regex refusal(

@@ -118,7 +118,7 @@ const PixelCase kPixelCases[] = {
     {"8x16", "spleen-8x16.otf", "best size 16", "best size 15"},
     {"8x16", "spleen-6x12.otf", "best size 12", "best size 12"},
     {"8x16", "unifont_sample.ttf",
-     "no result: no size fits the 8x16 cell: U+007F is 10 px wide at 16 px (and 33 more)",
+     "no result: no size fits the 8x16 cell: U+007F is 16 px wide at 16 px (and 33 more)",
      "not a font FreeType can read; measured with the built-in font; best size 12"},
     {"8x16", "misaki_gothic.ttf",
      "no result: no size fits the 8x16 cell: U+00A7 '\xC2\xA7' is 9 px wide at 12 px",

@@ -140,7 +140,18 @@ TEST_P(ProgramRenderingTest, CellsWidthsAndFringeAreFreeTypesWithTheSameFlags) {
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const std::map<std::string, int> grays = GrayCounts(run.out);
   const std::map<std::string, int> sizes = ChosenSizes(run.err);
-  ASSERT_EQ(grays.size(), kFonts.size()) << run.out << run.err;
+  // A font whose glyphs reach outside the cell at every size (DejaVu Sans's
+  // 'j' left of the pen, hinted natively) gives no result, and says so; most give one.
+  EXPECT_GE(grays.size(), 4u) << run.out << run.err;
+  for (const auto& [file, path] : kFonts) {
+    if (grays.contains(file)) continue;
+    const size_t line = run.err.find(file + ": ");
+    ASSERT_NE(line, std::string::npos) << run.err;
+    EXPECT_NE(run.err.substr(line, run.err.find('\n', line) - line)
+                  .find(" -> no result: no size fits the 16x16 cell: "),
+              std::string::npos)
+        << run.err;
+  }
 
   for (const auto& [file, gray] : grays) {
     SCOPED_TRACE(file);
@@ -223,7 +234,18 @@ TEST(ProgramHintingListTest, FewestFringePixelsWinsTheFirstListedOnATie) {
       ASSERT_EQ(run.exitStatus, 0) << run.err;
       const std::map<std::string, int> grays = GrayCounts(run.out);
       const std::map<std::string, std::string> trials = Trials(run.err);
-      ASSERT_EQ(grays.size(), kFonts.size());
+      // A font gives results when one of the hintings alone does (a glyph
+      // reaching outside the cell may refuse every size of one hinting).
+      std::set<std::string> withResults, expectedWithResults;
+      for (const auto& [file, gray] : grays) withResults.insert(file);
+      std::istringstream listed(list);
+      for (std::string hinting; std::getline(listed, hinting, ',');) {
+        for (const auto& [file, gray] : GrayCounts(alone[hinting].out)) {
+          expectedWithResults.insert(file);
+        }
+      }
+      EXPECT_EQ(withResults, expectedWithResults);
+      EXPECT_GE(withResults.size(), 4u);
       std::set<std::string> winners;
       for (const auto& [file, gray] : grays) {
         SCOPED_TRACE(file);
@@ -232,7 +254,9 @@ TEST(ProgramHintingListTest, FewestFringePixelsWinsTheFirstListedOnATie) {
         std::string expectedTrials;
         std::istringstream names(list);
         for (std::string hinting; std::getline(names, hinting, ',');) {
-          const int alsoGray = GrayCounts(alone[hinting].out).at(file);
+          const std::map<std::string, int> alsoGrays = GrayCounts(alone[hinting].out);
+          if (!alsoGrays.contains(file)) continue;  // no results with this hinting
+          const int alsoGray = alsoGrays.at(file);
           if (winner.empty() || alsoGray < GrayCounts(alone[winner].out).at(file)) winner = hinting;
         }
         std::istringstream again(list);

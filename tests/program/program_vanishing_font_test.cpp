@@ -43,5 +43,32 @@ TEST(VanishingFontTest, AFontGoneBeforeItIsReadFailsAloneWithOneLine) {
                                    "175_proggytiny.txt"}));
 }
 
+// A link in the fonts folder to nothing that can be read (its target gone,
+// or a loop) names no file: one line with the reason and status 1, never the
+// built-in font's results under its name; the fonts beside it are measured.
+TEST(VanishingFontTest, ALinkToNothingFailsAloneWithOneLine) {
+  struct Case {
+    const char* target;  // relative to the fonts folder
+    const char* reason;
+  };
+  for (const Case& c : {Case{"nowhere.ttf", "No such file or directory"},
+                        Case{"Link.ttf", "Too many levels of symbolic links"}}) {
+    SCOPED_TRACE(c.target);
+    TempDir here;
+    const fs::path fonts = here.path() / "fonts";
+    fs::create_directories(fonts);
+    fs::copy_file(testing::kProggyTiny, fonts / "ProggyTiny.ttf");
+    fs::create_symlink(c.target, fonts / "Link.ttf");
+    const ProgramRun run =
+        testing::RunCellfont({"--fonts", "fonts", "--output", "out", "--headless"}, here.path());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "ProggyTiny.ttf Best 5,9: 175\r\n");
+    EXPECT_EQ(run.err, std::string("cellfont: cannot measure Link.ttf: cannot read it: ") +
+                           c.reason + "\r\n");
+    EXPECT_EQ(FolderEntries(here.path() / "out"),
+              (std::set<std::string>{"175_proggytiny.png", "175_proggytiny.txt"}));
+  }
+}
+
 }  // namespace
 }  // namespace cellfont

@@ -143,15 +143,19 @@ def descriptor_grid(descriptor):
     return Grid(first["width"], first["height"], columns, sorted(chars))
 
 
-def grid_problems(found, expected):
-    """How a grid read from a result file departs from the one the run asked for."""
+def grid_problems(found, expected, only_mapped=False):
+    """How a grid read from a result file departs from the one the run asked
+    for. With `only_mapped` (a descriptor, which lists only the characters the
+    font maps), its codes may be fewer, each among those asked for."""
     problems = []
     if (found.cell_width, found.cell_height) != (expected.cell_width, expected.cell_height):
         problems.append(f"{found.cell_width}x{found.cell_height} cells, expected "
                         f"{expected.cell_width}x{expected.cell_height}")
     if found.columns != expected.columns:
         problems.append(f"{found.columns} columns, expected {expected.columns}")
-    if found.codes != expected.codes:
+    if only_mapped and set(found.codes) <= set(expected.codes):
+        pass
+    elif found.codes != expected.codes:
         problems.append(f"cells for {len(found.codes)} codes from {found.codes[:1]} to "
                         f"{found.codes[-1:]}, expected {len(expected.codes)} from "
                         f"{expected.codes[0]} to {expected.codes[-1]}")
@@ -203,11 +207,12 @@ def descriptor_problems(descriptor, grid, widths, atlas):
 def set_text(expected, width, atlas, grid, advances, codes, left, top, ink):
     """Draws the atlas cells of `codes` at the pen into `expected` (a dict of
     (x, y) -> colour, clipped to `width` and to rows from `top` down), advancing
-    the pen by advances[code] and skipping codes without a cell; returns the
-    number of ink pixels set."""
+    the pen by advances[code] and skipping codes without a cell or without an
+    advance (a character the font lacks, no glyph of the descriptor); returns
+    the number of ink pixels set."""
     pen, inked = left, 0
     for code in codes:
-        if grid.has_cell(code):
+        if grid.has_cell(code) and code in advances:
             cx, cy = grid.origin(code)
             for dy in range(grid.cell_height):
                 for dx in range(grid.cell_width):

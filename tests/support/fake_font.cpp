@@ -10,27 +10,31 @@ class FakeGlyph : public TGlyph {
  public:
   explicit FakeGlyph(const FakeGlyphShape& shape) : advance_(shape.advance) {
     if (shape.dots.empty()) return;
+    // The pixmap starts at the pen, or further left and up for dots there.
     int right = 0, bottom = 0;
     for (const Dot& dot : shape.dots) {
+      left_ = std::min(left_, dot.x);
+      top_ = std::min(top_, dot.y);
       right = std::max(right, dot.x + 1);
       bottom = std::max(bottom, dot.y + 1);
     }
-    pixmap_ = std::make_shared<TPixmap>(right, bottom, PF_A8);
+    pixmap_ = std::make_shared<TPixmap>(right - left_, bottom - top_, PF_A8);
     for (const Dot& dot : shape.dots) {
-      pixmap_->WritePixel(dot.x, dot.y, static_cast<uint32_t>(dot.coverage) << 24);
+      pixmap_->WritePixel(dot.x - left_, dot.y - top_, static_cast<uint32_t>(dot.coverage) << 24);
     }
   }
   TPixmapRef Pixels() const override { return pixmap_; }
   float Advance() const override { return advance_; }
   void GetRect(int& x, int& y, int& w, int& h) const override {
-    x = 0;
-    y = 0;
+    x = left_;
+    y = top_;
     w = pixmap_ ? pixmap_->width() : 0;
     h = pixmap_ ? pixmap_->height() : 0;
   }
 
  private:
   TPixmapRef pixmap_;
+  int left_ = 0, top_ = 0;
   float advance_;
 };
 

@@ -37,13 +37,14 @@ def block_problems(block, descriptor, expected_grid, output, atlas):
     page = descriptor["page"]["file"]
     if page != os.path.basename(stem) + ".png":
         problems.append(f"names the page {page!r}")
-    grid = bitmap_text.descriptor_grid(descriptor)
-    widths = bitmap_text.read_widths(stem + ".txt", grid)
-    problems += bitmap_text.grid_problems(grid, expected_grid)
-    problems += bitmap_text.descriptor_problems(descriptor, grid, widths, atlas)
+    # The descriptor lists the characters the font maps, each at its cell of the run's grid.
+    found = bitmap_text.descriptor_grid(descriptor)
+    widths = bitmap_text.read_widths(stem + ".txt", expected_grid)
+    problems += bitmap_text.grid_problems(found, expected_grid, only_mapped=True)
+    problems += bitmap_text.descriptor_problems(descriptor, expected_grid, widths, atlas)
     drawn = {code for line in block["lines"] for code in line}
-    if not drawn.issuperset(grid.codes):
-        problems.append(f"{len(set(grid.codes) - drawn)} cells not drawn")
+    if not drawn.issuperset(found.codes):
+        problems.append(f"{len(set(found.codes) - drawn)} cells not drawn")
     return [f"{block['name']}: {p}" for p in problems]
 
 
@@ -57,7 +58,7 @@ def main(png_pixels, output, layout_path, frame_path, expected_grid):
         page = os.path.join(output, descriptor["page"]["file"])
         atlas = bitmap_text.png_frame(png_pixels, page, scratch)
         problems += block_problems(block, descriptor, expected_grid, output, atlas)
-        grid = bitmap_text.descriptor_grid(descriptor)
+        grid = expected_grid
         advances = {code: c["xadvance"] for code, c in descriptor["char"].items()}
         line_height = int(descriptor["common"]["lineHeight"])
         for row, codes in enumerate(block["lines"]):

@@ -59,10 +59,13 @@ def bdf_advances(path):
 def expected_text(atlas, cell, widths, blank_advances, text):
     """The cells of `text` placed side by side: a cell with ink advances by
     its width + 1, one without (the space) by the font's own advance, which
-    the BDF carries and must be at least 1."""
+    the BDF carries and must be at least 1. A character the font lacks is no
+    glyph of the BDF: it draws nothing and advances nothing."""
     pen, ink = 0, set()
     for character in text:
         code = ord(character)
+        if code not in blank_advances:
+            continue
         rows = atlas_cell(atlas, cell, code)
         for y, row in enumerate(rows):
             ink.update((pen + x, y) for x, value in enumerate(row) if value)

@@ -31,10 +31,20 @@ std::map<std::string, int> GrayCounts(const std::string& report) {
 std::map<std::string, int> ChosenSizes(const std::string& trace) {
   std::map<std::string, int> sizes;
   for (const auto& [file, size] :
-       Captures(trace, std::regex(R"((\S+): .* -> best size (\d+); maps \d+/\d+\r\n)"))) {
+       Captures(trace, std::regex(R"((\S+): .* -> best size (\d+)(?: \(glyphs moved )"
+                                  R"([-+]?\d+,[-+]?\d+\))?; maps \d+/\d+\r\n)"))) {
     sizes[file] = std::stoi(size);
   }
   return sizes;
+}
+
+std::map<std::string, std::pair<int, int>> PlaceShifts(const std::string& trace) {
+  std::map<std::string, std::pair<int, int>> shifts;
+  const std::regex line(R"((\S+): .* -> best size \d+ \(glyphs moved ([-+]?\d+),([-+]?\d+)\); )");
+  for (std::sregex_iterator it(trace.begin(), trace.end(), line), end; it != end; ++it) {
+    shifts[(*it)[1]] = {std::stoi((*it)[2]), std::stoi((*it)[3])};
+  }
+  return shifts;
 }
 
 std::vector<int> WidthsOf(const std::string& widthFile) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cellfont::testing {
@@ -18,6 +19,10 @@ std::map<std::string, int> GrayCounts(const std::string& report);
 
 // "<file>: ... -> best size <size>; maps ..." trace lines: the chosen size of each file.
 std::map<std::string, int> ChosenSizes(const std::string& trace);
+
+// The same lines under --place fit: how far each file's glyphs were moved
+// right and down ("best size 16 (glyphs moved 0,-1); maps ...").
+std::map<std::string, std::pair<int, int>> PlaceShifts(const std::string& trace);
 
 // The widths of a width file's one line (its CR LF left out), spaces after commas aside.
 std::vector<int> WidthsOf(const std::string& widthFile);

@@ -1,0 +1,93 @@
+#include "export/cell_metrics.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "export/bdf.h"
+#include "export/bmfont_content.h"
+#include "export/gfx_font.h"
+#include "support/made_up_result.h"
+
+namespace cellfont {
+namespace {
+
+using testing::InkInCell;
+using testing::MadeUpResult;
+
+// A font that maps printable ASCII but neither 'B' nor 'q', and nothing of
+// 127 to 176, with ink in 'A' and 'B' (the built-in font would have drawn it).
+FontResult WithoutSome(FontStatus status) {
+  const Geometry geometry = Geometry::Default();
+  FontResult result = MadeUpResult("some.ttf");
+  result.status = status;
+  for (const int code : geometry.codes) {
+    result.maps.push_back(code <= 126 && code != 'B' && code != 'q');
+  }
+  InkInCell(*result.atlas, 'A', 1, 1);
+  InkInCell(*result.atlas, 'B', 1, 1);
+  return result;
+}
+
+// The codes of the glyphs each format writes.
+std::set<int> BdfCodes(const std::string& bdf, int& charsCount) {
+  std::set<int> codes;
+  std::istringstream lines(bdf);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("ENCODING ")) codes.insert(std::stoi(line.substr(9)));
+    if (line.starts_with("CHARS ")) charsCount = std::stoi(line.substr(6));
+  }
+  return codes;
+}
+
+std::set<int> BmFontCodes(const BmFontContent& content) {
+  std::set<int> codes;
+  for (const BmFontChar& c : content.chars) codes.insert(static_cast<int>(c.id));
+  return codes;
+}
+
+// Every format writes the glyphs of what the font maps, the blank space
+// included, and none for what it lacks: a reader then falls back as it
+// would. A file FreeType could not read keeps the built-in font's every cell.
+TEST(CellMetricsTest, EveryFormatLeavesOutWhatTheFontLacks) {
+  const Geometry geometry = Geometry::Default();
+  struct Case {
+    FontStatus status;
+    size_t glyphs;  // of the 144 cells
+  };
+  for (const Case& c : {Case{FontStatus::kMeasured, 93}, Case{FontStatus::kUnreadable, 144}}) {
+    SCOPED_TRACE(c.glyphs);
+    const FontResult result = WithoutSome(c.status);
+    std::set<int> expected;
+    for (int index = 0; index < geometry.cellCount; ++index) {
+      if (HasGlyph(result, geometry, index)) expected.insert(geometry.codes[index]);
+    }
+    ASSERT_EQ(expected.size(), c.glyphs);
+    EXPECT_EQ(expected.contains(' '), true);
+    EXPECT_EQ(expected.contains('B'), c.status == FontStatus::kUnreadable);
+
+    int charsCount = -1;
+    EXPECT_EQ(BdfCodes(BdfText(result, geometry), charsCount), expected);
+    EXPECT_EQ(charsCount, static_cast<int>(c.glyphs));
+    EXPECT_EQ(BmFontCodes(DescribeBmFont(result, geometry, "some.png")), expected);
+
+    const GfxFont gfx = GfxFontOf(result, geometry);
+    for (int index = 0; index < geometry.cellCount; ++index) {
+      const int code = geometry.codes[index];
+      SCOPED_TRACE(code);
+      const GfxGlyph& glyph = gfx.glyphs.at(static_cast<size_t>(code - gfx.first));
+      if (expected.contains(code)) {
+        EXPECT_GE(glyph.xAdvance, 1);
+      } else {
+        EXPECT_EQ(glyph.width, 0);
+        EXPECT_EQ(glyph.height, 0);
+        EXPECT_EQ(glyph.xAdvance, 0);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cellfont
