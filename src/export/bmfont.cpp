@@ -23,8 +23,7 @@ bool BmFontDescriptor(BmFontForm form, const FontResult& result, const Geometry&
     case BmFontForm::kXml:
       return BmFontXmlForm(content, descriptor, error);
     case BmFontForm::kBinary:
-      descriptor = BmFontBinaryForm(content);
-      return true;
+      return BmFontBinaryForm(content, descriptor, error);
   }
   error = "no such BMFont form";
   return false;

@@ -7,6 +7,7 @@
 #include "batch/result_files.h"
 #include "batch/result_names.h"
 #include "export/cell_metrics.h"
+#include "export/field_range.h"
 #include "text/names.h"
 #include "text/utf8.h"
 
@@ -101,11 +102,8 @@ std::string CodeText(int code) {
 }
 
 // A field that holds `low` to `high`; its error names what does not fit.
-bool FieldFits(int value, int low, int high, const std::string& what, std::string& error) {
-  if (value >= low && value <= high) return true;
-  error = what + " is " + std::to_string(value) + ", outside the " + std::to_string(low) + ".." +
-          std::to_string(high) + " a GFX font holds";
-  return false;
+bool GfxFieldFits(int value, int low, int high, const std::string& what, std::string& error) {
+  return FieldFits(value, low, high, what, "a GFX font", error);
 }
 
 // C has no empty array: a font without ink keeps one byte that no glyph reads.
@@ -219,15 +217,15 @@ bool GfxFontFits(const GfxFont& font, std::string& error) {
   for (size_t i = 0; i < font.glyphs.size(); ++i) {
     const GfxGlyph& g = font.glyphs[i];
     const std::string code = CodeText(font.first + static_cast<int>(i)) + "'s ";
-    if (!FieldFits(g.width, 0, kMaxUnsigned, code + "width", error) ||
-        !FieldFits(g.height, 0, kMaxUnsigned, code + "height", error) ||
-        !FieldFits(g.xAdvance, 0, kMaxUnsigned, code + "advance", error) ||
-        !FieldFits(g.xOffset, kMinOffset, kMaxOffset, code + "x offset", error) ||
-        !FieldFits(g.yOffset, kMinOffset, kMaxOffset, code + "y offset", error)) {
+    if (!GfxFieldFits(g.width, 0, kMaxUnsigned, code + "width", error) ||
+        !GfxFieldFits(g.height, 0, kMaxUnsigned, code + "height", error) ||
+        !GfxFieldFits(g.xAdvance, 0, kMaxUnsigned, code + "advance", error) ||
+        !GfxFieldFits(g.xOffset, kMinOffset, kMaxOffset, code + "x offset", error) ||
+        !GfxFieldFits(g.yOffset, kMinOffset, kMaxOffset, code + "y offset", error)) {
       return false;
     }
   }
-  return FieldFits(font.yAdvance, 0, kMaxUnsigned, "the line height", error);
+  return GfxFieldFits(font.yAdvance, 0, kMaxUnsigned, "the line height", error);
 }
 
 std::string GfxFontName(std::string_view fileName, const Geometry& geometry) {
