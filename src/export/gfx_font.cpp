@@ -1,15 +1,14 @@
 #include "export/gfx_font.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "batch/atomic_file.h"
 #include "batch/result_files.h"
 #include "batch/result_names.h"
+#include "export/c_names.h"
 #include "export/cell_metrics.h"
 #include "export/field_range.h"
 #include "text/names.h"
-#include "text/utf8.h"
 
 namespace cellfont {
 namespace {
@@ -229,20 +228,7 @@ bool GfxFontFits(const GfxFont& font, std::string& error) {
 }
 
 std::string GfxFontName(std::string_view fileName, const Geometry& geometry) {
-  std::string_view rest = WithoutTtfExtension(fileName);
-  std::string name;
-  while (!rest.empty()) {
-    const std::optional<Utf8Char> next = DecodeUtf8(rest);
-    const char32_t c = next ? next->codePoint : U'_';
-    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    name += kept ? static_cast<char>(c) : '_';
-    rest.remove_prefix(next ? next->length : 1);
-  }
-  name += '_';
-  name += geometry.CellText();
-  // A C identifier cannot start with a digit.
-  if (name.front() >= '0' && name.front() <= '9') name.insert(name.begin(), '_');
-  return name;
+  return CIdentifier(std::string(WithoutTtfExtension(fileName)) + "_" + geometry.CellText());
 }
 
 bool GfxFontHeader(const FontResult& result, const Geometry& geometry, const std::string& name,
@@ -262,24 +248,15 @@ bool GfxFontHeader(const FontResult& result, const Geometry& geometry, const std
   return true;
 }
 
-std::string GfxFontSink::UnusedName(const std::string& folder, const std::string& name) const {
-  const auto used = namesInFolder_.find(folder);
-  if (used == namesInFolder_.end()) return name;
-  std::string candidate = name;
-  for (int n = 2; used->second.contains(candidate); ++n) candidate = name + "_" + std::to_string(n);
-  return candidate;
-}
-
 bool GfxFontSink::Take(const FontResult& result, const WrittenResult& written) {
   if (written.atlasFile.empty()) return true;
   const std::string path = written.stem + ".h";
-  const std::string name =
-      UnusedName(written.folder, GfxFontName(SplitListedPath(result.file).name, geometry_));
+  const std::string name = names_.Unused(GfxFontName(SplitListedPath(result.file).name, geometry_));
   std::string header, error;
   if (!GfxFontHeader(result, geometry_, name, header, error)) {
     error = CannotWrite(path, error);
   } else if (WriteBesideAtlas(written, ".h", header, error)) {
-    namesInFolder_[written.folder].insert(name);
+    names_.Take(name);
     return true;
   }
   ReportWriteFailure(events_, error);
