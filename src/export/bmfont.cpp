@@ -30,7 +30,7 @@ bool BmFontDescriptor(BmFontForm form, const FontResult& result, const Geometry&
 }
 
 bool BmFontSink::Take(const FontResult& result, const WrittenResult& written) {
-  if (written.atlasFile.empty()) return true;
+  if (written.atlasFile.empty()) return RemoveBesideUnwrittenAtlas(written, ".fnt", events_);
   std::string descriptor;
   std::string error;
   if (!BmFontDescriptor(form_, result, geometry_, written.atlasFile, descriptor, error)) {

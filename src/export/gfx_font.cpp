@@ -249,7 +249,7 @@ bool GfxFontHeader(const FontResult& result, const Geometry& geometry, const std
 }
 
 bool GfxFontSink::Take(const FontResult& result, const WrittenResult& written) {
-  if (written.atlasFile.empty()) return true;
+  if (written.atlasFile.empty()) return RemoveBesideUnwrittenAtlas(written, ".h", events_);
   const std::string path = written.stem + ".h";
   const std::string name = names_.Unused(GfxFontName(SplitListedPath(result.file).name, geometry_));
   std::string header, error;
