@@ -32,7 +32,8 @@ constexpr size_t kFontsAheadPerJob = 8;
 // and no trace needs every figure.
 TrialOptions OptionsFor(const RunConfig& config, bool shown) {
   return TrialOptions{.stopEarly = !config.measureEveryCharacter && !shown,
-                      .requiredCodes = config.requiredCodes};
+                      .requiredCodes = config.requiredCodes,
+                      .timeLimit = config.fontTimeLimit};
 }
 
 void NoteStop(const StopRequest& stop, RunOutcome& outcome) {

@@ -1,5 +1,7 @@
 #include "batch/size_trial.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +19,21 @@ namespace {
 constexpr float kSpaceWidthFactor = 0.4f;
 constexpr int kPauseAfterFrameMs = 20;
 constexpr int kSpaceCode = 32;
+
+// Thrown between two characters once a font has been measured for longer than
+// its time limit: MeasureFont gives the font up.
+struct FontTimeLimitReached {};
+
+// The processor time this thread has taken.
+std::chrono::nanoseconds ThreadTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+void StopPastDeadline(const TrialOptions& options) {
+  if (ThreadTime() > options.deadline) throw FontTimeLimitReached{};
+}
 
 // Makes the probe's clear region, (2W+2) × (2H+2) at the origin, black again.
 // Only the previous character's origin drawing can have left anything there
@@ -80,8 +97,7 @@ CharMeasure MeasureCharacter(Workbench& bench, int index, SizeMeasure& size) {
   const TImageFontRef& font = canvas.state().image_font;
   if (font != nullptr && font->CharToGlyph(code) < 0) return {};
   const std::u16string text(1, static_cast<char16_t>(code));
-  const int fringeApart =
-      bench.fringeFont() != nullptr ? AddFringeApart(bench, text, size) : 0;
+  const int fringeApart = bench.fringeFont() != nullptr ? AddFringeApart(bench, text, size) : 0;
   canvas.TakeDrawnBox();
   DrawString(canvas, text, 0, 0);
   bench.NoteOriginInk(canvas.TakeDrawnBox());
@@ -179,7 +195,7 @@ bool PaintsAboveTheAtlas(TImageFont& font, int code, int atlasTop) {
 // the atlas. When one does, there is no result: the size must be measured in
 // code order.
 std::optional<SizeMeasure> MeasureTellingFirst(Workbench& bench, int pixelSize,
-                                               const FontResult& best,
+                                               const FontResult& best, const TrialOptions& options,
                                                std::vector<CharMeasure>& chars) {
   const Geometry& geometry = bench.geometry();
   TImageFont& font = *bench.canvas().state().image_font;
@@ -192,6 +208,7 @@ std::optional<SizeMeasure> MeasureTellingFirst(Workbench& bench, int pixelSize,
         (fringeFont != nullptr && !PaintsAboveTheAtlas(*fringeFont, code, geometry.atlasTop()))) {
       return std::nullopt;
     }
+    StopPastDeadline(options);
     chars[index] = MeasureCharacter(bench, index, size);
     ++size.charactersMeasured;
     if (CertainlyRejected(geometry, size, best)) break;
@@ -206,13 +223,16 @@ SizeMeasure MeasureSize(Workbench& bench, int pixelSize, const FontResult& best,
   // Figures of a character left unmeasured are those of none.
   std::fill(chars.begin(), chars.end(), CharMeasure{});
   if (options.stopEarly) {
-    if (const auto measured = MeasureTellingFirst(bench, pixelSize, best, chars)) return *measured;
+    if (const auto measured = MeasureTellingFirst(bench, pixelSize, best, options, chars)) {
+      return *measured;
+    }
     bench.canvas().Clear();  // what the telling order drew goes
     std::fill(chars.begin(), chars.end(), CharMeasure{});
   }
   SizeMeasure size;
   size.size = pixelSize;
   for (int index = 0; index < bench.geometry().codeCount(); ++index) {
+    StopPastDeadline(options);
     chars[index] = MeasureCharacter(bench, index, size);
     ++size.charactersMeasured;
   }
@@ -403,7 +423,19 @@ MeasuredFont MeasureFont(Workbench& bench, const std::filesystem::path& folder,
   failed.outOfMemory = true;  // unless an error of another kind says otherwise
   try {
     failed.result.file = file;
-    return TryHintings(bench, folder / file, file, options, stop);
+    TrialOptions timed = options;
+    if (options.timeLimit.count() > 0) {
+      timed.deadline = ThreadTime() + options.timeLimit;
+    }
+    return TryHintings(bench, folder / file, file, timed, stop);
+  } catch (const FontTimeLimitReached&) {
+    failed.outOfMemory = false;
+    try {
+      failed.result.failure = "stopped after " + std::to_string(options.timeLimit.count()) +
+                              " s of measuring (--font-time-limit)";
+    } catch (...) {
+      failed.result.failure = "out of memory";
+    }
   } catch (const std::bad_alloc&) {
     failed.result.failure = "out of memory";  // short enough to need no allocation
   } catch (const std::exception& error) {
