@@ -75,6 +75,10 @@ struct FontResult {
   // the font maps, the font's own horizontal advance (rounded, at least 1);
   // 0 for any other.
   std::vector<int> blankAdvances;
+  // The measured characters whose glyph the font would not load at some size
+  // with its hinting, ascending, and why the last of them would not.
+  std::vector<int> unloadedCodes;
+  std::string unloadedReason;
   // The characters that overflowed the cell at the first size measured, in
   // the geometry's order; `overflowsComplete` when that size was measured whole.
   int overflowSize = 0;

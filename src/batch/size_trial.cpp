@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "batch/font_folder.h"
@@ -239,6 +240,19 @@ SizeMeasure MeasureSize(Workbench& bench, int pixelSize, const FontResult& best,
   return size;
 }
 
+// Adds the measured characters whose glyph `font` would not load to the
+// font's result, with the font's reason.
+void NoteUnloadedGlyphs(const TImageFont& font, const Geometry& geometry, FontResult& best) {
+  std::set<int> unloaded(best.unloadedCodes.begin(), best.unloadedCodes.end());
+  const size_t before = unloaded.size();
+  for (const int code : geometry.codes) {
+    if (font.GlyphFailedToLoad(font.CharToGlyph(code))) unloaded.insert(code);
+  }
+  if (unloaded.size() == before) return;
+  best.unloadedCodes.assign(unloaded.begin(), unloaded.end());
+  best.unloadedReason = font.LastGlyphLoadFailure();
+}
+
 std::string WindowTitle(const std::string& file, int size) {
   return "cellfont: " + file + " at " + std::to_string(size) + " px";
 }
@@ -320,6 +334,7 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
     UseImageFont(canvas, std::move(currentFont));
 
     SizeMeasure size = MeasureSize(bench, pixelSize, best, options, chars);
+    NoteUnloadedGlyphs(*canvas.state().image_font, geometry, best);
     size.accepted = AcceptsSize(geometry, size, best);
     if (size.accepted) CaptureBestSize(geometry, canvas, size, chars, best);
     if (best.sizes.empty()) NoteOverflows(geometry, size, chars, best);

@@ -22,14 +22,14 @@ constexpr ErrorWords kErrorWords[] =
 #include FT_ERRORS_H
     ;
 
-std::string DescribeError(FT_Error error) {
+}  // namespace
+
+std::string DescribeFreeTypeError(FT_Error error) {
   for (const ErrorWords& known : kErrorWords) {
     if (known.code == error) return known.words;
   }
   return "FreeType error " + std::to_string(error);
 }
-
-}  // namespace
 
 std::shared_ptr<TFreeTypeLibrary> TFreeTypeLibrary::Create() {
   FT_Library library = nullptr;
@@ -42,7 +42,7 @@ TFreeTypeLibrary::~TFreeTypeLibrary() { FT_Done_FreeType(library_); }
 bool FreeTypeStarts(std::string& error) {
   FT_Library library = nullptr;
   if (const FT_Error failure = FT_Init_FreeType(&library); failure != 0) {
-    error = DescribeError(failure);
+    error = DescribeFreeTypeError(failure);
     return false;
   }
   FT_Done_FreeType(library);

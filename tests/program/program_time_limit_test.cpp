@@ -1,12 +1,15 @@
-// A font whose own hinting takes seconds (slow_hinting.ttf: every glyph
-// program runs to FreeType's instruction limit) is stopped by
+// Fonts whose own hinting stalls. One that takes seconds (slow_hinting.ttf:
+// every glyph program runs to FreeType's instruction limit) is stopped by
 // --font-time-limit between two characters, with one line and no result, and
-// the run goes on with the other fonts, whatever the number of jobs.
+// the run goes on with the other fonts, whatever the number of jobs. One whose
+// glyphs FreeType will not load (looping_prep.ttf: its control value program
+// loops) has them counted and named in its verdict.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,6 +90,32 @@ TEST_P(ProgramTimeLimitTest, AFontPastTheLimitIsStoppedAloneInOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, ProgramTimeLimitTest, ::testing::ValuesIn(kLimitCases),
                          [](const auto& info) { return info.param.name; });
+
+struct UnloadedCase {
+  std::string hinting;
+  std::string verdict;  // a pattern of the trace line's verdict
+};
+
+TEST(ProgramStallingHinting, GlyphsThatWouldNotLoadAreNamedInTheVerdict) {
+  const TempDir here;
+  fs::create_directories(here.path() / "fonts");
+  fs::copy_file(testing::FixturePath("looping_prep.ttf"),
+                here.path() / "fonts" / "looping_prep.ttf");
+  const UnloadedCase cases[] = {
+      {"native",
+       "no result: U\\+0020 and 143 more could not be loaded with native hinting: [a-z][^;\r\n]*"},
+      {"auto", "best size 15"},
+  };
+  for (const UnloadedCase& c : cases) {
+    SCOPED_TRACE(c.hinting);
+    const ProgramRun run = testing::RunCellfont(
+        {"--fonts", "fonts", "--output", "out", "-v", "--hinting", c.hinting}, here.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(std::regex_match(
+        run.err, std::regex("looping_prep\\.ttf: [^>]*-> " + c.verdict + "; maps 144/145\r\n")))
+        << run.err;
+  }
+}
 
 TEST(ProgramTimeLimitOption, HelpNamesItAndAValueThatIsNoNumberIsAUsageError) {
   const ProgramRun help = testing::RunCellfont({"--help"});
