@@ -82,16 +82,18 @@ std::string OneLine(std::string text) {
 }
 
 constexpr int kMaxJobs = 256;
+constexpr int kMaxFontTimeLimit = 86400;  // a day, in seconds
 // --require-chars all: every character the run measures.
 constexpr std::string_view kEveryMeasuredChar = "all";
 
-std::optional<int> ParseJobs(const std::string& text) {
-  if (text.empty() || text.size() > 3 ||
+// Decimal digits alone, from 0 to `max`; nothing for any other text.
+std::optional<int> ParseWholeNumber(const std::string& text, int max) {
+  if (text.empty() || text.size() > std::to_string(max).size() ||
       !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
-  const int jobs = std::stoi(text);
-  return jobs <= kMaxJobs ? std::optional<int>(jobs) : std::nullopt;
+  const int number = std::stoi(text);
+  return number <= max ? std::optional<int>(number) : std::nullopt;
 }
 
 // The option a CLI11 message starts with ("--fonts: ..."), or "".
@@ -240,6 +242,11 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
                  "Fonts measured at once; 0: one per processor (default: one per processor when "
                  "headless, 1 with the window)")
       ->type_name("N");
+  std::string fontTimeLimit;
+  app.add_option("--font-time-limit", fontTimeLimit,
+                 "Give up a font still being measured after this many seconds, 0 for no limit "
+                 "(default: 10)")
+      ->type_name("SECONDS");
   app.add_flag("-v,--verbose", commandLine.verbose,
                "After each font, a line on standard error with its figures per size and why it "
                "gave what it gave");
@@ -364,11 +371,19 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
     return UsageError("--summary needs a file name (- for standard output)");
   }
   if (app.count("--jobs") > 0) {
-    commandLine.jobs = ParseJobs(jobs);
+    commandLine.jobs = ParseWholeNumber(jobs, kMaxJobs);
     if (!commandLine.jobs) {
       return UsageError("--jobs " + jobs + ": not a whole number from 0 to " +
                         std::to_string(kMaxJobs));
     }
+  }
+  if (app.count("--font-time-limit") > 0) {
+    const std::optional<int> seconds = ParseWholeNumber(fontTimeLimit, kMaxFontTimeLimit);
+    if (!seconds) {
+      return UsageError("--font-time-limit " + fontTimeLimit + ": not a whole number from 0 to " +
+                        std::to_string(kMaxFontTimeLimit));
+    }
+    commandLine.fontTimeLimit = std::chrono::seconds(*seconds);
   }
   if (app.count("--fnt-format") > 0) {
     const std::optional<BmFontForm> form = BmFontFormNamed(fntForm);
@@ -410,6 +425,7 @@ ProgramConfig ResolveProgramConfig(const CommandLine& commandLine,
     config.selection.patterns = commandLine.includePatterns;
   }
   config.requiredCodes = commandLine.requiredCodes;
+  config.fontTimeLimit = commandLine.fontTimeLimit;
   config.sayWhenNoFont = !commandLine.inProgramFolder;
   program.progress =
       environment.stderrIsTerminal && !commandLine.verbose && !commandLine.noProgress;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,9 +20,10 @@ struct CommandLine {
   bool inProgramFolder = true;
   std::optional<std::filesystem::path> fontsFolder;
   std::optional<std::filesystem::path> outputFolder;
-  bool fontsGiven = false;   // --fonts was typed, not taken by default
-  bool outputGiven = false;  // --output was typed
-  std::optional<int> jobs;   // 0: one job per processor
+  bool fontsGiven = false;                 // --fonts was typed, not taken by default
+  bool outputGiven = false;                // --output was typed
+  std::optional<int> jobs;                 // 0: one job per processor
+  std::chrono::seconds fontTimeLimit{10};  // 0: none
   bool headless = false;
   bool verbose = false;
   bool noProgress = false;

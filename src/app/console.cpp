@@ -70,11 +70,6 @@ void Console::ErrorLine(const std::string& line) {
   RedrawProgress();
 }
 
-void Console::ErrorText(const std::string& text) {
-  EraseProgress();
-  WriteError(text);
-}
-
 void Console::WriteError(std::string_view text) {
   // Standard error is where a failure would be told: one of its own cannot be.
   static_cast<void>(WriteAll(err_, text));

@@ -34,8 +34,6 @@ class Console : public RunEvents {
   // off. When standard output cannot take it, says so once on standard error.
   void ReportLine(const std::string& line) override;
   void ErrorLine(const std::string& line) override;
-  // Text with no line end, flushed (the atlas stream failure's message).
-  void ErrorText(const std::string& text) override;
   // Shows that `done` of `total` fonts are done and `name` comes next.
   void Progress(int done, int total, const std::string& name) override;
   // The trace line of the font, when asked for.

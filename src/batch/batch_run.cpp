@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +32,8 @@ constexpr size_t kFontsAheadPerJob = 8;
 // and no trace needs every figure.
 TrialOptions OptionsFor(const RunConfig& config, bool shown) {
   return TrialOptions{.stopEarly = !config.measureEveryCharacter && !shown,
-                      .requiredCodes = config.requiredCodes};
+                      .requiredCodes = config.requiredCodes,
+                      .timeLimit = config.fontTimeLimit};
 }
 
 void NoteStop(const StopRequest& stop, RunOutcome& outcome) {
@@ -54,19 +56,34 @@ std::unique_ptr<Display> OpenDisplay(const RunConfig& config, const Geometry& ge
   return window;
 }
 
+// A font that could not even get a workbench to be measured on.
+MeasuredFont NoMemoryForAWorkbench() noexcept {
+  MeasuredFont failed;
+  failed.result.status = FontStatus::kFailed;
+  failed.result.failure = "out of memory";  // short enough to need no allocation
+  failed.outOfMemory = true;
+  return failed;
+}
+
 // One job on this thread, the window's thread: each font measured, then written.
-// A folder without fonts gets neither a canvas nor a window.
+// A folder without fonts gets neither a canvas nor a window. Without memory
+// for the canvas, each font fails for want of memory.
 RunOutcome RunOneJob(const RunConfig& config, const std::vector<std::string>& files,
                      Delivery& delivery, RunEvents& events, const Geometry& geometry,
                      StopRequest& stop, const DisplayFactory& openWindow) {
   std::optional<Workbench> bench;
-  if (!files.empty()) bench.emplace(geometry, OpenDisplay(config, geometry, openWindow, events));
+  try {
+    if (!files.empty()) bench.emplace(geometry, OpenDisplay(config, geometry, openWindow, events));
+  } catch (const std::bad_alloc&) {
+  }
   RunOutcome outcome;
   const int total = static_cast<int>(files.size());
   for (int index = 0; index < total && !stop.Requested(); ++index) {
     events.Progress(index, total, files[index]);
-    const MeasuredFont measured = MeasureFont(*bench, config.fontsFolder, files[index],
-                                              OptionsFor(config, bench->canvas().IsShown()), stop);
+    const MeasuredFont measured =
+        bench ? MeasureFont(*bench, config.fontsFolder, files[index],
+                            OptionsFor(config, bench->canvas().IsShown()), stop)
+              : NoMemoryForAWorkbench();
     if (measured.end == TrialEnd::kEscaped) {
       outcome.end = RunOutcome::End::kEscaped;
       break;
@@ -76,15 +93,6 @@ RunOutcome RunOneJob(const RunConfig& config, const std::vector<std::string>& fi
   }
   NoteStop(stop, outcome);
   return outcome;
-}
-
-// A font that could not even get a workbench to be measured on.
-MeasuredFont NoMemoryForAWorkbench() noexcept {
-  MeasuredFont failed;
-  failed.result.status = FontStatus::kFailed;
-  failed.result.failure = "out of memory";  // short enough to need no allocation
-  failed.outOfMemory = true;
-  return failed;
 }
 
 // One headless job on a thread of its own: a workbench, then fonts from the

@@ -24,7 +24,6 @@ void HeldReportLine::Measured(const FontResult& result) { events_.Measured(resul
 void HeldReportLine::TraceNote(const std::string& line) { events_.TraceNote(line); }
 void HeldReportLine::ReportLine(const std::string& line) { line_ = line; }
 void HeldReportLine::ErrorLine(const std::string& line) { events_.ErrorLine(line); }
-void HeldReportLine::ErrorText(const std::string& text) { events_.ErrorText(text); }
 
 void HeldReportLine::Release(bool say) {
   std::optional<std::string> line = std::move(line_);

@@ -30,7 +30,6 @@ class HeldReportLine final : public RunEvents {
   void TraceNote(const std::string& line) override;
   void ReportLine(const std::string& line) override;
   void ErrorLine(const std::string& line) override;
-  void ErrorText(const std::string& text) override;
 
   // Says the line kept back when `say`; forgets it either way.
   void Release(bool say);

@@ -90,6 +90,10 @@ struct FontResult {
   // Of the best size: how far its glyphs were moved from where the font puts
   // them (--place fit; none for --place font).
   PlaceShift placeShift{};
+  // The measured characters whose glyph the font would not load at some size
+  // with its hinting, ascending, and why the last of them would not.
+  std::vector<int> unloadedCodes;
+  std::string unloadedReason;
   // The characters that overflowed the cell at the first size measured, in
   // the geometry's order; `overflowsComplete` when that size was measured whole.
   int overflowSize = 0;

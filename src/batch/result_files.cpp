@@ -1,6 +1,7 @@
 #include "batch/result_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -43,6 +44,16 @@ bool WriteBesideAtlas(const WrittenResult& written, std::string_view extension,
   if (!WriteWholeFile(written.openFolder, name, bytes, error)) return false;
   written.filesWritten.push_back(path);
   return true;
+}
+
+bool RemoveBesideUnwrittenAtlas(const WrittenResult& written, std::string_view extension,
+                                RunEvents& events) {
+  if (!written.atlasFile.empty() || !written.openFolder || written.stemName.empty()) return true;
+  const std::string name = written.stemName + std::string(extension);
+  if (unlinkat(written.openFolder->fd(), name.c_str(), 0) == 0 || errno == ENOENT) return true;
+  ReportWriteFailure(events, "cannot remove " + written.stem + std::string(extension) +
+                                 ", left from an earlier run: " + std::strerror(errno));
+  return false;
 }
 
 void ReportWriteFailure(RunEvents& events, const std::string& error) {
@@ -128,7 +139,7 @@ ResultFiles::Written ResultFiles::Write(const FontResult& result, WrittenResult&
       fail(error);
       break;
     case PngSave::kStreamFailed:
-      events_.ErrorText("Error writing to stream");
+      events_.ErrorLine("Error writing to stream");
       return Written::kStreamFailed;
   }
   return status;

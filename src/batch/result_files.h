@@ -69,6 +69,13 @@ class ResultFiles {
 [[nodiscard]] bool WriteBesideAtlas(const WrittenResult& written, std::string_view extension,
                                     std::string_view bytes, std::string& error);
 
+// A font whose atlas was not written gets none of the files beside it: a
+// previous run's file that ends in `extension` under its name is removed, so
+// that a result's files are all of one run. True when there is none left;
+// false when it cannot be removed, which one line on `events` says.
+bool RemoveBesideUnwrittenAtlas(const WrittenResult& written, std::string_view extension,
+                                RunEvents& events);
+
 // The one line a writer gives for a file it could not write: `error` with its
 // control characters escaped, after the program's prefix.
 void ReportWriteFailure(RunEvents& events, const std::string& error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct RunConfig {
   // Say in one line when the fonts folder holds no font the selection takes
   // (not in a run without arguments, which stays as it always was).
   bool sayWhenNoFont = false;
+  // How long one font may be measured before it is stopped between two
+  // characters and given up; zero: as long as it takes.
+  std::chrono::seconds fontTimeLimit{10};
 };
 
 // How a run ended, for main to turn into the exit status.

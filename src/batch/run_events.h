@@ -22,8 +22,6 @@ class RunEvents {
   virtual void ReportLine(const std::string& line) = 0;
   // A whole line for standard error, its "cellfont: " prefix included.
   virtual void ErrorLine(const std::string& line) = 0;
-  // Text for standard error with no line end (the atlas stream failure's message).
-  virtual void ErrorText(const std::string& text) = 0;
 };
 
 }  // namespace cellfont

@@ -1,9 +1,12 @@
 #include "batch/size_trial.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "batch/character_measure.h"
@@ -18,6 +21,21 @@ namespace {
 constexpr float kSpaceWidthFactor = 0.4f;
 constexpr int kPauseAfterFrameMs = 20;
 constexpr int kSpaceCode = 32;
+
+// Thrown between two characters once a font has been measured for longer than
+// its time limit: MeasureFont gives the font up.
+struct FontTimeLimitReached {};
+
+// The processor time this thread has taken.
+std::chrono::nanoseconds ThreadTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+void StopPastDeadline(const TrialOptions& options) {
+  if (ThreadTime() > options.deadline) throw FontTimeLimitReached{};
+}
 
 // For each character the font maps, its glyph's own advance (rounded, at
 // least 1); 0 for any other.
@@ -95,7 +113,7 @@ void CaptureBestSize(const Geometry& geometry, const Canvas& canvas, const SizeM
 // the atlas. When one does, there is no result: the size must be measured in
 // code order.
 std::optional<SizeMeasure> MeasureTellingFirst(Workbench& bench, int pixelSize, PlaceShift shift,
-                                               const FontResult& best,
+                                               const FontResult& best, const TrialOptions& options,
                                                std::vector<CharMeasure>& chars) {
   const Geometry& geometry = bench.geometry();
   TImageFont& font = *bench.canvas().state().image_font;
@@ -110,6 +128,7 @@ std::optional<SizeMeasure> MeasureTellingFirst(Workbench& bench, int pixelSize, 
          !PaintsAboveTheAtlas(*fringeFont, code, shift, geometry.atlasTop()))) {
       return std::nullopt;
     }
+    StopPastDeadline(options);
     chars[index] = MeasureCharacter(bench, index, shift, size);
     ++size.charactersMeasured;
     if (CertainlyRejected(geometry, size, best)) break;
@@ -137,7 +156,7 @@ SizeMeasure MeasureSize(Workbench& bench, int pixelSize, const FontResult& best,
   std::fill(chars.begin(), chars.end(), CharMeasure{});
   const PlaceShift shift = ShiftOfSize(bench);
   if (options.stopEarly) {
-    if (const auto measured = MeasureTellingFirst(bench, pixelSize, shift, best, chars)) {
+    if (const auto measured = MeasureTellingFirst(bench, pixelSize, shift, best, options, chars)) {
       return *measured;
     }
     bench.canvas().Clear();  // what the telling order drew goes
@@ -147,10 +166,24 @@ SizeMeasure MeasureSize(Workbench& bench, int pixelSize, const FontResult& best,
   size.size = pixelSize;
   size.shift = shift;
   for (int index = 0; index < bench.geometry().codeCount(); ++index) {
+    StopPastDeadline(options);
     chars[index] = MeasureCharacter(bench, index, shift, size);
     ++size.charactersMeasured;
   }
   return size;
+}
+
+// Adds the measured characters whose glyph `font` would not load to the
+// font's result, with the font's reason.
+void NoteUnloadedGlyphs(const TImageFont& font, const Geometry& geometry, FontResult& best) {
+  std::set<int> unloaded(best.unloadedCodes.begin(), best.unloadedCodes.end());
+  const size_t before = unloaded.size();
+  for (const int code : geometry.codes) {
+    if (font.GlyphFailedToLoad(font.CharToGlyph(code))) unloaded.insert(code);
+  }
+  if (unloaded.size() == before) return;
+  best.unloadedCodes.assign(unloaded.begin(), unloaded.end());
+  best.unloadedReason = font.LastGlyphLoadFailure();
 }
 
 std::string WindowTitle(const std::string& file, int size) {
@@ -242,6 +275,7 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
     UseImageFont(canvas, std::move(currentFont));
 
     SizeMeasure size = MeasureSize(bench, pixelSize, best, options, chars);
+    NoteUnloadedGlyphs(*canvas.state().image_font, geometry, best);
     size.accepted = AcceptsSize(geometry, size, best);
     if (size.accepted) CaptureBestSize(geometry, canvas, size, chars, best);
     if (best.sizes.empty()) NoteOverflows(geometry, size, chars, best);
@@ -345,7 +379,19 @@ MeasuredFont MeasureFont(Workbench& bench, const std::filesystem::path& folder,
   failed.outOfMemory = true;  // unless an error of another kind says otherwise
   try {
     failed.result.file = file;
-    return TryHintings(bench, folder / file, file, options, stop);
+    TrialOptions timed = options;
+    if (options.timeLimit.count() > 0) {
+      timed.deadline = ThreadTime() + options.timeLimit;
+    }
+    return TryHintings(bench, folder / file, file, timed, stop);
+  } catch (const FontTimeLimitReached&) {
+    failed.outOfMemory = false;
+    try {
+      failed.result.failure = "stopped after " + std::to_string(options.timeLimit.count()) +
+                              " s of measuring (--font-time-limit)";
+    } catch (...) {
+      failed.result.failure = "out of memory";
+    }
   } catch (const std::bad_alloc&) {
     failed.result.failure = "out of memory";  // short enough to need no allocation
   } catch (const std::exception& error) {

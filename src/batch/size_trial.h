@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +21,13 @@ struct TrialOptions {
   bool stopEarly = false;
   // The characters a font must map to give results, ascending.
   std::vector<int> requiredCodes{};
+  // How long one font may be measured, in processor time of the job that
+  // measures it (so a busy machine does not shorten it): past it, the font is
+  // stopped between two characters and fails. Zero: as long as it takes.
+  std::chrono::seconds timeLimit{0};
+  // The job's processor time at which the font being measured passes its
+  // limit: set by MeasureFont.
+  std::chrono::nanoseconds deadline = std::chrono::nanoseconds::max();
 };
 
 enum class TrialEnd {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/size_rule.h"
+#include "imagefont/glyph_rendering.h"
 #include "text/char_list.h"
 
 namespace cellfont {
@@ -104,10 +107,32 @@ std::string WhyNoResult(const FontResult& result, const Geometry& geometry) {
   return "no size that fits " + cell + " has any ink";
 }
 
+namespace {
+
+// "U+0041 'A' and 94 more could not be loaded with native hinting: <reason>"
+// after `lead`, or nothing when every glyph loaded.
+std::string UnloadedNote(std::string_view lead, const FontResult& result) {
+  if (result.unloadedCodes.empty()) return {};
+  const size_t more = result.unloadedCodes.size() - 1;
+  return std::string(lead) + CodeName(result.unloadedCodes.front()) +
+         (more > 0 ? " and " + std::to_string(more) + " more" : std::string()) +
+         " could not be loaded with " + std::string(HintingName(result.hinting)) +
+         " hinting: " + result.unloadedReason;
+}
+
+}  // namespace
+
 std::string Verdict(const FontResult& result, const Geometry& geometry) {
   if (result.status == FontStatus::kFailed) return "failed: " + result.failure;
-  std::string verdict = result.HasResults(geometry) ? "best size " + std::to_string(result.bestSize)
-                                                    : "no result: " + WhyNoResult(result, geometry);
+  std::string verdict;
+  if (result.HasResults(geometry)) {
+    verdict = "best size " + std::to_string(result.bestSize) + UnloadedNote("; ", result);
+  } else if (!result.unloadedCodes.empty() && result.bestSize == 0) {
+    // Glyphs that never loaded explain an empty or overflowing font better than its figures.
+    verdict = "no result: " + UnloadedNote("", result);
+  } else {
+    verdict = "no result: " + WhyNoResult(result, geometry) + UnloadedNote("; ", result);
+  }
   if (result.status == FontStatus::kUnreadable) {
     verdict = std::string(kUnreadableNote) + "; " + verdict;
   }

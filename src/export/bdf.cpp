@@ -210,7 +210,7 @@ std::string BdfText(const FontResult& result, const Geometry& geometry) {
 }
 
 bool BdfSink::Take(const FontResult& result, const WrittenResult& written) {
-  if (written.atlasFile.empty()) return true;
+  if (written.atlasFile.empty()) return RemoveBesideUnwrittenAtlas(written, ".bdf", events_);
   std::string error;
   if (WriteBesideAtlas(written, ".bdf", BdfText(result, geometry_), error)) return true;
   ReportWriteFailure(events_, written, error);

@@ -32,15 +32,14 @@ bool BmFontDescriptor(BmFontForm form, const FontResult& result, const Geometry&
     case BmFontForm::kXml:
       return BmFontXmlForm(content, descriptor, error);
     case BmFontForm::kBinary:
-      descriptor = BmFontBinaryForm(content);
-      return true;
+      return BmFontBinaryForm(content, descriptor, error);
   }
   error = "no such BMFont form";
   return false;
 }
 
 bool BmFontSink::Take(const FontResult& result, const WrittenResult& written) {
-  if (written.atlasFile.empty()) return true;
+  if (written.atlasFile.empty()) return RemoveBesideUnwrittenAtlas(written, ".fnt", events_);
   std::string descriptor;
   std::string error;
   if (!BmFontDescriptor(form_, result, geometry_, written.atlasFile, descriptor, error)) {

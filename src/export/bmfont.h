@@ -40,7 +40,9 @@ std::string_view BmFontFormName(BmFontForm form);
 //  - XML escapes what it must, but holds only UTF-8 text without the control
 //    characters other than tab, line feed and carriage return.
 //  - binary ends each name with a zero byte, which no file name holds: it
-//    carries every name.
+//    carries every name. Its numbers have fixed widths (an advance is a
+//    signed 16-bit field, a position an unsigned one): a value one cannot hold
+//    is refused, naming it, where the text and XML forms write it.
 [[nodiscard]] bool BmFontDescriptor(BmFontForm form, const FontResult& result,
                                     const Geometry& geometry, std::string_view pngFileName,
                                     std::string& descriptor, std::string& error);

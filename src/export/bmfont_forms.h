@@ -17,7 +17,9 @@ namespace cellfont {
 // XML (bmfont_xml.cpp).
 [[nodiscard]] bool BmFontXmlForm(const BmFontContent& content, std::string& xml,
                                  std::string& error);
-// The binary file of version 3 (bmfont_binary.cpp).
-std::string BmFontBinaryForm(const BmFontContent& content);
+// The binary file of version 3 (bmfont_binary.cpp). False, with the first
+// value a field cannot hold named in `error`, rather than a wrapped number.
+[[nodiscard]] bool BmFontBinaryForm(const BmFontContent& content, std::string& bytes,
+                                    std::string& error);
 
 }  // namespace cellfont

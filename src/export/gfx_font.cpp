@@ -1,17 +1,16 @@
 #include "export/gfx_font.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "batch/atomic_file.h"
 #include "batch/result_files.h"
 #include "batch/result_names.h"
+#include "export/c_names.h"
 #include "export/c_text.h"
 #include "export/cell_metrics.h"
+#include "export/field_range.h"
 #include "text/char_list.h"
-#include "text/hex.h"
 #include "text/names.h"
-#include "text/utf8.h"
 
 namespace cellfont {
 namespace {
@@ -24,11 +23,8 @@ constexpr int kMinOffset = -128;
 constexpr int kMaxOffset = 127;
 constexpr int kBytesPerLine = 12;
 // A field that holds `low` to `high`; its error names what does not fit.
-bool FieldFits(int value, int low, int high, const std::string& what, std::string& error) {
-  if (value >= low && value <= high) return true;
-  error = what + " is " + std::to_string(value) + ", outside the " + std::to_string(low) + ".." +
-          std::to_string(high) + " a GFX font holds";
-  return false;
+bool GfxFieldFits(int value, int low, int high, const std::string& what, std::string& error) {
+  return FieldFits(value, low, high, what, "a GFX font", error);
 }
 
 // C has no empty array: a font without ink keeps one byte that no glyph reads.
@@ -125,32 +121,19 @@ bool GfxFontFits(const GfxFont& font, std::string& error) {
   for (size_t i = 0; i < font.glyphs.size(); ++i) {
     const GfxGlyph& g = font.glyphs[i];
     const std::string code = CodePointName(font.first + static_cast<int>(i)) + "'s ";
-    if (!FieldFits(g.width, 0, kMaxUnsigned, code + "width", error) ||
-        !FieldFits(g.height, 0, kMaxUnsigned, code + "height", error) ||
-        !FieldFits(g.xAdvance, 0, kMaxUnsigned, code + "advance", error) ||
-        !FieldFits(g.xOffset, kMinOffset, kMaxOffset, code + "x offset", error) ||
-        !FieldFits(g.yOffset, kMinOffset, kMaxOffset, code + "y offset", error)) {
+    if (!GfxFieldFits(g.width, 0, kMaxUnsigned, code + "width", error) ||
+        !GfxFieldFits(g.height, 0, kMaxUnsigned, code + "height", error) ||
+        !GfxFieldFits(g.xAdvance, 0, kMaxUnsigned, code + "advance", error) ||
+        !GfxFieldFits(g.xOffset, kMinOffset, kMaxOffset, code + "x offset", error) ||
+        !GfxFieldFits(g.yOffset, kMinOffset, kMaxOffset, code + "y offset", error)) {
       return false;
     }
   }
-  return FieldFits(font.yAdvance, 0, kMaxUnsigned, "the line height", error);
+  return GfxFieldFits(font.yAdvance, 0, kMaxUnsigned, "the line height", error);
 }
 
 std::string GfxFontName(std::string_view fileName, const Geometry& geometry) {
-  std::string_view rest = WithoutTtfExtension(fileName);
-  std::string name;
-  while (!rest.empty()) {
-    const std::optional<Utf8Char> next = DecodeUtf8(rest);
-    const char32_t c = next ? next->codePoint : U'_';
-    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    name += kept ? static_cast<char>(c) : '_';
-    rest.remove_prefix(next ? next->length : 1);
-  }
-  name += '_';
-  name += geometry.CellText();
-  // A C identifier cannot start with a digit.
-  if (name.front() >= '0' && name.front() <= '9') name.insert(name.begin(), '_');
-  return name;
+  return CIdentifier(std::string(WithoutTtfExtension(fileName)) + "_" + geometry.CellText());
 }
 
 bool GfxFontHeader(const FontResult& result, const Geometry& geometry, const std::string& name,
@@ -170,22 +153,15 @@ bool GfxFontHeader(const FontResult& result, const Geometry& geometry, const std
   return true;
 }
 
-std::string UnusedName(const std::set<std::string>& used, const std::string& name) {
-  std::string candidate = name;
-  for (int n = 2; used.contains(candidate); ++n) candidate = name + "_" + std::to_string(n);
-  return candidate;
-}
-
 bool GfxFontSink::Take(const FontResult& result, const WrittenResult& written) {
-  if (written.atlasFile.empty()) return true;
+  if (written.atlasFile.empty()) return RemoveBesideUnwrittenAtlas(written, ".h", events_);
   const std::string path = written.stem + ".h";
-  const std::string name = UnusedName(namesInFolder_[written.folder],
-                                      GfxFontName(SplitListedPath(result.file).name, geometry_));
+  const std::string name = names_.Unused(GfxFontName(SplitListedPath(result.file).name, geometry_));
   std::string header, error;
   if (!GfxFontHeader(result, geometry_, name, header, error)) {
     error = CannotWrite(path, error);
   } else if (WriteBesideAtlas(written, ".h", header, error)) {
-    namesInFolder_[written.folder].insert(name);
+    names_.Take(name);
     return true;
   }
   ReportWriteFailure(events_, written, error);

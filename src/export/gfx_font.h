@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "batch/geometry.h"
 #include "batch/result_sink.h"
 #include "batch/run_events.h"
+#include "export/c_names.h"
 
 namespace cellfont {
 
@@ -56,13 +55,8 @@ int GfxFlashBytes(const GfxFont& font);
 [[nodiscard]] bool GfxFontFits(const GfxFont& font, std::string& error);
 
 // The C identifier of a font's header: its file name without ".ttf" and the
-// cell ("TerminusTTF_8x16"), every character but ASCII letters, digits and '_'
-// made '_', and '_' before a leading digit.
+// cell ("TerminusTTF_8x16") as CIdentifier (c_names.h) makes them one.
 std::string GfxFontName(std::string_view fileName, const Geometry& geometry);
-
-// `name`, or when `used` holds it already the first of "<name>_2",
-// "<name>_3", ... that it does not.
-std::string UnusedName(const std::set<std::string>& used, const std::string& name);
 
 // The header of one font's results, its arrays and font record named after
 // `name`: "<name>Bitmaps", "<name>Glyphs" and "<name>". False, with the reason
@@ -71,8 +65,9 @@ std::string UnusedName(const std::set<std::string>& used, const std::string& nam
                                  const std::string& name, std::string& header, std::string& error);
 
 // Writes "<stem>.h" beside every atlas that was written. A sketch may include
-// every header of one folder, so no two fonts of a run share a name within a
-// folder: a name already given there gets "_2", "_3", ... added.
+// any headers of the run, from any of its folders, so no two fonts of a run
+// share a name (nor the include guard made of it): a name already given gets
+// "_2", "_3", ... added.
 class GfxFontSink : public ResultSink {
  public:
   GfxFontSink(const Geometry& geometry, RunEvents& events) : geometry_(geometry), events_(events) {}
@@ -81,7 +76,7 @@ class GfxFontSink : public ResultSink {
  private:
   const Geometry& geometry_;
   RunEvents& events_;
-  std::map<std::string, std::set<std::string>> namesInFolder_;  // by folder below the output
+  CNameRegistry names_;
 };
 
 }  // namespace cellfont

@@ -328,15 +328,14 @@ bool LvglFontSource(const FontResult& result, const Geometry& geometry, int bpp,
 }
 
 bool LvglFontSink::Take(const FontResult& result, const WrittenResult& written) {
-  if (written.atlasFile.empty()) return true;
+  if (written.atlasFile.empty()) return RemoveBesideUnwrittenAtlas(written, ".c", events_);
   const std::string path = written.stem + ".c";
-  const std::string name =
-      UnusedName(names_, GfxFontName(SplitListedPath(result.file).name, geometry_));
+  const std::string name = names_.Unused(GfxFontName(SplitListedPath(result.file).name, geometry_));
   std::string source, error;
   if (!LvglFontSource(result, geometry_, bpp_, name, source, error)) {
     error = CannotWrite(path, error);
   } else if (WriteBesideAtlas(written, ".c", source, error)) {
-    names_.insert(name);
+    names_.Take(name);
     return true;
   }
   ReportWriteFailure(events_, written, error);

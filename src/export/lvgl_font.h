@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "batch/geometry.h"
 #include "batch/result_sink.h"
 #include "batch/run_events.h"
+#include "export/c_names.h"
 
 namespace cellfont {
 
@@ -91,7 +91,7 @@ class LvglFontSink : public ResultSink {
   const Geometry& geometry_;
   const int bpp_;
   RunEvents& events_;
-  std::set<std::string> names_;
+  CNameRegistry names_;  // one name per font of the run: a firmware links them all
 };
 
 }  // namespace cellfont

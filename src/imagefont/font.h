@@ -68,6 +68,11 @@ class TFont {
   // Whether the font took the pixel size it was asked for, not a smaller one
   // (a bitmap font without a strike of that size).
   virtual bool TookSizeAsAsked() const { return true; }
+  // Whether the glyph at `index` was asked for and could not be loaded (it
+  // stays empty), and why the last such glyph could not, in the words of the
+  // library that loads them; false and empty for a font whose glyphs always load.
+  virtual bool GlyphFailedToLoad(int /*index*/) const { return false; }
+  virtual std::string LastGlyphLoadFailure() const { return {}; }
 };
 
 // A link of the font loader chain.

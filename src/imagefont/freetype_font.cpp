@@ -121,10 +121,15 @@ std::shared_ptr<TGlyph> TFreeTypeFont::LoadGlyph(int index) {
   // Cached before loading: a glyph that fails to load stays empty for good.
   slot = std::make_shared<TFreeTypeGlyph>();
   // Other sizes of the face may have loaded glyphs since: this font's size first.
-  if (FT_Activate_Size(size_.get()) != 0) return slot;
+  FT_Error failure = FT_Activate_Size(size_.get());
   // Loaded unrendered: the slot then holds the box FreeType would render, and
   // only the part of it that can show is rendered.
-  if (FT_Load_Glyph(face(), static_cast<FT_UInt>(index + 1), GlyphLoadFlags(rendering_)) != 0) {
+  if (failure == 0) {
+    failure = FT_Load_Glyph(face(), static_cast<FT_UInt>(index + 1), GlyphLoadFlags(rendering_));
+  }
+  if (failure != 0) {
+    failedGlyphs_.insert(index);
+    lastLoadFailure_ = DescribeFreeTypeError(failure);
     return slot;
   }
   if (!TakeSlot(*slot)) *slot = TFreeTypeGlyph();

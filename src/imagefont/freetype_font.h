@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,8 @@ class TFreeTypeFont : public TFont {
   std::shared_ptr<TGlyph> LoadGlyph(int index) override;
   std::string FamilyName() const override;
   bool TookSizeAsAsked() const override { return tookSizeAsAsked_; }
+  bool GlyphFailedToLoad(int index) const override { return failedGlyphs_.contains(index); }
+  std::string LastGlyphLoadFailure() const override { return lastLoadFailure_; }
 
   FT_Face face() const { return face_->get(); }
   // This font's size: the metrics and pixel size it took.
@@ -125,6 +128,8 @@ class TFreeTypeFont : public TFont {
   GlyphRendering rendering_;
   int ascent_ = 0;  // whole pixels from the top of the line to the baseline
   bool tookSizeAsAsked_ = false;
+  std::set<int> failedGlyphs_;   // the glyphs FreeType would not load
+  std::string lastLoadFailure_;  // why the last of them would not load
 };
 
 // Makes FreeType fonts. It keeps the face it opened last and makes the next

@@ -22,19 +22,19 @@ constexpr ErrorWords kErrorWords[] =
 #include FT_ERRORS_H
     ;
 
-std::string DescribeError(FT_Error error) {
+}  // namespace
+
+std::string DescribeFreeTypeError(FT_Error error) {
   for (const ErrorWords& known : kErrorWords) {
     if (known.code == error) return known.words;
   }
   return "FreeType error " + std::to_string(error);
 }
 
-}  // namespace
-
 bool TFreeTypeLibrary::Create(std::shared_ptr<TFreeTypeLibrary>& library, std::string& error) {
   FT_Library made = nullptr;
   if (const FT_Error failure = FT_Init_FreeType(&made); failure != 0) {
-    error = DescribeError(failure);
+    error = DescribeFreeTypeError(failure);
     return false;
   }
   library = std::make_shared<TFreeTypeLibrary>(made);

@@ -28,4 +28,7 @@ class TFreeTypeLibrary {
 
 using FreeTypeLibraryRef = std::shared_ptr<TFreeTypeLibrary>;
 
+// FreeType's own words for one of its errors ("invalid argument").
+std::string DescribeFreeTypeError(FT_Error error);
+
 }  // namespace cellfont

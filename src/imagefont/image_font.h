@@ -51,6 +51,14 @@ class TImageFont {
   // default font is no font at any size.
   bool TookSizeAsAsked() const { return _src_font && _src_font->TookSizeAsAsked(); }
   TImageGlyphRef LoadGlyph(int index);
+  // Whether the source font's glyph at `index` could not be loaded, and why
+  // the last one could not (TFont); never for the default font.
+  bool GlyphFailedToLoad(int index) const {
+    return _src_font && _src_font->GlyphFailedToLoad(index);
+  }
+  std::string LastGlyphLoadFailure() const {
+    return _src_font ? _src_font->LastGlyphLoadFailure() : std::string();
+  }
   // Draws text with its pen starting at (x, y) under the transform (ix, iy, jx, jy).
   void Draw(Canvas& canvas, const std::u16string& text, float x, float y, float ix, float iy,
             float jx, float jy);

@@ -56,7 +56,6 @@ TEST(Console, LinesEndInCrLfOnTheirOwnStreams) {
     Console console(out.file.get(), err.file.get(), {}, geometry);
     console.ReportLine("a.ttf Best 5,9: 175");
     console.ErrorLine("cellfont: b.ttf: not a font");
-    console.ErrorText("no line end");
     console.Progress(1, 2, "c.ttf");  // no progress asked
     FontResult result;
     result.file = "c.ttf";
@@ -64,7 +63,7 @@ TEST(Console, LinesEndInCrLfOnTheirOwnStreams) {
     EXPECT_FALSE(console.reportLinesLost());
   }
   EXPECT_EQ(out.Text(), "a.ttf Best 5,9: 175\r\n");
-  EXPECT_EQ(err.Text(), "cellfont: b.ttf: not a font\r\nno line end");
+  EXPECT_EQ(err.Text(), "cellfont: b.ttf: not a font\r\n");
 }
 
 // The progress line is erased before any other line and drawn again after

@@ -60,6 +60,21 @@ FontResult OverflowingBeyondTheProbe() {
   return result;
 }
 
+// A font whose glyphs of `codes` would not load with native hinting, on top of `result`.
+FontResult Unloaded(FontResult result, std::vector<int> codes) {
+  result.hinting = Hinting::kNative;
+  result.unloadedCodes = std::move(codes);
+  result.unloadedReason = "execution context too long";
+  return result;
+}
+
+// A font no size of which has any ink: every size measured empty.
+FontResult Inkless() {
+  FontResult result;
+  result.sizes = {SizeMeasure{.size = 12}, SizeMeasure{.size = 13}};
+  return result;
+}
+
 // A font that loads at none of the sizes 12 to 18 as asked, under --select crispest.
 FontResult SkippedEverySize(bool readByFreeType) {
   FontResult result;
@@ -136,7 +151,21 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"loads at no size as asked", SkippedEverySize(true),
                     "no result: loads at none of the sizes 12-18 as asked (no such strike)"},
         VerdictCase{"not a font, under crispest", SkippedEverySize(false),
-                    "no result: not a font FreeType can read"}),
+                    "no result: not a font FreeType can read"},
+        // Glyphs that would not load: named, counted, with FreeType's reason.
+        VerdictCase{"no glyph loaded", Unloaded(Inkless(), Codes('A', 'A' + 94)),
+                    "no result: U+0041 'A' and 94 more could not be loaded with native hinting: "
+                    "execution context too long"},
+        VerdictCase{"the space alone did not load", Unloaded(Inkless(), {32}),
+                    "no result: U+0020 could not be loaded with native hinting: execution "
+                    "context too long"},
+        VerdictCase{"results all the same", Unloaded(Measured(312), {'x', 'y'}),
+                    "best size 14; U+0078 'x' and 1 more could not be loaded with native "
+                    "hinting: execution context too long"},
+        VerdictCase{"too much fringe and a glyph that did not load",
+                    Unloaded(Measured(2031), {'x'}),
+                    "no result: best size 14 has 2031 fringe pixels (499 allowed); U+0078 'x' "
+                    "could not be loaded with native hinting: execution context too long"}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

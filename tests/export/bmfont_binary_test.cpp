@@ -161,5 +161,67 @@ INSTANTIATE_TEST_SUITE_P(Names, BmFontBinaryNameTest,
                            return testing::CaseName(info.index, std::string(info.param));
                          });
 
+// Each field has a fixed width. A value it cannot hold is refused by name,
+// never wrapped into another number; the largest it holds is written.
+struct FieldCase {
+  std::string name;
+  void (*change)(FontResult& result);
+  std::string error;  // empty: written, and read back as the text form says
+};
+
+const std::vector<FieldCase> kFieldCases = {
+    {"SpaceAdvanceBeyondInt16",
+     [](FontResult& r) {
+       r.blankAdvances.assign(r.widths.size(), 0);
+       r.blankAdvances[kGeometry.IndexOf(' ')] = 53247;
+     },
+     "U+0020's advance is 53247, outside the -32768..32767 a binary BMFont holds"},
+    {"LargestAdvance", [](FontResult& r) { r.widths[kGeometry.IndexOf('B')] = 32766; }, ""},
+    {"AdvanceOneBeyond", [](FontResult& r) { r.widths[kGeometry.IndexOf('B')] = 32767; },
+     "U+0042's advance is 32768, outside the -32768..32767 a binary BMFont holds"},
+    {"SizeBeyondInt16", [](FontResult& r) { r.bestSize = 32768; },
+     "the size is 32768, outside the -32768..32767 a binary BMFont holds"},
+    {"LineHeightBeyondUint16", [](FontResult& r) { r.bestMaxInkY = 65534; },
+     "the line height is 65536, outside the 0..65535 a binary BMFont holds"},
+};
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
+class BmFontBinaryFieldTest : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(BmFontBinaryFieldTest, RefusesAValueItsFieldCannotHold) {
+  FontResult result = MadeUpResult("Made Up.ttf");
+  GetParam().change(result);
+  std::string bytes, error;
+  const bool written =
+      BmFontDescriptor(BmFontForm::kBinary, result, kGeometry, "1_made up.png", bytes, error);
+  EXPECT_EQ(error, GetParam().error);
+  EXPECT_EQ(written, GetParam().error.empty());
+  if (!written) return;
+  // Written: each character's advance reads back as the text form has it.
+  std::string text;
+  ASSERT_TRUE(BmFontDescriptor(BmFontForm::kText, result, kGeometry, "1_made up.png", text, error));
+  BinaryReader reader(bytes);
+  reader.S32();
+  for (int block = 0; block < 3; ++block) {
+    const Block skipped = NextBlock(reader);
+    for (int i = 0; i < skipped.size; ++i) reader.U8();
+  }
+  NextBlock(reader);
+  for (int index = 0; index < kGeometry.cellCount; ++index) {
+    const int id = reader.S32();
+    for (int field = 0; field < 6; ++field) reader.U16();
+    const std::string advance = "char id=" + std::to_string(id) + " ";
+    const size_t line = text.find(advance);
+    ASSERT_NE(line, std::string::npos);
+    const size_t at = text.find("xadvance=", line) + 9;
+    EXPECT_EQ(reader.S16(), std::stoi(text.substr(at))) << "code " << id;
+    reader.U16();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, BmFontBinaryFieldTest, ::testing::ValuesIn(kFieldCases),
+                         [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace cellfont

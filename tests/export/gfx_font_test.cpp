@@ -467,20 +467,25 @@ TEST_P(GfxNameTest, ReducesTheFileAndTheCellToACIdentifier) {
   geometry.cellHeight = std::stoi(GetParam().cell.substr(GetParam().cell.find('x') + 1));
   const std::string name = GfxFontName(GetParam().file, geometry);
   EXPECT_EQ(name, GetParam().name);
-  EXPECT_TRUE(std::regex_match(name, std::regex("[A-Za-z_][A-Za-z0-9_]*"))) << name;
+  EXPECT_TRUE(std::regex_match(name, std::regex("[A-Za-z]([A-Za-z0-9]|_[A-Za-z0-9])*"))) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, GfxNameTest,
     ::testing::Values(NameCase{"TerminusTTF-4.46.0.ttf", "8x16", "TerminusTTF_4_46_0_8x16"},
                       NameCase{"ProggyTiny.TTF", "16x16", "ProggyTiny_16x16"},
-                      NameCase{"8bit font.ttf", "8x8", "_8bit_font_8x8"},
+                      NameCase{"8bit font.ttf", "8x8", "font_8bit_font_8x8"},
                       NameCase{"Pair.ttc", "32x32", "Pair_ttc_32x32"},
-                      // One '_' for each character, whatever its bytes; one for each stray byte.
-                      NameCase{"caf\xC3\xA9 \xE7\xBE\x8E.ttf", "16x16", "caf____16x16"},
-                      NameCase{"bad\xFF\xC3.ttf", "16x16", "bad___16x16"},
-                      NameCase{"it's<b>&amp;\"q\".ttf", "16x16", "it_s_b__amp__q__16x16"},
-                      NameCase{"a.ttf.ttf", "16x16", "a_ttf_16x16"}),
+                      // One '_' for any run of other characters, whatever their bytes.
+                      NameCase{"caf\xC3\xA9 \xE7\xBE\x8E.ttf", "16x16", "caf_16x16"},
+                      NameCase{"bad\xFF\xC3.ttf", "16x16", "bad_16x16"},
+                      NameCase{"it's<b>&amp;\"q\".ttf", "16x16", "it_s_b_amp_q_16x16"},
+                      NameCase{"a.ttf.ttf", "16x16", "a_ttf_16x16"},
+                      // Names C or C++ keep for themselves are not given.
+                      NameCase{".ttf", "16x16", "font_16x16"},
+                      NameCase{"_.ttf", "16x16", "font_16x16"},
+                      NameCase{"__X.ttf", "16x16", "X_16x16"},
+                      NameCase{"_Cap.ttf", "16x16", "Cap_16x16"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // ---------------------------------------------------------------- the sink
@@ -491,7 +496,7 @@ struct Written {
   std::string stem;
 };
 
-TEST(GfxFontSinkTest, NamesEachFontOnceWithinAFolderAndSkipsWhatHasNoAtlas) {
+TEST(GfxFontSinkTest, NamesEachFontOnceInTheRunAndSkipsWhatHasNoAtlas) {
   const TempDir out;
   std::filesystem::create_directories(out.path() / "sub");
   const Geometry geometry = Geometry::Default();
@@ -502,8 +507,9 @@ TEST(GfxFontSinkTest, NamesEachFontOnceWithinAFolderAndSkipsWhatHasNoAtlas) {
                                       {"sub/a b.ttf", "sub", "sub/0_a b"},
                                       {"A-b.ttf", "", "0_a-b2"},
                                       {"a%b.ttf", "", "0_a%b"}};
-  const std::vector<std::string> names = {"a_b_16x16", "a_b_16x16_2", "a_b_16x16", "A_b_16x16",
-                                          "a_b_16x16_3"};
+  // The font in the sub-folder is in the same run: it cannot share a name either.
+  const std::vector<std::string> names = {"a_b_16x16", "a_b_16x16_2", "a_b_16x16_3", "A_b_16x16",
+                                          "a_b_16x16_4"};
   for (size_t i = 0; i < fonts.size(); ++i) {
     FontResult result = PatternResult(geometry, 10);
     result.file = fonts[i].file;

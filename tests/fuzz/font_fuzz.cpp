@@ -1,7 +1,8 @@
 // libFuzzer target: bytes taken as a font file go the whole way a listed font
 // goes in a headless run: the listing, the size trials and their measurements,
-// the trace, the report line and the result files, the BMFont descriptor and
-// the preview page, written into a temporary folder.
+// the trace, the report line and the result files, every export and the
+// preview page, written into a temporary folder, with the render mode, the
+// hintings, the size selection and the advance rule the input picks.
 //
 // Built by CMake with -DCELLFONT_FUZZ=ON and clang; run by tests/fuzz/run_fuzz.sh.
 
@@ -16,6 +17,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/console.h"
 #include "app/result_sinks.h"
@@ -30,10 +32,54 @@ using namespace cellfont;
 // What one input asks of the run besides its font.
 struct RunChoice {
   bool fnt = false;
+  BmFontForm fntForm = BmFontForm::kText;
+  bool bdf = false;
+  bool gfx = false;
   bool preview = false;
   bool verbose = false;  // also every glyph measured: no early stop
+  RenderMode render = RenderMode::kThreshold;
+  std::vector<Hinting> hintings{Hinting::kAuto};
+  SizeSelection selection = SizeSelection::kSpecified;
+  AdvanceRule advance = AdvanceRule::kInk;
   std::string fileName;  // a name the listing takes as a font
 };
+
+constexpr RenderMode kRenders[] = {RenderMode::kThreshold, RenderMode::kMono, RenderMode::kGray,
+                                   RenderMode::kThreshold};
+constexpr BmFontForm kFntForms[] = {BmFontForm::kText, BmFontForm::kXml, BmFontForm::kBinary,
+                                    BmFontForm::kText};
+// One hinting, each of them; two, the default and the font's own; all four.
+const std::vector<Hinting> kHintings[] = {
+    {Hinting::kAuto},
+    {Hinting::kNative},
+    {Hinting::kLight},
+    {Hinting::kNone},
+    {Hinting::kAuto, Hinting::kNative},
+    {Hinting::kAuto, Hinting::kNative, Hinting::kLight, Hinting::kNone},
+    {Hinting::kAuto},
+    {Hinting::kAuto},
+};
+
+// The byte `back` places before the input's end, 0 where the input is shorter.
+uint8_t ByteFromEnd(std::span<const uint8_t> input, size_t back) {
+  return back < input.size() ? input[input.size() - 1 - back] : 0;
+}
+
+// What the second and third bytes from the end ask for. The second: bits 0-1
+// the render mode, bits 2-4 the hintings, bit 5 --select crispest, bit 6
+// --bdf, bit 7 --gfx. The third: bits 0-1 the BMFont form, bit 2 --advance
+// cell; bits 3-7 are free for further options of the cells.
+void ChooseRendering(std::span<const uint8_t> input, RunChoice& choice) {
+  const uint8_t rendering = ByteFromEnd(input, 1);
+  choice.render = kRenders[rendering & 0x03];
+  choice.hintings = kHintings[(rendering >> 2) & 0x07];
+  if ((rendering & 0x20) != 0) choice.selection = SizeSelection::kCrispest;
+  choice.bdf = (rendering & 0x40) != 0;
+  choice.gfx = (rendering & 0x80) != 0;
+  const uint8_t cells = ByteFromEnd(input, 2);
+  choice.fntForm = kFntForms[cells & 0x03];
+  if ((cells & 0x04) != 0) choice.advance = AdvanceRule::kCell;
+}
 
 // The longest name stem an input chooses; names of any length were probed by hand.
 constexpr size_t kLongestStem = 15;
@@ -60,6 +106,7 @@ RunChoice ChooseRun(std::span<const uint8_t> input) {
   const size_t stemLength = std::min<size_t>({size_t{flags} >> 4, kLongestStem, before.size()});
   for (const uint8_t byte : before.last(stemLength)) choice.fileName += NameByte(byte);
   choice.fileName += (flags & 0x08) != 0 ? ".TTF" : ".ttf";
+  ChooseRendering(input, choice);
   return choice;
 }
 
@@ -88,7 +135,14 @@ struct FuzzRun {
     program.run.jobs = 1;
     program.run.measureEveryCharacter = choice.verbose;
     program.fnt = choice.fnt;
+    program.fntForm = choice.fntForm;
+    program.bdf = choice.bdf;
+    program.gfx = choice.gfx;
     program.preview = choice.preview;
+    program.geometry.render = choice.render;
+    program.geometry.hintings = choice.hintings;
+    program.geometry.selection = choice.selection;
+    program.geometry.advance = choice.advance;
     program.verbose = choice.verbose;
     return program;
   }

@@ -34,8 +34,10 @@ readonly SHARES=(font_fuzz:3 char_list_fuzz:1 export_fuzz:1 folder_walk_fuzz:1)
 # cores shared by 17 runnable processes: the limit leaves room for a busy
 # machine, not for a hang.
 readonly MALLOC_LIMIT_MB=64 TIMEOUT_S=120
-# "<b>&\x1B[31m\xC2\x9B" as the name's stem (11 bytes), then --fnt, --preview and --verbose.
-readonly TRAILER='<b>&\x1b[31m\xc2\x9b\xb7'
+# "<b>&\x1B[31m\xC2\x9B\x06\xF6" as the name's stem (13 bytes), whose last two bytes also ask
+# for the binary BMFont, --advance cell, --render gray, every hinting, --select crispest, --bdf
+# and --gfx; then --fnt, --preview and --verbose.
+readonly TRAILER='<b>&\x1b[31m\xc2\x9b\x06\xf6\xd7'
 
 # The longest input of each target: fonts up to 64 KiB; names up to 40,000
 # bytes for the exports, which cut long families; short lists and trees.

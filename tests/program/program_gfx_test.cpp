@@ -281,6 +281,10 @@ struct Compiler {
 const std::vector<Compiler> kCompilers = {
     {"C", "gcc -std=c99 -Wall -Wextra -Werror -pedantic -x c"},
     {"C++", "g++ -std=c++17 -Wall -Wextra -Werror -pedantic -x c++"},
+    // Clang also tells a name either language keeps for itself.
+    {"Clang C", "clang -std=c99 -Wall -Wextra -Werror -pedantic -Wreserved-identifier -x c"},
+    {"Clang C++",
+     "clang++ -std=c++17 -Wall -Wextra -Werror -pedantic -Wreserved-identifier -x c++"},
 };
 
 class ProgramGfxTest : public ::testing::TestWithParam<std::vector<std::string>> {
@@ -418,6 +422,46 @@ TEST(ProgramGfxLimits, AFontBeyondTheFormatLosesItsHeaderAlone) {
   }
   EXPECT_EQ(written, (std::set<std::string>{"terminus .png", "terminus .txt", "proggy .png",
                                             "proggy .txt", "proggy .h"}));
+}
+
+// With -r, fonts of one name in different folders, and names that would make
+// identifiers C keeps for itself: one sketch includes every header of the run
+// and takes the address of every font, as C and C++, so no two headers may
+// share a name or an include guard, and none may use a reserved name.
+TEST(ProgramGfxTree, EveryHeaderOfARunCompilesInOneSketch) {
+  const TempDir here;
+  const std::vector<std::string> files = {"one/x.ttf", "two/x.ttf", "x.ttf",     ".ttf",
+                                          "_.ttf",     "__X.ttf",   "1lead.ttf", "int.ttf"};
+  for (const std::string& file : files) {
+    fs::create_directories((here.path() / "fonts" / file).parent_path());
+    fs::copy_file(testing::kProggyTiny, here.path() / "fonts" / file);
+  }
+  const ProgramRun run = testing::RunCellfont(
+      {"--fonts", "fonts", "--output", "out", "-r", "--gfx", "--chars", "32-126"}, here.path());
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  std::string sketch = kRendererTop;
+  std::string table = "const GFXfont *kAll[] = {\n";
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(here.path() / "out")) {
+    if (entry.path().extension() != ".h") continue;
+    std::smatch match;
+    const std::string header = testing::ReadFile(entry.path());
+    ASSERT_TRUE(std::regex_search(header, match, std::regex("const GFXfont (\\w+) PROGMEM")));
+    names.insert(match[1]);
+    sketch += "#include \"" + entry.path().string() + "\"\n";
+    table += "  &" + match[1].str() + ",\n";
+  }
+  EXPECT_EQ(names.size(), files.size()) << "a header and a name for each font";
+  sketch += table + "};\nint main(void) { return (int)(sizeof kAll / sizeof kAll[0]) - " +
+            std::to_string(files.size()) + "; }\n";
+  std::ofstream(here.path() / "sketch.c") << sketch;
+  for (const Compiler& compiler : kCompilers) {
+    SCOPED_TRACE(compiler.name);
+    const ProgramRun build =
+        testing::RunShell(compiler.command + " -o sketch sketch.c && ./sketch", here.path());
+    EXPECT_EQ(build.exitStatus, 0) << build.err;
+    EXPECT_EQ(build.err + build.out, "") << "a warning";
+  }
 }
 
 TEST(ProgramGfxOption, HelpNamesItAndAValueIsAUsageError) {

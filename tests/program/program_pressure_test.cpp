@@ -159,6 +159,31 @@ TEST(MemoryLimit, EightJobsGiveTheResultsOfOne) {
   }
 }
 
+// A canvas that cannot be had: one job measures on this thread, and each font
+// fails for want of memory in one line; nothing aborts, nothing is written.
+// (64 × 64 cells for 4,096 characters in 64 columns make a 64 MB canvas, more
+// than the limit leaves.)
+TEST(MemoryLimit, NoMemoryForTheCanvasFailsEachFontInOneLine) {
+#if defined(CELLFONT_UNDER_SANITIZERS)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any such limit allows";
+#endif
+  TempDir here;
+  fs::create_directory(here.path() / "fonts");
+  fs::copy_file(testing::kProggyTiny, here.path() / "fonts" / "ProggyTiny.ttf");
+  fs::copy_file(testing::kTerminus, here.path() / "fonts" / "TerminusTTF-4.46.0.ttf");
+  const ProgramRun run =
+      RunShell("ulimit -v 60000; " + Quoted(testing::ProgramPath().string()) +
+                   " --fonts fonts --output out --headless -j 1 --cell 64x64 --chars 32-4127 "
+                   "--columns 64",
+               here.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err,
+            "cellfont: cannot measure ProggyTiny.ttf: out of memory\r\n"
+            "cellfont: cannot measure TerminusTTF-4.46.0.ttf: out of memory\r\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(FolderEntries(here.path() / "out"), std::set<std::string>{});
+}
+
 // Job threads the system refuses to start: the run goes on with those that
 // started, or on its own thread, says so in one line, and gives every result.
 TEST_F(PressureTest, JobsThatCannotStartLeaveTheRunToTheOthers) {

@@ -161,13 +161,40 @@ TEST(ProgramResultsTest, FolderInTheWayOfOneFileKeepsTheOther) {
   ExpectSameResult(folder.output() / "175_proggytiny.png", "175_proggytiny.png");
 }
 
+// A result's files are all of one run or none: where a folder stands in the
+// way of the new atlas, the earlier run's descriptor, BDF font and header of
+// that result go too, and only the new width file is left beside the folder.
+TEST(ProgramResultsTest, AnAtlasThatCannotReplaceTheOldOneTakesTheOldExportsWithIt) {
+  ProgramFolder folder({{"ProggyTiny.ttf", testing::kProggyTiny}}, true);
+  const std::vector<std::string> args = {"--fonts", "fonts", "--output", "output",
+                                         "--fnt",   "--bdf", "--gfx"};
+  const ProgramRun first = testing::RunCellfont(args, folder.root());
+  ASSERT_EQ(first.exitStatus, 0) << first.err;
+  const std::set<std::string> all = {"175_proggytiny.bdf", "175_proggytiny.fnt", "175_proggytiny.h",
+                                     "175_proggytiny.png", "175_proggytiny.txt"};
+  ASSERT_EQ(FolderEntries(folder.output()), all);
+  fs::remove(folder.output() / "175_proggytiny.png");
+  fs::create_directories(folder.output() / "175_proggytiny.png" / "in the way");
+  fs::remove(folder.output() / "175_proggytiny.txt");
+
+  const ProgramRun second = testing::RunCellfont(args, folder.root());
+  EXPECT_EQ(second.exitStatus, 1);
+  EXPECT_EQ(second.out, "ProggyTiny.ttf Best 5,9: 175\r\n");
+  EXPECT_TRUE(second.err.starts_with("cellfont: cannot write output/175_proggytiny.png: "))
+      << second.err;
+  EXPECT_EQ(std::count(second.err.begin(), second.err.end(), '\n'), 1) << second.err;
+  EXPECT_EQ(FolderEntries(folder.output()),
+            (std::set<std::string>{"175_proggytiny.png", "175_proggytiny.txt"}));
+  ExpectSameResult(folder.output() / "175_proggytiny.txt", "175_proggytiny.txt");
+}
+
 TEST(ProgramResultsTest, FullDeviceEndsTheRunWithoutAPartialAtlas) {
   // Files may grow to 1024 bytes: the width file fits, the atlas does not.
   ProgramFolder folder({{"ProggyTiny.ttf", testing::kProggyTiny}}, true);
   const ProgramRun run = folder.Run("ulimit -f 1;");
   EXPECT_EQ(run.exitStatus, 255);
   EXPECT_EQ(run.out, "ProggyTiny.ttf Best 5,9: 175\r\n");
-  EXPECT_EQ(run.err, "Error writing to stream");
+  EXPECT_EQ(run.err, "Error writing to stream\r\n");
   EXPECT_EQ(FolderEntries(folder.output()), std::set<std::string>{"175_proggytiny.txt"});
   ExpectSameResult(folder.output() / "175_proggytiny.txt", "175_proggytiny.txt");
 }

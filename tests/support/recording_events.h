@@ -16,7 +16,6 @@ class RecordingEvents : public RunEvents {
   void TraceNote(const std::string& line) override { notes += line + "\r\n"; }
   void ReportLine(const std::string& line) override { out += line + "\r\n"; }
   void ErrorLine(const std::string& line) override { err += line + "\r\n"; }
-  void ErrorText(const std::string& text) override { err += text; }
 
   std::string out;
   std::string err;
