@@ -16,6 +16,8 @@ readonly PACKAGES=(
   imagemagick python3 python3-fonttools unicode-data time clang-format
   # Debian's checks of the package test.sh builds
   lintian
+  # The README's reader of the run's JSON summary
+  jq
   # Tests of the install: the man page rendered, the completion loaded in bash
   man-db groff-base bash-completion
   # Real clients of the results: a game engine and a browser. LÖVE opens OpenGL through

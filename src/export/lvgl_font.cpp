@@ -35,13 +35,6 @@ int PixelLevel(const FontResult& result, const Geometry& geometry, int bpp, int 
   return (AtlasCoverage(result, geometry, index, x, y) * top + 127) / 255;
 }
 
-// Whether the font maps the character at `index`; a font FreeType never
-// opened was drawn whole by the built-in font.
-bool Maps(const FontResult& result, int index) {
-  const auto at = static_cast<size_t>(index);
-  return !result.openedByFreeType || at >= result.maps.size() || result.maps[at];
-}
-
 // Consecutive glyphs (ids first to first + count − 1) whose codes follow each other.
 struct Run {
   size_t first = 0;
@@ -272,7 +265,7 @@ LvglFont LvglFontOf(const FontResult& result, const Geometry& geometry, int bpp)
   LvglFont font{.bpp = bpp, .lineHeight = geometry.cellHeight};
   font.baseLine = geometry.cellHeight - Baseline(result, geometry);
   for (int index = 0; index < geometry.cellCount; ++index) {
-    if (!Maps(result, index)) continue;
+    if (!HasGlyph(result, geometry, index)) continue;
     const auto level = [&](int x, int y) { return PixelLevel(result, geometry, bpp, index, x, y); };
     LvglGlyph& glyph = font.glyphs.emplace_back();
     glyph.code = geometry.codes[index];

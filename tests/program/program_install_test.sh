@@ -170,7 +170,7 @@ expect_offers() {
 
 all_long=$(paste -sd ' ' <<<"$HELP_OPTIONS")
 expect_offers "$all_long" --
-expect_offers "--fonts" --fo
+expect_offers "--font-time-limit --fonts" --fo
 expect_offers "alpha beta" --fonts ""
 expect_offers "alpha" --output al
 expect_offers "" -j ""
@@ -182,7 +182,9 @@ expect_offers "auto light native none" --hinting ""
 expect_offers "crispest specified" --select ""
 expect_offers "cell" --advance c
 expect_offers "ink" -j 2 --advance i
-note "bash completion: loads from the prefix and offers every long option of --help and the values of --fnt-format, --render, --hinting, --select, --advance"
+expect_offers "fit font" --place ""
+expect_offers "2 4 8" --lvgl-bpp ""
+note "bash completion: loads from the prefix and offers every long option of --help and the values of --fnt-format, --render, --hinting, --select, --advance, --place, --lvgl-bpp"
 
 # ---------------------------------------------------------------- cpack -G DEB
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||

@@ -114,7 +114,7 @@ Result ResultOf(const fs::path& out, const std::string& stem) {
   }
   // Each font of the run is a copy of one of three.
   const bool proggy = result.name.starts_with("ProggyTiny");
-  const bool misaki = result.name.starts_with("misaki") || result.name.starts_with("_8_caf");
+  const bool misaki = result.name.starts_with("misaki") || result.name.starts_with("font_8_caf");
   result.mapped = MappedCodes(proggy   ? testing::kProggyTiny
                               : misaki ? testing::kMisakiGothic
                                        : testing::kTerminus);

@@ -77,7 +77,7 @@ for number, recipe in enumerate(recipes, 1):
         f.write(body)
 PYTHON
 recipe_count=$(find "$work/recipes" -name '*.sh' | wc -l)
-[ "$recipe_count" -ge 5 ] || fail "the README has $recipe_count recipes, not the five it had"
+[ "$recipe_count" -ge 6 ] || fail "the README has $recipe_count recipes, not the six it had"
 
 # recipe <words>: the number of the recipe whose title holds the words.
 recipe() {
@@ -180,6 +180,24 @@ flash=$(sed -n 's|^// \([0-9]*\) bytes of flash on an 8-bit AVR.*|\1|p' "$header
 tr '\n' ' ' <"$text" | grep -qF "($flash bytes of flash on an 8-bit AVR)" ||
   fail "the README does not give the $flash bytes of flash the header takes"
 note "display: $include, font record $record, $flash bytes of flash"
+
+# ---------------------------------------------------------------- an LVGL widget
+number=$(recipe 'LVGL')
+run_recipe "$number" || fail "the LVGL recipe fails: $(cat "$work/$number.err")"
+text=$work/recipes/$number.text
+declared=$(sed -n 's/^LV_FONT_DECLARE(\(.*\))$/\1/p' "$text")
+source_file=$(find "$work/run-$number" -name '*.c')
+[ "$(wc -l <<<"$source_file")" = 1 ] && [ -n "$source_file" ] ||
+  fail "the LVGL recipe makes no one C file: $source_file"
+grep -q "^const lv_font_t $declared = {" "$source_file" ||
+  fail "$(basename "$source_file") defines no font $declared"
+tr '\n' ' ' <"$text" | grep -qF "$(basename "$source_file")" ||
+  fail "the README does not name the file the recipe makes, $(basename "$source_file")"
+flash=$(sed -n 's|^// \([0-9]*\) bytes of flash on a 32-bit target.*|\1|p' "$source_file")
+tr '\n' ' ' <"$text" | grep -qF "($flash bytes of flash on a 32-bit target" ||
+  fail "the README does not give the $flash bytes of flash the LVGL font takes"
+grep -q 'best size 16 px' "$source_file" || fail "TerminusTTF does not take its 16 px in 8 x 16"
+note "LVGL: $(basename "$source_file"), font $declared, $flash bytes of flash"
 
 # ---------------------------------------------------------------- the console
 number=$(recipe 'console')

@@ -52,7 +52,7 @@ EXPECTED = {
     b"ProggyTiny.ttf": RESULT,
     b"DejaVuSansMono.ttf": NO_RESULT,
     b"junk.ttf": BUILT_IN,
-    b"dangling.ttf": BUILT_IN,
+    b"dangling.ttf": cannot_read("No such file or directory"),
     b"Gone.ttf": cannot_read("Too many open files"),
     b"locked.ttf": cannot_read("Permission denied"),
 }
