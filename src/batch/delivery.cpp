@@ -71,7 +71,7 @@ bool Delivery::DeliverOrThrow(const std::string& name, const FontResult& result,
     ErrorLineNoThrow(events_, "cannot measure " + PrintableName(name) + ": " + result.failure);
   }
   if (result.status == FontStatus::kUnreadable && !result.openedByFreeType) {
-    events_.ErrorLine(Message(PrintableName(name) + ": " + std::string(kUnreadableNote)));
+    events_.ErrorLine(Message(PrintableName(name) + ": " + BuiltInNote(result)));
   }
   events_.Measured(result);
   WrittenResult written;

@@ -104,6 +104,10 @@ struct FontResult {
   std::vector<int> skippedSizes;
   // Whether FreeType took the file for a font, at a size or not.
   bool readByFreeType = false;
+  // Of such a file, the sizes it would not load at, measured with the
+  // built-in font instead, and its bitmap strikes' sizes, which tell why.
+  std::vector<int> builtInSizes;
+  std::vector<int> strikeSizes;
   // The geometry's atlas: every pixel 0xFFFFFFFF or 0, or for a gray render
   // white with alpha equal to the coverage; null without a best size.
   TPixmapRef atlas;

@@ -255,7 +255,13 @@ MeasuredFont TrySizes(Workbench& bench, const std::filesystem::path& path, const
           read.status == FontFileRead::Status::kNotAFontFile && !ListedEntryStays(path, gone)) {
         return CannotRead(bench, std::move(measured), gone, false);
       }
-      if (MeasuresSizeNotTakenAsAsked(geometry)) best.status = FontStatus::kUnreadable;
+      if (MeasuresSizeNotTakenAsAsked(geometry)) {
+        best.status = FontStatus::kUnreadable;
+        if (bench.loaders().HoldsFace()) {
+          best.builtInSizes.push_back(pixelSize);
+          best.strikeSizes = bench.loaders().StrikeSizes();
+        }
+      }
     }
     if (currentFont || bench.loaders().HoldsFace()) best.readByFreeType = true;
     if (currentFont && best.familyName.empty()) best.familyName = currentFont->FamilyName();

@@ -83,7 +83,25 @@ std::string SizesText(const std::vector<int>& sizes) {
   return sizes.size() == 1 ? first : first + "-" + std::to_string(sizes.back());
 }
 
+// "16 px", "12, 14 and 16 px".
+std::string StrikesText(const std::vector<int>& sizes) {
+  std::string text;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    if (i > 0) text += i + 1 == sizes.size() ? " and " : ", ";
+    text += std::to_string(sizes[i]);
+  }
+  return text + " px";
+}
+
 }  // namespace
+
+std::string BuiltInNote(const FontResult& result) {
+  if (!result.readByFreeType || result.builtInSizes.empty()) return std::string(kUnreadableNote);
+  const std::string strikes = result.strikeSizes.empty()
+                                  ? std::string("FreeType loads it at none of these sizes")
+                                  : "strikes at " + StrikesText(result.strikeSizes) + " only";
+  return strikes + "; measured with the built-in font at " + SizesText(result.builtInSizes) + " px";
+}
 
 std::string WhyNoResult(const FontResult& result, const Geometry& geometry) {
   // What the user asked for comes first: the figures matter only for a font that has it.
@@ -133,9 +151,7 @@ std::string Verdict(const FontResult& result, const Geometry& geometry) {
   } else {
     verdict = "no result: " + WhyNoResult(result, geometry) + UnloadedNote("; ", result);
   }
-  if (result.status == FontStatus::kUnreadable) {
-    verdict = std::string(kUnreadableNote) + "; " + verdict;
-  }
+  if (result.status == FontStatus::kUnreadable) verdict = BuiltInNote(result) + "; " + verdict;
   return verdict;
 }
 

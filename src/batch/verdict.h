@@ -12,6 +12,13 @@ namespace cellfont {
 inline constexpr std::string_view kUnreadableNote =
     "not a font FreeType can read; measured with the built-in font";
 
+// What is said of a font measured with the built-in font at some sizes: the
+// note above for a file FreeType cannot read; for a font it reads that will
+// not load at a size (a bitmap font without a strike small enough), its
+// strikes and those sizes: "strikes at 16 px only; measured with the built-in
+// font at 12-15 px".
+std::string BuiltInNote(const FontResult& result);
+
 // Why a font gave what it gave, in words, naming what decided it: "best size
 // 14", "no result: best size 15 has 2538 fringe pixels (499 allowed; most in
 // U+0080–U+009F)", "no result: no size fits the 8x16 cell: U+00AD '­' is 9 px

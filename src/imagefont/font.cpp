@@ -14,6 +14,8 @@ void FontLoaderChain::ForgetFace() const { freeType_->ForgetFace(); }
 
 bool FontLoaderChain::HoldsFace() const { return freeType_->HoldsFace(); }
 
+std::vector<int> FontLoaderChain::StrikeSizes() const { return freeType_->KeptStrikeSizes(); }
+
 void FontLoaderChain::Add(const std::shared_ptr<TFontLoader>& loader) {
   // A loader with a successor is already linked; linking it again would cut the chain.
   if (!loader || loader->_succ || loader == head_) return;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "canvas/pixel_box.h"
 #include "canvas/pixmap.h"
@@ -119,6 +120,9 @@ class FontLoaderChain {
   // Whether the FreeType loader holds a face of the last source: FreeType took
   // the file for a font, whether or not it loaded at the size asked.
   bool HoldsFace() const;
+  // The pixel sizes of that face's bitmap strikes, ascending (none for an
+  // outline font).
+  std::vector<int> StrikeSizes() const;
 
   const std::shared_ptr<TFontLoader>& head() const { return head_; }
 

@@ -1,5 +1,6 @@
 #include "imagefont/freetype_font.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "imagefont/coverage_pixmap.h"
@@ -197,6 +198,21 @@ std::shared_ptr<TFont> TFreeTypeFontLoader::LoadFont(const FontSource& src, int 
   if (src.text().empty()) return nullptr;
   const FreeTypeFaceRef face = FaceFor(src);
   return face ? TFreeTypeFont::Load(face, size, style, window_, rendering) : nullptr;
+}
+
+std::vector<int> TFreeTypeFontLoader::KeptStrikeSizes() const {
+  std::vector<int> sizes;
+  if (keptFace_ == nullptr) return sizes;
+  const FT_Face face = keptFace_->get();
+  for (int i = 0; i < face->num_fixed_sizes; ++i) {
+    // y_ppem is 26.6; a strike of a broken font may say 0, then its height does.
+    const FT_Bitmap_Size& strike = face->available_sizes[i];
+    sizes.push_back(strike.y_ppem > 0 ? static_cast<int>((strike.y_ppem + 32) >> 6)
+                                      : strike.height);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+  return sizes;
 }
 
 void TFreeTypeFontLoader::ForgetFace() {

@@ -153,6 +153,9 @@ class TFreeTypeFontLoader : public TFontLoader {
   const FontFileRead& lastRead() const { return lastRead_; }
   // Whether FreeType took the last source read for a font, whatever sizes it takes.
   bool HoldsFace() const { return keptFace_ != nullptr; }
+  // The pixel sizes of the kept face's bitmap strikes, ascending; none for a
+  // face without strikes or when none is kept.
+  std::vector<int> KeptStrikeSizes() const;
   // Null while FreeType cannot be initialised (the next load tries again).
   const FreeTypeLibraryRef& library();
 

@@ -23,6 +23,16 @@ FontResult Measured(int grayCount, std::vector<int> missingRequired = {},
   return result;
 }
 
+// A font FreeType reads whose strikes are at `strikes` px, which would not load
+// at `builtIn` px and was measured there with the built-in font.
+FontResult StrikesOnly(std::vector<int> strikes, std::vector<int> builtIn) {
+  FontResult result = Measured(0, {}, FontStatus::kUnreadable);
+  result.readByFreeType = true;
+  result.strikeSizes = std::move(strikes);
+  result.builtInSizes = std::move(builtIn);
+  return result;
+}
+
 std::vector<int> Codes(int first, int last) {
   std::vector<int> codes;
   for (int code = first; code <= last; ++code) codes.push_back(code);
@@ -111,6 +121,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "no result: does not map U+4E00 '\xE4\xB8\x80'"},
         VerdictCase{"unreadable", Measured(0, {}, FontStatus::kUnreadable),
                     "not a font FreeType can read; measured with the built-in font; best size 14"},
+        // A font FreeType reads is no unreadable file: its strikes say why
+        // the built-in font stood in at the sizes below them.
+        VerdictCase{"one strike", StrikesOnly({16}, {12, 13, 14, 15}),
+                    "strikes at 16 px only; measured with the built-in font at 12-15 px; best "
+                    "size 14"},
+        VerdictCase{"colour strikes", StrikesOnly({109, 136}, {12, 13, 14, 15, 16, 17, 18}),
+                    "strikes at 109 and 136 px only; measured with the built-in font at 12-18 px; "
+                    "best size 14"},
+        VerdictCase{"three strikes", StrikesOnly({16, 20, 24}, {12}),
+                    "strikes at 16, 20 and 24 px only; measured with the built-in font at 12 px; "
+                    "best size 14"},
         VerdictCase{"unreadable and missing", Measured(0, Codes(32, 126), FontStatus::kUnreadable),
                     "not a font FreeType can read; measured with the built-in font; no result: "
                     "does not map U+0020 (and 94 more)"},

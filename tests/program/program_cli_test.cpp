@@ -203,8 +203,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputWithStatus0) {
     const ProgramRun run = RunCellfont({option}, here.path());
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(
-        run.out.starts_with(option == std::string("--help") ? "Usage: cellfont [OPTIONS]\n" : "cellfont "))
+    EXPECT_TRUE(run.out.starts_with(option == std::string("--help") ? "Usage: cellfont [OPTIONS]\n"
+                                                                    : "cellfont "))
         << run.out;
     EXPECT_TRUE(fs::is_empty(here.path())) << "nothing written";
   }
@@ -479,6 +479,18 @@ TEST(OddFiles, OnlyAFileNoSizeOpensIsCalledNoFont) {
   EXPECT_EQ(
       run.err,
       "cellfont: text.ttf: not a font FreeType can read; measured with the built-in font\r\n");
+  // The trace says what the strike font is, and where the built-in font stood in.
+  const ProgramRun traced =
+      RunCellfont({"--fonts", "fonts", "--output", "traced", "-v"}, here.path());
+  bool strikeTraced = false;
+  for (const std::string& line : Lines(traced.err)) {
+    if (!line.starts_with("strike16.ttf:")) continue;
+    strikeTraced = true;
+    EXPECT_NE(line.find("-> strikes at 16 px only; measured with the built-in font at 12-15 px; "),
+              std::string::npos)
+        << line;
+  }
+  EXPECT_TRUE(strikeTraced) << traced.err;
 }
 
 // Any one font, however large its glyphs, is measured within a bounded amount
