@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,9 @@ struct FontResult {
   // Of the best size: how far its glyphs were moved from where the font puts
   // them (--place fit; none for --place font).
   PlaceShift placeShift{};
+  // Of the best size: its baseline, in rows from the cell's top, the font's
+  // ascent moved by placeShift.y; none for the built-in font.
+  std::optional<int> baselineRow;
   // The measured characters whose glyph the font would not load at some size
   // with its hinting, ascending, and why the last of them would not.
   std::vector<int> unloadedCodes;

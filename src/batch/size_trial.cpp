@@ -82,6 +82,8 @@ void CaptureBestSize(const Geometry& geometry, const Canvas& canvas, const SizeM
   best.bestSize = size.size;
   best.bestGrayCount = size.grayCount;
   best.placeShift = size.shift;
+  const std::optional<int> ascent = canvas.state().image_font->Ascent();
+  best.baselineRow = ascent ? std::optional<int>(*ascent + size.shift.y) : std::nullopt;
   best.widths.resize(chars.size());
   best.grayCounts.resize(chars.size());
   for (size_t index = 0; index < chars.size(); ++index) {

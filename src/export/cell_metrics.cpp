@@ -106,6 +106,7 @@ void AppendBoxBits(const GlyphBox& box, int bitsPerPixel,
 }
 
 int Baseline(const FontResult& result, const Geometry& geometry) {
+  if (result.baselineRow) return std::clamp(*result.baselineRow, 0, geometry.cellHeight);
   const int underH = RowUnderInk(result, geometry, geometry.IndexOf(kBaselineProbe));
   return underH > 0 ? underH : result.bestMaxInkY + 1;
 }

@@ -53,8 +53,10 @@ inline bool AdvancesByCell(const Geometry& geometry) {
 // A line's height: the ink's furthest row plus one, and one row of spacing.
 int LineHeight(const FontResult& result);
 
-// The baseline, as a count of rows from the cell's top: the row under the
-// ink of 'H', or under the furthest ink row when 'H' has no ink or no cell.
+// The baseline, as a count of rows from the cell's top (0 to the cell's
+// height): the font's own, its ascent at the best size moved with its glyphs
+// by --place fit; for the built-in font, which has none, the row under the ink
+// of 'H', or under the furthest ink row when 'H' has no ink or no cell.
 int Baseline(const FontResult& result, const Geometry& geometry);
 
 // A rectangle of a cell, corners inclusive; empty when left > right.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ class TFont {
   virtual std::shared_ptr<TGlyph> LoadGlyph(int index) = 0;
   // The family name from the font's name table; empty when it has none.
   virtual std::string FamilyName() const { return {}; }
+  // Whole pixels from the top of the line to the baseline at this size;
+  // none where the font does not say.
+  virtual std::optional<int> Ascent() const { return std::nullopt; }
   // Whether the font took the pixel size it was asked for, not a smaller one
   // (a bitmap font without a strike of that size).
   virtual bool TookSizeAsAsked() const { return true; }

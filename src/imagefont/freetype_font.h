@@ -100,6 +100,7 @@ class TFreeTypeFont : public TFont {
   // Null for an index outside 0..CountGlyphs()−1.
   std::shared_ptr<TGlyph> LoadGlyph(int index) override;
   std::string FamilyName() const override;
+  std::optional<int> Ascent() const override { return ascent_; }
   bool TookSizeAsAsked() const override { return tookSizeAsAsked_; }
   bool GlyphFailedToLoad(int index) const override { return failedGlyphs_.contains(index); }
   std::string LastGlyphLoadFailure() const override { return lastLoadFailure_; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ class TImageFont {
   int CharToGlyph(int ch) const;
   // The source font's family name; empty for the default font.
   std::string FamilyName() const { return _src_font ? _src_font->FamilyName() : std::string(); }
+  // The source font's; none for the built-in font, which has no baseline of its own.
+  std::optional<int> Ascent() const { return _src_font ? _src_font->Ascent() : std::nullopt; }
   // Whether a source font took the pixel size it was opened at as asked; the
   // default font is no font at any size.
   bool TookSizeAsAsked() const { return _src_font && _src_font->TookSizeAsAsked(); }
