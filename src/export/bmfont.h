@@ -27,8 +27,8 @@ std::string_view BmFontFormName(BmFontForm form);
 // whole cell and no offset, so an engine draws the cell exactly where the pen
 // stands; the advance is the character's width plus one pixel of spacing
 // (the space's own width plus one, 1 for a character without ink). A line is
-// the furthest ink row plus two pixels high; the base is the row under the
-// ink of 'H' (or under the furthest ink row when 'H' has none). These are the
+// the furthest ink row plus two pixels high; the base is the font's own
+// baseline (Baseline). These are the
 // rules of every bitmap font we write (cell_metrics.h).
 //
 // The face is the font's file name without ".ttf"; the atlas is named by its
