@@ -129,8 +129,7 @@ int main(int argc, char** argv) {
                    .report = program.outputs.summary != kSummaryToStandardOutput},
                   program.geometry);
   for (const std::string& note : setUp.notes) console.ErrorLine(note);
-  const std::vector<std::unique_ptr<ResultSink>> sinks =
-      SinksFor(program, console);
+  const std::vector<std::unique_ptr<ResultSink>> sinks = SinksFor(program, console);
   StopRequest stop;
   StopOnSignals(stop);
   const RunOutcome outcome = RunBatch(program.run, program.geometry, console, sinks, stop,

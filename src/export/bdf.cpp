@@ -199,7 +199,8 @@ std::string BdfText(const FontResult& result, const Geometry& geometry) {
   font.Line("FONT " + xlfd.before + facts.family + xlfd.after);
   font.Line("SIZE " + std::to_string(result.bestSize) + " " + std::to_string(kResolution) + " " +
             std::to_string(kResolution));
-  font.Line("FONTBOUNDINGBOX " + CellBox(geometry, CellLeftFromPen(result, geometry), facts.descent));
+  font.Line("FONTBOUNDINGBOX " +
+            CellBox(geometry, CellLeftFromPen(result, geometry), facts.descent));
   FontProperties(result, geometry, facts).AppendTo(font);
   font.Line("CHARS " + std::to_string(glyphs.size()));
   for (size_t glyph = 0; glyph < glyphs.size(); ++glyph) {
