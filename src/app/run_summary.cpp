@@ -17,16 +17,6 @@
 namespace cellfont {
 namespace {
 
-// Where a font's glyphs were moved in their cells, in pixels.
-struct PlacementShift {
-  int x = 0;
-  int y = 0;
-};
-
-// The shift the run placed the font's glyphs with: the run places every
-// glyph where the font puts it.
-PlacementShift PlacementShiftOf(const FontResult& /*result*/) { return {}; }
-
 // How many of the measured characters the font maps.
 struct MappedCharacters {
   int mapped = 0;
@@ -164,7 +154,7 @@ std::string FontObject(const FontResult& result, const WrittenResult& written,
   const Geometry& geometry = program.geometry;
   const FontVerdict verdict = VerdictOf(result, geometry, written);
   const bool sized = result.status != FontStatus::kFailed && result.bestSize > 0;
-  const PlacementShift shift = PlacementShiftOf(result);
+  const PlaceShift& shift = result.placeShift;  // where --place fit moved the glyphs
   const MappedCharacters mapped = MappedCharactersOf(result, geometry);
   const std::vector<std::string> members = {
       PathMember("name", result.file),

@@ -66,6 +66,22 @@ assert printed["options"].pop("jobs") == 1 and kept["options"].pop("jobs") == 2
 assert printed == kept, "the documents differ"
 PYTHON
 
+# ------------------------------------------- where --place fit moved the glyphs
+# TerminusTTF in 8 x 16 at its own 16 px hangs from a rounded ascent: fit moves
+# it up a row, and the summary says so; the font without a shift says 0, 0.
+mkdir placed
+cp /usr/share/fonts/truetype/terminus/TerminusTTF-4.46.0.ttf placed/ ||
+  fail "TerminusTTF missing (fonts-terminus)"
+"${DEFAULT_SIGNALS[@]}" -u DISPLAY -u WAYLAND_DISPLAY "$program" --fonts placed --output placed-out \
+  --cell 8x16 --select crispest --place fit --summary - >placed.json 2>placed.err ||
+  fail "the --place fit run failed: $(cat placed.err)"
+python3 - placed.json <<'PYTHON' || fail "the summary does not give the glyphs' shift"
+import json, sys
+fonts = json.load(open(sys.argv[1]))["fonts"]
+assert [(f["name"], f["best_size"], f["shift"]) for f in fonts] == [
+    ("TerminusTTF-4.46.0.ttf", 16, [0, -1])], fonts
+PYTHON
+
 # ------------------------------------------------ a summary that cannot go
 run 2 missing/summary.json
 rc=$?
