@@ -392,7 +392,10 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
     commandLine.outputs.fntForm = *form;
   }
   std::string error;
-  if (!GeometryFromOptions(geometry, commandLine.geometry, error)) return UsageError(error);
+  if (!GeometryFromOptions(geometry, commandLine.geometry, error) ||
+      !AdvanceFromOptions(geometry, commandLine.outputs.advance, error)) {
+    return UsageError(error);
+  }
   if (!ReadLvglBpp(app.count("--lvgl-bpp") > 0, lvglBpp, commandLine, error)) {
     return UsageError(error);
   }

@@ -167,6 +167,12 @@ std::string_view SelectionName(SizeSelection selection) { return NameOf(kSelecti
 
 std::string_view AdvanceRuleName(AdvanceRule advance) { return NameOf(kAdvanceRules, advance); }
 
+bool AdvanceFromOptions(const GeometryOptions& options, AdvanceRule& advance, std::string& error) {
+  advance = AdvanceRule::kInk;
+  return !options.advance ||
+         ReadNamed("--advance", *options.advance, kAdvanceRules, advance, error);
+}
+
 bool ReadCharsValue(const std::string& option, const std::string& text, std::vector<int>& codes,
                     std::string& error) {
   std::string why;
@@ -202,8 +208,6 @@ bool GeometryFromOptions(const GeometryOptions& options, Geometry& made, std::st
       ReadRenderingOptions(options.hinting, options.render, geometry, error) &&
       (!options.selection ||
        ReadNamed("--select", *options.selection, kSelections, geometry.selection, error)) &&
-      (!options.advance ||
-       ReadNamed("--advance", *options.advance, kAdvanceRules, geometry.advance, error)) &&
       (!options.place || ReadNamed("--place", *options.place, kPlaceRules, geometry.place, error));
   if (!read) return false;
   // For the default cell's height the rule gives the default sizes.

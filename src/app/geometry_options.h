@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "batch/geometry.h"
+#include "export/advance_rule.h"
 
 namespace cellfont {
 
-// The geometry options as given on the command line, unread.
+// The geometry options as given on the command line, unread: those of the
+// measurement and --advance, how the exports set the measured cells.
 struct GeometryOptions {
   std::optional<std::string> cell{};       // --cell WxH
   std::optional<std::string> sizes{};      // --sizes A-B or N
@@ -37,6 +39,11 @@ constexpr int kMaxAtlasSide = 4096;
 // out of range, malformed or unreadable, or the atlas would be too large.
 [[nodiscard]] bool GeometryFromOptions(const GeometryOptions& options, Geometry& geometry,
                                        std::string& error);
+
+// The advance --advance asks for, ink when it is not given. False, with a
+// one-line error naming the option, when it names no rule.
+[[nodiscard]] bool AdvanceFromOptions(const GeometryOptions& options, AdvanceRule& advance,
+                                      std::string& error);
 
 // The codes of a character option's value (--chars, --require-chars): a list
 // of codes and ranges, or "@FILE" for every character of a UTF-8 text file.

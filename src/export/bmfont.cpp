@@ -24,8 +24,9 @@ std::optional<BmFontForm> BmFontFormNamed(std::string_view name) {
 std::string_view BmFontFormName(BmFontForm form) { return NameOf(kFormNames, form); }
 
 bool BmFontDescriptor(BmFontForm form, const FontResult& result, const Geometry& geometry,
-                      std::string_view pngFileName, std::string& descriptor, std::string& error) {
-  const BmFontContent content = DescribeBmFont(result, geometry, pngFileName);
+                      AdvanceRule advance, std::string_view pngFileName, std::string& descriptor,
+                      std::string& error) {
+  const BmFontContent content = DescribeBmFont(result, geometry, advance, pngFileName);
   switch (form) {
     case BmFontForm::kText:
       return BmFontTextForm(content, descriptor, error);
@@ -42,7 +43,7 @@ bool BmFontSink::Take(const FontResult& result, const WrittenResult& written) {
   if (written.atlasFile.empty()) return RemoveBesideUnwrittenAtlas(written, ".fnt", events_);
   std::string descriptor;
   std::string error;
-  if (!BmFontDescriptor(form_, result, geometry_, written.atlasFile, descriptor, error)) {
+  if (!BmFontDescriptor(form_, result, geometry_, advance_, written.atlasFile, descriptor, error)) {
     ReportWriteFailure(events_, written, CannotWrite(written.stem + ".fnt", error));
     return false;
   }

@@ -69,11 +69,12 @@ TEST(CellMetricsTest, EveryFormatLeavesOutWhatTheFontLacks) {
     EXPECT_EQ(expected.contains('B'), c.status == FontStatus::kUnreadable);
 
     int charsCount = -1;
-    EXPECT_EQ(BdfCodes(BdfText(result, geometry), charsCount), expected);
+    EXPECT_EQ(BdfCodes(BdfText(result, geometry, AdvanceRule::kInk), charsCount), expected);
     EXPECT_EQ(charsCount, static_cast<int>(c.glyphs));
-    EXPECT_EQ(BmFontCodes(DescribeBmFont(result, geometry, "some.png")), expected);
+    EXPECT_EQ(BmFontCodes(DescribeBmFont(result, geometry, AdvanceRule::kInk, "some.png")),
+              expected);
 
-    const GfxFont gfx = GfxFontOf(result, geometry);
+    const GfxFont gfx = GfxFontOf(result, geometry, AdvanceRule::kInk);
     for (int index = 0; index < geometry.cellCount; ++index) {
       const int code = geometry.codes[index];
       SCOPED_TRACE(code);

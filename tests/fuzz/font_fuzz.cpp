@@ -142,7 +142,7 @@ struct FuzzRun {
     program.geometry.render = choice.render;
     program.geometry.hintings = choice.hintings;
     program.geometry.selection = choice.selection;
-    program.geometry.advance = choice.advance;
+    program.outputs.advance = choice.advance;
     program.verbose = choice.verbose;
     return program;
   }
@@ -171,8 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const ProgramConfig program = run.ConfigFor(choice);
   Console console(run.sink.get(), run.sink.get(), {.trace = program.verbose}, program.geometry);
-  const std::vector<std::unique_ptr<ResultSink>> sinks =
-      SinksFor(program, console);
+  const std::vector<std::unique_ptr<ResultSink>> sinks = SinksFor(program, console);
   StopRequest stop;
   RunBatch(program.run, program.geometry, console, sinks, stop);
   run.Clear();
