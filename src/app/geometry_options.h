@@ -7,6 +7,7 @@
 
 #include "batch/geometry.h"
 #include "export/advance_rule.h"
+#include "text/value_names.h"
 
 namespace cellfont {
 
@@ -24,6 +25,14 @@ struct GeometryOptions {
   std::optional<std::string> advance{};    // --advance ink|cell|font
   std::optional<std::string> place{};      // --place font|fit
 };
+
+// The names --select, --advance and --place give their values, the default first.
+inline constexpr ValueNames<SizeSelection, 2> kSelectionNames = {
+    {{SizeSelection::kSpecified, "specified"}, {SizeSelection::kCrispest, "crispest"}}};
+inline constexpr ValueNames<AdvanceRule, 3> kAdvanceRuleNames = {
+    {{AdvanceRule::kInk, "ink"}, {AdvanceRule::kCell, "cell"}, {AdvanceRule::kFont, "font"}}};
+inline constexpr ValueNames<PlaceRule, 2> kPlaceRuleNames = {
+    {{PlaceRule::kFont, "font"}, {PlaceRule::kFit, "fit"}}};
 
 // The names --select and --advance give their values.
 std::string_view SelectionName(SizeSelection selection);

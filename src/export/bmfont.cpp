@@ -4,24 +4,16 @@
 #include "batch/result_files.h"
 #include "export/bmfont_content.h"
 #include "export/bmfont_forms.h"
-#include "text/value_names.h"
 
 namespace cellfont {
 
-namespace {
-
-constexpr ValueNames<BmFontForm, 3> kFormNames = {
-    {{BmFontForm::kText, "text"}, {BmFontForm::kXml, "xml"}, {BmFontForm::kBinary, "binary"}}};
-
-}  // namespace
-
 std::optional<BmFontForm> BmFontFormNamed(std::string_view name) {
   BmFontForm form{};
-  if (ValueNamed(kFormNames, name, form)) return form;
+  if (ValueNamed(kBmFontFormNames, name, form)) return form;
   return std::nullopt;
 }
 
-std::string_view BmFontFormName(BmFontForm form) { return NameOf(kFormNames, form); }
+std::string_view BmFontFormName(BmFontForm form) { return NameOf(kBmFontFormNames, form); }
 
 bool BmFontDescriptor(BmFontForm form, const FontResult& result, const Geometry& geometry,
                       AdvanceRule advance, std::string_view pngFileName, std::string& descriptor,

@@ -9,12 +9,17 @@
 #include "batch/result_sink.h"
 #include "batch/run_events.h"
 #include "export/advance_rule.h"
+#include "text/value_names.h"
 
 namespace cellfont {
 
 // The forms of a BMFont descriptor: the same content (bmfont_content.h) as
 // text lines, as XML, or as the binary file of version 3.
 enum class BmFontForm { kText, kXml, kBinary };
+
+// The names --fnt-format gives the forms, the default first.
+inline constexpr ValueNames<BmFontForm, 3> kBmFontFormNames = {
+    {{BmFontForm::kText, "text"}, {BmFontForm::kXml, "xml"}, {BmFontForm::kBinary, "binary"}}};
 
 // The form named "text", "xml" or "binary"; nothing for any other name.
 std::optional<BmFontForm> BmFontFormNamed(std::string_view name);
