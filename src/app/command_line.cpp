@@ -18,6 +18,7 @@
 #include "text/char_list.h"
 #include "text/file_pattern.h"
 #include "text/names.h"
+#include "text/value_names.h"
 
 namespace cellfont {
 namespace {
@@ -258,7 +259,7 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   app.add_option("--fnt-format", fntForm,
                  "The form of the BMFont descriptor: text (the default), xml or binary; "
                  "implies --fnt")
-      ->type_name("text|xml|binary");
+      ->type_name(HelpChoices(kBmFontFormNames));
   app.add_flag("--bdf", commandLine.outputs.bdf, "Also write a BDF font (.bdf) beside each atlas");
   app.add_flag("--gfx", commandLine.outputs.gfx,
                "Also write a GFX font header (.h) for microcontroller displays beside each atlas");
@@ -278,7 +279,7 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
       ->type_name("FILE");
   GeometryOptions geometry;
   const auto addGeometryOption = [&](const char* name, std::optional<std::string>& value,
-                                     const char* type, const std::string& help) {
+                                     const std::string& type, const std::string& help) {
     app.add_option_function<std::string>(
            name, [&value](const std::string& text) { value = text; }, help)
         ->type_name(type);
@@ -298,24 +299,24 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   addGeometryOption("--max-fringe", geometry.maxFringe, "N",
                     "A best size yields results with fewer than N fringe pixels (default: 500, "
                     "scaled to the pixels measured for another cell or character set)");
-  addGeometryOption("--hinting", geometry.hinting, "auto|native|light|none",
+  addGeometryOption("--hinting", geometry.hinting, HelpChoices(kHintingNames),
                     "How glyphs are hinted: auto (FreeType's auto-hinter, the default), native "
                     "(the font's own), light or none; a comma list tries each and keeps the one "
                     "with the fewest fringe pixels");
-  addGeometryOption("--render", geometry.render, "threshold|mono|gray",
+  addGeometryOption("--render", geometry.render, HelpChoices(kRenderModeNames),
                     "What the atlas pixels are: threshold (coverage above 128, the default), mono "
                     "(FreeType's monochrome rasteriser) or gray (the coverage as alpha)");
-  addGeometryOption("--select", geometry.selection, "specified|crispest",
+  addGeometryOption("--select", geometry.selection, HelpChoices(kSelectionNames),
                     "How the best size is chosen: specified (the default: a size that reaches "
                     "further with less fringe replaces the best) or crispest (of the sizes the "
                     "font loads at as asked, the one with the least fringe, the larger on a tie; "
                     "for pixel and bitmap fonts)");
-  addGeometryOption("--advance", geometry.advance, "ink|cell|font",
+  addGeometryOption("--advance", geometry.advance, HelpChoices(kAdvanceRuleNames),
                     "How far the exported glyphs advance: ink (the default: the ink's width and "
                     "one pixel; a character without ink, the font's own advance), cell (the "
                     "cell's width, a character-cell font for terminals and consoles) or font "
                     "(the font's own advance of each glyph at the best size, rounded)");
-  addGeometryOption("--place", geometry.place, "font|fit",
+  addGeometryOption("--place", geometry.place, HelpChoices(kPlaceRuleNames),
                     "Where the glyphs sit in their cells: font (the default: the pen at the "
                     "cell's top-left corner, the baseline the font's ascent below it) or fit "
                     "(at each size, shifted by the least that brings every measured character's "
@@ -387,12 +388,18 @@ std::variant<CommandLine, EarlyExit> ParseCommandLine(int argc, const char* cons
   }
   if (app.count("--fnt-format") > 0) {
     const std::optional<BmFontForm> form = BmFontFormNamed(fntForm);
-    if (!form) return UsageError("--fnt-format " + fntForm + ": not text, xml or binary");
+    if (!form) {
+      return UsageError("--fnt-format " + fntForm + ": not " +
+                        NamesJoined(kBmFontFormNames, ", ", " or "));
+    }
     commandLine.outputs.fnt = true;
     commandLine.outputs.fntForm = *form;
   }
   std::string error;
-  if (!GeometryFromOptions(geometry, commandLine.geometry, error)) return UsageError(error);
+  if (!GeometryFromOptions(geometry, commandLine.geometry, error) ||
+      !AdvanceFromOptions(geometry, commandLine.outputs.advance, error)) {
+    return UsageError(error);
+  }
   if (!ReadLvglBpp(app.count("--lvgl-bpp") > 0, lvglBpp, commandLine, error)) {
     return UsageError(error);
   }

@@ -111,20 +111,9 @@ template <typename Value, size_t N>
 [[nodiscard]] bool ReadNamed(const char* option, const std::string& text,
                              const ValueNames<Value, N>& values, Value& value, std::string& error) {
   if (ValueNamed(values, text, value)) return true;
-  std::string names;
-  for (const auto& [named, name] : values) {
-    names += (names.empty() ? "" : " or ") + std::string(name);
-  }
-  error = OptionError(option, text, "not " + names);
+  error = OptionError(option, text, "not " + NamesJoined(values, " or ", " or "));
   return false;
 }
-
-constexpr ValueNames<SizeSelection, 2> kSelections = {
-    {{SizeSelection::kSpecified, "specified"}, {SizeSelection::kCrispest, "crispest"}}};
-constexpr ValueNames<AdvanceRule, 3> kAdvanceRules = {
-    {{AdvanceRule::kInk, "ink"}, {AdvanceRule::kCell, "cell"}, {AdvanceRule::kFont, "font"}}};
-constexpr ValueNames<PlaceRule, 2> kPlaceRules = {
-    {{PlaceRule::kFont, "font"}, {PlaceRule::kFit, "fit"}}};
 
 // ⌊3H/4⌋ to ⌊9H/8⌋: 12 to 18 for the default cell's height 16.
 std::vector<int> SizesForCellHeight(int height) {
@@ -163,9 +152,17 @@ bool IsDefaultCellAndChars(const Geometry& geometry) {
 
 }  // namespace
 
-std::string_view SelectionName(SizeSelection selection) { return NameOf(kSelections, selection); }
+std::string_view SelectionName(SizeSelection selection) {
+  return NameOf(kSelectionNames, selection);
+}
 
-std::string_view AdvanceRuleName(AdvanceRule advance) { return NameOf(kAdvanceRules, advance); }
+std::string_view AdvanceRuleName(AdvanceRule advance) { return NameOf(kAdvanceRuleNames, advance); }
+
+bool AdvanceFromOptions(const GeometryOptions& options, AdvanceRule& advance, std::string& error) {
+  advance = AdvanceRule::kInk;
+  return !options.advance ||
+         ReadNamed("--advance", *options.advance, kAdvanceRuleNames, advance, error);
+}
 
 bool ReadCharsValue(const std::string& option, const std::string& text, std::vector<int>& codes,
                     std::string& error) {
@@ -193,18 +190,16 @@ bool ReadCharsValue(const std::string& option, const std::string& text, std::vec
 
 bool GeometryFromOptions(const GeometryOptions& options, Geometry& made, std::string& error) {
   Geometry geometry = Geometry::Default();
-  const bool read =
-      (!options.cell || ReadCell(*options.cell, geometry, error)) &&
-      (!options.chars || ReadChars(*options.chars, geometry, error)) &&
-      (!options.columns || ReadColumns(*options.columns, geometry, error)) &&
-      (!options.sizes || ReadSizes(*options.sizes, geometry, error)) &&
-      (!options.maxFringe || ReadMaxFringe(*options.maxFringe, geometry, error)) &&
-      ReadRenderingOptions(options.hinting, options.render, geometry, error) &&
-      (!options.selection ||
-       ReadNamed("--select", *options.selection, kSelections, geometry.selection, error)) &&
-      (!options.advance ||
-       ReadNamed("--advance", *options.advance, kAdvanceRules, geometry.advance, error)) &&
-      (!options.place || ReadNamed("--place", *options.place, kPlaceRules, geometry.place, error));
+  const bool read = (!options.cell || ReadCell(*options.cell, geometry, error)) &&
+                    (!options.chars || ReadChars(*options.chars, geometry, error)) &&
+                    (!options.columns || ReadColumns(*options.columns, geometry, error)) &&
+                    (!options.sizes || ReadSizes(*options.sizes, geometry, error)) &&
+                    (!options.maxFringe || ReadMaxFringe(*options.maxFringe, geometry, error)) &&
+                    ReadRenderingOptions(options.hinting, options.render, geometry, error) &&
+                    (!options.selection || ReadNamed("--select", *options.selection,
+                                                     kSelectionNames, geometry.selection, error)) &&
+                    (!options.place ||
+                     ReadNamed("--place", *options.place, kPlaceRuleNames, geometry.place, error));
   if (!read) return false;
   // For the default cell's height the rule gives the default sizes.
   if (!options.sizes && options.cell) geometry.sizes = SizesForCellHeight(geometry.cellHeight);

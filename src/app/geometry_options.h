@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "batch/geometry.h"
+#include "export/advance_rule.h"
+#include "text/value_names.h"
 
 namespace cellfont {
 
-// The geometry options as given on the command line, unread.
+// The geometry options as given on the command line, unread: those of the
+// measurement and --advance, how the exports set the measured cells.
 struct GeometryOptions {
   std::optional<std::string> cell{};       // --cell WxH
   std::optional<std::string> sizes{};      // --sizes A-B or N
@@ -22,6 +25,14 @@ struct GeometryOptions {
   std::optional<std::string> advance{};    // --advance ink|cell|font
   std::optional<std::string> place{};      // --place font|fit
 };
+
+// The names --select, --advance and --place give their values, the default first.
+inline constexpr ValueNames<SizeSelection, 2> kSelectionNames = {
+    {{SizeSelection::kSpecified, "specified"}, {SizeSelection::kCrispest, "crispest"}}};
+inline constexpr ValueNames<AdvanceRule, 3> kAdvanceRuleNames = {
+    {{AdvanceRule::kInk, "ink"}, {AdvanceRule::kCell, "cell"}, {AdvanceRule::kFont, "font"}}};
+inline constexpr ValueNames<PlaceRule, 2> kPlaceRuleNames = {
+    {{PlaceRule::kFont, "font"}, {PlaceRule::kFit, "fit"}}};
 
 // The names --select and --advance give their values.
 std::string_view SelectionName(SizeSelection selection);
@@ -37,6 +48,11 @@ constexpr int kMaxAtlasSide = 4096;
 // out of range, malformed or unreadable, or the atlas would be too large.
 [[nodiscard]] bool GeometryFromOptions(const GeometryOptions& options, Geometry& geometry,
                                        std::string& error);
+
+// The advance --advance asks for, ink when it is not given. False, with a
+// one-line error naming the option, when it names no rule.
+[[nodiscard]] bool AdvanceFromOptions(const GeometryOptions& options, AdvanceRule& advance,
+                                      std::string& error);
 
 // The codes of a character option's value (--chars, --require-chars): a list
 // of codes and ranges, or "@FILE" for every character of a UTF-8 text file.

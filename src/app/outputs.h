@@ -2,14 +2,16 @@
 
 #include <string>
 
+#include "export/advance_rule.h"
 #include "export/bmfont.h"
 
 namespace cellfont {
 
-// What a run writes beyond the result files, as the command line asks for it
-// and the sinks take it.
+// What a run writes beyond the result files, and how its font files set the
+// measured cells as text, as the command line asks for it and the sinks take it.
 struct Outputs {
-  bool fnt = false;  // a BMFont descriptor beside each atlas
+  AdvanceRule advance = AdvanceRule::kInk;  // --advance: how far each exported glyph moves the pen
+  bool fnt = false;                         // a BMFont descriptor beside each atlas
   BmFontForm fntForm = BmFontForm::kText;
   bool bdf = false;   // a BDF font beside each atlas
   bool gfx = false;   // a GFX font header beside each atlas

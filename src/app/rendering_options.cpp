@@ -4,6 +4,8 @@
 #include <sstream>
 #include <vector>
 
+#include "text/value_names.h"
+
 namespace cellfont {
 namespace {
 
@@ -14,8 +16,8 @@ bool ReadHintings(const std::string& text, std::vector<Hinting>& hintings, std::
     Hinting hinting = Hinting::kAuto;
     const bool known = HintingFromName(item, hinting);
     if (!known || std::find(hintings.begin(), hintings.end(), hinting) != hintings.end()) {
-      error = "--hinting " + text + ": not auto, native, light or none, or a comma list of " +
-              "them, each once";
+      error = "--hinting " + text + ": not " + NamesJoined(kHintingNames, ", ", " or ") +
+              ", or a comma list of them, each once";
       return false;
     }
     hintings.push_back(hinting);
@@ -30,7 +32,7 @@ bool ReadRenderingOptions(const std::optional<std::string>& hinting,
                           std::string& error) {
   if (hinting && !ReadHintings(*hinting, geometry.hintings, error)) return false;
   if (render && !RenderModeFromName(*render, geometry.render)) {
-    error = "--render " + *render + ": not threshold, mono or gray";
+    error = "--render " + *render + ": not " + NamesJoined(kRenderModeNames, ", ", " or ");
     return false;
   }
   const bool light = std::find(geometry.hintings.begin(), geometry.hintings.end(),

@@ -13,14 +13,18 @@ std::vector<std::unique_ptr<ResultSink>> SinksFor(const ProgramConfig& program, 
   const Outputs& outputs = program.outputs;
   const Geometry& geometry = program.geometry;
   std::vector<std::unique_ptr<ResultSink>> sinks;
-  if (outputs.fnt) sinks.push_back(std::make_unique<BmFontSink>(geometry, outputs.fntForm, events));
-  if (outputs.bdf) sinks.push_back(std::make_unique<BdfSink>(geometry, events));
-  if (outputs.gfx) sinks.push_back(std::make_unique<GfxFontSink>(geometry, events));
+  const AdvanceRule advance = outputs.advance;
+  if (outputs.fnt) {
+    sinks.push_back(std::make_unique<BmFontSink>(geometry, advance, outputs.fntForm, events));
+  }
+  if (outputs.bdf) sinks.push_back(std::make_unique<BdfSink>(geometry, advance, events));
+  if (outputs.gfx) sinks.push_back(std::make_unique<GfxFontSink>(geometry, advance, events));
   if (outputs.lvgl) {
-    sinks.push_back(std::make_unique<LvglFontSink>(geometry, outputs.lvglBpp, events));
+    sinks.push_back(std::make_unique<LvglFontSink>(geometry, advance, outputs.lvglBpp, events));
   }
   if (outputs.preview) {
-    sinks.push_back(std::make_unique<PreviewSink>(program.run.outputFolder, geometry, events));
+    sinks.push_back(
+        std::make_unique<PreviewSink>(program.run.outputFolder, geometry, advance, events));
   }
   // Last, so that it sees the files every other writer made.
   if (!outputs.summary.empty()) sinks.push_back(std::make_unique<SummarySink>(program, events));

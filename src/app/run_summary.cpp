@@ -137,7 +137,7 @@ std::string Options(const ProgramConfig& program) {
       Member("hinting", Array(hintings)),
       Member("render", JsonString(RenderModeName(geometry.render))),
       Member("select", JsonString(SelectionName(geometry.selection))),
-      Member("advance", JsonString(AdvanceRuleName(geometry.advance))),
+      Member("advance", JsonString(AdvanceRuleName(outputs.advance))),
       Member("fnt", outputs.fnt ? JsonString(BmFontFormName(outputs.fntForm)) : "null"),
       Member("bdf", Boolean(outputs.bdf)),
       Member("gfx", Boolean(outputs.gfx)),

@@ -14,13 +14,6 @@ enum class SizeSelection {
   kCrispest,   // of the sizes the font loads at as asked, the least fringe; larger on a tie
 };
 
-// How far the exported glyphs advance the pen (src/export/cell_metrics.h).
-enum class AdvanceRule {
-  kInk,   // each its ink's width and one pixel; a character without ink, the font's advance
-  kCell,  // every one the cell's width: a character-cell font
-  kFont,  // each the font's own advance of its glyph at the best size, rounded, at least 1
-};
-
 // Where each size's glyphs sit in their cells (src/batch/placement.h).
 enum class PlaceRule {
   kFont,  // the pen at the cell's top-left corner, the baseline the font's ascent below
@@ -33,14 +26,18 @@ struct CellCorner {
   int y = 0;
 };
 
-// How fonts are measured and laid out: the cell, the characters measured, the
-// pixel sizes tried, the atlas's columns and the fringe limit. One value, made
-// once from the options and passed down to the trials, the result files, the
-// trace and the exports; Default() is the run without options. It holds two
-// things that the options set together: the trial plan (`codes`, `sizes`,
-// `maxFringe`: what is measured and what a size must beat) and the cell
-// layout (`cellWidth`, `cellHeight`, `cellCount`, `columns`, and what follows
-// from them: the atlas, the probe, the canvas).
+// What changes the measurement, and only that: the cell, the characters
+// measured, the pixel sizes, hintings and render tried, how the best size is
+// chosen, where glyphs sit in their cells, the atlas's columns and the fringe
+// limit. One value, made once from the options and passed down to the trials,
+// the result files, the trace and the exports; Default() is the run without
+// options. It holds two things that the options set together: the trial plan
+// (`codes`, `sizes`, `hintings`, `render`, `selection`, `place`, `maxFringe`:
+// what is measured and what a size must beat) and the cell layout
+// (`cellWidth`, `cellHeight`, `cellCount`, `columns`, and what follows from
+// them: the atlas, the probe, the canvas). How the exported files set the
+// cells as text (the advance) is the outputs' business, not the
+// measurement's.
 struct Geometry {
   int cellWidth = 16;
   int cellHeight = 16;
@@ -54,7 +51,6 @@ struct Geometry {
   std::vector<Hinting> hintings{Hinting::kAuto};
   RenderMode render = RenderMode::kThreshold;           // --render: what the atlas pixels are
   SizeSelection selection = SizeSelection::kSpecified;  // --select
-  AdvanceRule advance = AdvanceRule::kInk;              // --advance
   PlaceRule place = PlaceRule::kFont;                   // --place
 
   // How the glyphs whose pixels the atlas gets, and whose ink is measured, are

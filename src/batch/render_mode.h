@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "text/value_names.h"
+
 namespace cellfont {
 
 // What the atlas pixels are.
@@ -10,6 +12,13 @@ enum class RenderMode {
   kMono,       // FreeType's monochrome rasteriser: white where it sets a bit
   kGray,       // the antialiased coverage kept: white with alpha equal to the coverage
 };
+
+// The names --render gives the modes, the default first.
+inline constexpr ValueNames<RenderMode, 3> kRenderModeNames = {{
+    {RenderMode::kThreshold, "threshold"},
+    {RenderMode::kMono, "mono"},
+    {RenderMode::kGray, "gray"},
+}};
 
 // "threshold", "mono", "gray".
 std::string_view RenderModeName(RenderMode mode);

@@ -34,10 +34,10 @@ std::string FamilyField(const FontResult& result) {
 }
 
 // The advance of each exported glyph, in the order of `glyphs`.
-std::vector<int> Advances(const FontResult& result, const Geometry& geometry,
+std::vector<int> Advances(const FontResult& result, const Geometry& geometry, AdvanceRule advance,
                           const std::vector<int>& glyphs) {
   std::vector<int> advances;
-  for (const int index : glyphs) advances.push_back(Advance(result, geometry, index));
+  for (const int index : glyphs) advances.push_back(Advance(result, geometry, advance, index));
   return advances;
 }
 
@@ -121,7 +121,7 @@ std::string BitmapRow(const FontResult& result, const Geometry& geometry, int in
   return row;
 }
 
-void AppendGlyph(FontLines& font, int index, int advance, int descent) {
+void AppendGlyph(FontLines& font, int index, int advance, int cellLeft, int descent) {
   const int code = font.geometry.codes[index];
   // The scalable width in thousandths of the point size, which is the pixel size here.
   const int scalable = (advance * 1000 + font.result.bestSize / 2) / font.result.bestSize;
@@ -129,7 +129,7 @@ void AppendGlyph(FontLines& font, int index, int advance, int descent) {
   font.Line("ENCODING " + std::to_string(code));
   font.Line("SWIDTH " + std::to_string(scalable) + " 0");
   font.Line("DWIDTH " + std::to_string(advance) + " 0");
-  font.Line("BBX " + CellBox(font.geometry, CellLeftFromPen(font.result, font.geometry), descent));
+  font.Line("BBX " + CellBox(font.geometry, cellLeft, descent));
   font.Line("BITMAP");
   for (int y = 0; y < font.geometry.cellHeight; ++y) {
     font.Line(BitmapRow(font.result, font.geometry, index, y));
@@ -143,6 +143,7 @@ struct FontFacts {
   char spacing = 'P';
   int ascent = 0;           // rows of the cell above the baseline
   int descent = 0;          // rows below it
+  int cellLeft = 0;         // the cells' left edge from the pen (CellLeftFromPen)
   std::vector<int> glyphs;  // the indexes of the characters written (ExportedGlyphs)
 };
 
@@ -181,14 +182,15 @@ std::string XlfdField(std::string_view name) {
   return field;
 }
 
-std::string BdfText(const FontResult& result, const Geometry& geometry) {
+std::string BdfText(const FontResult& result, const Geometry& geometry, AdvanceRule advance) {
   const std::vector<int> glyphs = ExportedGlyphs(result, geometry);
-  const std::vector<int> advances = Advances(result, geometry, glyphs);
+  const std::vector<int> advances = Advances(result, geometry, advance, glyphs);
   const int ascent = Baseline(result, geometry);
   FontFacts facts{.family = FamilyField(result),
                   .spacing = AllEqual(advances) ? 'C' : 'P',
                   .ascent = ascent,
                   .descent = geometry.cellHeight - ascent,
+                  .cellLeft = CellLeftFromPen(result, advance),
                   .glyphs = glyphs};
   const XlfdFrame xlfd = Xlfd(geometry, result.bestSize, facts.spacing);
   // A family too long for the name is cut (it is ASCII: XlfdField), the same in FAMILY_NAME.
@@ -199,12 +201,11 @@ std::string BdfText(const FontResult& result, const Geometry& geometry) {
   font.Line("FONT " + xlfd.before + facts.family + xlfd.after);
   font.Line("SIZE " + std::to_string(result.bestSize) + " " + std::to_string(kResolution) + " " +
             std::to_string(kResolution));
-  font.Line("FONTBOUNDINGBOX " +
-            CellBox(geometry, CellLeftFromPen(result, geometry), facts.descent));
+  font.Line("FONTBOUNDINGBOX " + CellBox(geometry, facts.cellLeft, facts.descent));
   FontProperties(result, geometry, facts).AppendTo(font);
   font.Line("CHARS " + std::to_string(glyphs.size()));
   for (size_t glyph = 0; glyph < glyphs.size(); ++glyph) {
-    AppendGlyph(font, glyphs[glyph], advances[glyph], facts.descent);
+    AppendGlyph(font, glyphs[glyph], advances[glyph], facts.cellLeft, facts.descent);
   }
   font.Line("ENDFONT");
   return font.text;
@@ -213,7 +214,7 @@ std::string BdfText(const FontResult& result, const Geometry& geometry) {
 bool BdfSink::Take(const FontResult& result, const WrittenResult& written) {
   if (written.atlasFile.empty()) return RemoveBesideUnwrittenAtlas(written, ".bdf", events_);
   std::string error;
-  if (WriteBesideAtlas(written, ".bdf", BdfText(result, geometry_), error)) return true;
+  if (WriteBesideAtlas(written, ".bdf", BdfText(result, geometry_, advance_), error)) return true;
   ReportWriteFailure(events_, written, error);
   return false;
 }

@@ -4,28 +4,21 @@
 #include "batch/result_files.h"
 #include "export/bmfont_content.h"
 #include "export/bmfont_forms.h"
-#include "text/value_names.h"
 
 namespace cellfont {
 
-namespace {
-
-constexpr ValueNames<BmFontForm, 3> kFormNames = {
-    {{BmFontForm::kText, "text"}, {BmFontForm::kXml, "xml"}, {BmFontForm::kBinary, "binary"}}};
-
-}  // namespace
-
 std::optional<BmFontForm> BmFontFormNamed(std::string_view name) {
   BmFontForm form{};
-  if (ValueNamed(kFormNames, name, form)) return form;
+  if (ValueNamed(kBmFontFormNames, name, form)) return form;
   return std::nullopt;
 }
 
-std::string_view BmFontFormName(BmFontForm form) { return NameOf(kFormNames, form); }
+std::string_view BmFontFormName(BmFontForm form) { return NameOf(kBmFontFormNames, form); }
 
 bool BmFontDescriptor(BmFontForm form, const FontResult& result, const Geometry& geometry,
-                      std::string_view pngFileName, std::string& descriptor, std::string& error) {
-  const BmFontContent content = DescribeBmFont(result, geometry, pngFileName);
+                      AdvanceRule advance, std::string_view pngFileName, std::string& descriptor,
+                      std::string& error) {
+  const BmFontContent content = DescribeBmFont(result, geometry, advance, pngFileName);
   switch (form) {
     case BmFontForm::kText:
       return BmFontTextForm(content, descriptor, error);
@@ -42,7 +35,7 @@ bool BmFontSink::Take(const FontResult& result, const WrittenResult& written) {
   if (written.atlasFile.empty()) return RemoveBesideUnwrittenAtlas(written, ".fnt", events_);
   std::string descriptor;
   std::string error;
-  if (!BmFontDescriptor(form_, result, geometry_, written.atlasFile, descriptor, error)) {
+  if (!BmFontDescriptor(form_, result, geometry_, advance_, written.atlasFile, descriptor, error)) {
     ReportWriteFailure(events_, written, CannotWrite(written.stem + ".fnt", error));
     return false;
   }

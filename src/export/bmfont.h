@@ -8,12 +8,18 @@
 #include "batch/geometry.h"
 #include "batch/result_sink.h"
 #include "batch/run_events.h"
+#include "export/advance_rule.h"
+#include "text/value_names.h"
 
 namespace cellfont {
 
 // The forms of a BMFont descriptor: the same content (bmfont_content.h) as
 // text lines, as XML, or as the binary file of version 3.
 enum class BmFontForm { kText, kXml, kBinary };
+
+// The names --fnt-format gives the forms, the default first.
+inline constexpr ValueNames<BmFontForm, 3> kBmFontFormNames = {
+    {{BmFontForm::kText, "text"}, {BmFontForm::kXml, "xml"}, {BmFontForm::kBinary, "binary"}}};
 
 // The form named "text", "xml" or "binary"; nothing for any other name.
 std::optional<BmFontForm> BmFontFormNamed(std::string_view name);
@@ -44,18 +50,20 @@ std::string_view BmFontFormName(BmFontForm form);
 //    signed 16-bit field, a position an unsigned one): a value one cannot hold
 //    is refused, naming it, where the text and XML forms write it.
 [[nodiscard]] bool BmFontDescriptor(BmFontForm form, const FontResult& result,
-                                    const Geometry& geometry, std::string_view pngFileName,
-                                    std::string& descriptor, std::string& error);
+                                    const Geometry& geometry, AdvanceRule advance,
+                                    std::string_view pngFileName, std::string& descriptor,
+                                    std::string& error);
 
 // Writes "<stem>.fnt" in `form` beside every atlas that was written.
 class BmFontSink : public ResultSink {
  public:
-  BmFontSink(const Geometry& geometry, BmFontForm form, RunEvents& events)
-      : geometry_(geometry), form_(form), events_(events) {}
+  BmFontSink(const Geometry& geometry, AdvanceRule advance, BmFontForm form, RunEvents& events)
+      : geometry_(geometry), advance_(advance), form_(form), events_(events) {}
   bool Take(const FontResult& result, const WrittenResult& written) override;
 
  private:
   const Geometry& geometry_;
+  const AdvanceRule advance_;
   const BmFontForm form_;
   RunEvents& events_;
 };

@@ -10,7 +10,8 @@
 namespace cellfont {
 namespace {
 
-BmFontChar CharOf(const FontResult& result, const Geometry& geometry, int index) {
+BmFontChar CharOf(const FontResult& result, const Geometry& geometry, AdvanceRule advance,
+                  int index) {
   const CellCorner corner = geometry.CellInAtlas(index);
   BmFontChar c;
   c.id = geometry.codes[index];
@@ -18,8 +19,8 @@ BmFontChar CharOf(const FontResult& result, const Geometry& geometry, int index)
   c.y = corner.y;
   c.width = geometry.cellWidth;
   c.height = geometry.cellHeight;
-  c.xadvance = Advance(result, geometry, index);
-  c.xoffset = CellLeftFromPen(result, geometry);
+  c.xadvance = Advance(result, geometry, advance, index);
+  c.xoffset = CellLeftFromPen(result, advance);
   return c;
 }
 
@@ -43,7 +44,7 @@ std::string BmFontFace(std::string_view file) {
 }
 
 BmFontContent DescribeBmFont(const FontResult& result, const Geometry& geometry,
-                             std::string_view pngFileName) {
+                             AdvanceRule advance, std::string_view pngFileName) {
   BmFontContent content;
   content.face = BmFontFace(SplitListedPath(result.file).name);
   content.size = result.bestSize;
@@ -53,7 +54,7 @@ BmFontContent DescribeBmFont(const FontResult& result, const Geometry& geometry,
   content.scaleH = geometry.atlasHeight();
   content.pageFile = pngFileName;
   for (const int index : ExportedGlyphs(result, geometry)) {
-    content.chars.push_back(CharOf(result, geometry, index));
+    content.chars.push_back(CharOf(result, geometry, advance, index));
   }
   return content;
 }

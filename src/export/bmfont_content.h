@@ -7,6 +7,7 @@
 
 #include "batch/font_result.h"
 #include "batch/geometry.h"
+#include "export/advance_rule.h"
 
 namespace cellfont {
 
@@ -51,10 +52,10 @@ struct BmFontContent {
 };
 
 // The content for one font's results, naming the atlas `pngFileName`: every
-// character with a cell, at the advances and on the baseline every bitmap
-// font we write shares.
+// character with a cell, at the advances `advance` sets and on the baseline
+// every bitmap font we write shares.
 BmFontContent DescribeBmFont(const FontResult& result, const Geometry& geometry,
-                             std::string_view pngFileName);
+                             AdvanceRule advance, std::string_view pngFileName);
 
 // The face: the font's file name without ".ttf". It is only informative, so
 // what a form would have to escape or could not hold is replaced, the same in

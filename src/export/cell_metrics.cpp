@@ -50,10 +50,10 @@ std::vector<int> ExportedGlyphs(const FontResult& result, const Geometry& geomet
   return indexes;
 }
 
-int Advance(const FontResult& result, const Geometry& geometry, int index) {
-  if (AdvancesByCell(geometry)) return geometry.cellWidth;
+int Advance(const FontResult& result, const Geometry& geometry, AdvanceRule advance, int index) {
+  if (AdvancesByCell(advance)) return geometry.cellWidth;
   const auto at = static_cast<size_t>(index);
-  if (geometry.advance == AdvanceRule::kFont) {
+  if (advance == AdvanceRule::kFont) {
     return at < result.fontAdvances.size() ? std::max(1, result.fontAdvances[at]) : 1;
   }
   if (at < result.blankAdvances.size() && result.blankAdvances[at] > 0) {
@@ -62,8 +62,8 @@ int Advance(const FontResult& result, const Geometry& geometry, int index) {
   return result.widths[at] + kSpacing;
 }
 
-int CellLeftFromPen(const FontResult& result, const Geometry& geometry) {
-  return AdvancesByCell(geometry) ? 0 : -result.placeShift.x;
+int CellLeftFromPen(const FontResult& result, AdvanceRule advance) {
+  return AdvancesByCell(advance) ? 0 : -result.placeShift.x;
 }
 
 int LineHeight(const FontResult& result) { return result.bestMaxInkY + 1 + kSpacing; }
@@ -87,8 +87,9 @@ GlyphBox InkBoxOf(const FontResult& result, const Geometry& geometry, int index)
                   [&](int x, int y) { return IsAtlasInk(result, geometry, index, x, y); });
 }
 
-PenOffset OffsetFromPen(const FontResult& result, const Geometry& geometry, const GlyphBox& box) {
-  return {.x = box.left + CellLeftFromPen(result, geometry),
+PenOffset OffsetFromPen(const FontResult& result, const Geometry& geometry, AdvanceRule advance,
+                        const GlyphBox& box) {
+  return {.x = box.left + CellLeftFromPen(result, advance),
           .y = box.top - Baseline(result, geometry)};
 }
 

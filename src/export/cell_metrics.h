@@ -6,6 +6,7 @@
 
 #include "batch/font_result.h"
 #include "batch/geometry.h"
+#include "export/advance_rule.h"
 
 namespace cellfont {
 
@@ -37,18 +38,16 @@ std::vector<int> ExportedGlyphs(const FontResult& result, const Geometry& geomet
 // of spacing; a character without ink that the font maps (the space, the no-break space, ...) by
 // the font's own advance at the best size, one that it does not map by 1. The width file keeps the
 // measured widths.
-int Advance(const FontResult& result, const Geometry& geometry, int index);
+int Advance(const FontResult& result, const Geometry& geometry, AdvanceRule advance, int index);
 
 // Where the cell's left edge lies from the pen that sets a character, in
 // pixels (negative: left of it): with --advance cell the pen is the cell's
 // edge; else the font's own pen, from which --place fit moved the glyphs
 // right by placeShift.x, so that text set from the file is the font's layout.
-int CellLeftFromPen(const FontResult& result, const Geometry& geometry);
+int CellLeftFromPen(const FontResult& result, AdvanceRule advance);
 
 // Whether every character advances alike, by the cell's width.
-inline bool AdvancesByCell(const Geometry& geometry) {
-  return geometry.advance == AdvanceRule::kCell;
-}
+inline bool AdvancesByCell(AdvanceRule advance) { return advance == AdvanceRule::kCell; }
 
 // A line's height: the ink's furthest row plus one, and one row of spacing.
 int LineHeight(const FontResult& result);
@@ -85,7 +84,8 @@ struct PenOffset {
   int x = 0;
   int y = 0;
 };
-PenOffset OffsetFromPen(const FontResult& result, const Geometry& geometry, const GlyphBox& box);
+PenOffset OffsetFromPen(const FontResult& result, const Geometry& geometry, AdvanceRule advance,
+                        const GlyphBox& box);
 
 // Appends the box's pixels row after row without padding, `bitsPerPixel`
 // (1, 2, 4 or 8) bits of `level(x, y)` each, most significant bit first; the

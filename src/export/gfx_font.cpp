@@ -75,7 +75,7 @@ std::string HeaderComment(const FontResult& result, const Geometry& geometry, co
 
 }  // namespace
 
-GfxFont GfxFontOf(const FontResult& result, const Geometry& geometry) {
+GfxFont GfxFontOf(const FontResult& result, const Geometry& geometry, AdvanceRule advance) {
   GfxFont font;
   if (geometry.cellCount == 0) return font;
   font.first = geometry.codes.front();
@@ -92,10 +92,10 @@ GfxFont GfxFontOf(const FontResult& result, const Geometry& geometry) {
     glyph.bitmapOffset = static_cast<int>(font.bitmap.size());
     // A character the font lacks is empty and advances nothing, as one not measured.
     if (!HasGlyph(result, geometry, index)) continue;
-    glyph.xAdvance = Advance(result, geometry, index);
+    glyph.xAdvance = Advance(result, geometry, advance, index);
     const GlyphBox box = InkBoxOf(result, geometry, index);
     if (box.empty()) continue;
-    const PenOffset offset = OffsetFromPen(result, geometry, box);
+    const PenOffset offset = OffsetFromPen(result, geometry, advance, box);
     glyph.width = box.width();
     glyph.height = box.height();
     glyph.xOffset = offset.x;
@@ -136,9 +136,9 @@ std::string GfxFontName(std::string_view fileName, const Geometry& geometry) {
   return CIdentifier(std::string(WithoutTtfExtension(fileName)) + "_" + geometry.CellText());
 }
 
-bool GfxFontHeader(const FontResult& result, const Geometry& geometry, const std::string& name,
-                   std::string& header, std::string& error) {
-  const GfxFont font = GfxFontOf(result, geometry);
+bool GfxFontHeader(const FontResult& result, const Geometry& geometry, AdvanceRule advance,
+                   const std::string& name, std::string& header, std::string& error) {
+  const GfxFont font = GfxFontOf(result, geometry, advance);
   if (!GfxFontFits(font, error)) return false;
   const std::string guard = "CELLFONT_" + name + "_H";
   header = HeaderComment(result, geometry, font, name);
@@ -158,7 +158,7 @@ bool GfxFontSink::Take(const FontResult& result, const WrittenResult& written) {
   const std::string path = written.stem + ".h";
   const std::string name = names_.Unused(GfxFontName(SplitListedPath(result.file).name, geometry_));
   std::string header, error;
-  if (!GfxFontHeader(result, geometry_, name, header, error)) {
+  if (!GfxFontHeader(result, geometry_, advance_, name, header, error)) {
     error = CannotWrite(path, error);
   } else if (WriteBesideAtlas(written, ".h", header, error)) {
     names_.Take(name);

@@ -9,6 +9,7 @@
 #include "batch/geometry.h"
 #include "batch/result_sink.h"
 #include "batch/run_events.h"
+#include "export/advance_rule.h"
 #include "export/c_names.h"
 
 namespace cellfont {
@@ -42,7 +43,7 @@ struct GfxFont {
 // the codes with cells from the first to the last, each with the advance of
 // the BMFont and BDF files, its ink box placed on the same baseline. A code
 // between them without a cell is empty and does not advance.
-GfxFont GfxFontOf(const FontResult& result, const Geometry& geometry);
+GfxFont GfxFontOf(const FontResult& result, const Geometry& geometry, AdvanceRule advance);
 
 // The flash the font takes on an 8-bit AVR, the format's smallest target: the
 // bitmap, 7 bytes for each glyph, 9 for the font record (two 2-byte pointers,
@@ -62,7 +63,8 @@ std::string GfxFontName(std::string_view fileName, const Geometry& geometry);
 // `name`: "<name>Bitmaps", "<name>Glyphs" and "<name>". False, with the reason
 // in `error`, when the font exceeds the format's limits.
 [[nodiscard]] bool GfxFontHeader(const FontResult& result, const Geometry& geometry,
-                                 const std::string& name, std::string& header, std::string& error);
+                                 AdvanceRule advance, const std::string& name, std::string& header,
+                                 std::string& error);
 
 // Writes "<stem>.h" beside every atlas that was written. A sketch may include
 // any headers of the run, from any of its folders, so no two fonts of a run
@@ -70,11 +72,13 @@ std::string GfxFontName(std::string_view fileName, const Geometry& geometry);
 // "_2", "_3", ... added.
 class GfxFontSink : public ResultSink {
  public:
-  GfxFontSink(const Geometry& geometry, RunEvents& events) : geometry_(geometry), events_(events) {}
+  GfxFontSink(const Geometry& geometry, AdvanceRule advance, RunEvents& events)
+      : geometry_(geometry), advance_(advance), events_(events) {}
   bool Take(const FontResult& result, const WrittenResult& written) override;
 
  private:
   const Geometry& geometry_;
+  const AdvanceRule advance_;
   RunEvents& events_;
   CNameRegistry names_;
 };

@@ -261,7 +261,8 @@ void AppendDescriptors(const LvglFont& font, const std::string& name, std::strin
 
 bool IsLvglGrayBpp(int bpp) { return bpp == 2 || bpp == 4 || bpp == 8; }
 
-LvglFont LvglFontOf(const FontResult& result, const Geometry& geometry, int bpp) {
+LvglFont LvglFontOf(const FontResult& result, const Geometry& geometry, AdvanceRule advance,
+                    int bpp) {
   LvglFont font{.bpp = bpp, .lineHeight = geometry.cellHeight};
   font.baseLine = geometry.cellHeight - Baseline(result, geometry);
   for (int index = 0; index < geometry.cellCount; ++index) {
@@ -270,10 +271,10 @@ LvglFont LvglFontOf(const FontResult& result, const Geometry& geometry, int bpp)
     LvglGlyph& glyph = font.glyphs.emplace_back();
     glyph.code = geometry.codes[index];
     glyph.bitmapIndex = static_cast<int>(font.bitmap.size());
-    glyph.advW = Advance(result, geometry, index) * kSubpixels;
+    glyph.advW = Advance(result, geometry, advance, index) * kSubpixels;
     const GlyphBox box = BoxWhere(geometry, [&](int x, int y) { return level(x, y) > 0; });
     if (box.empty()) continue;
-    const PenOffset offset = OffsetFromPen(result, geometry, box);
+    const PenOffset offset = OffsetFromPen(result, geometry, advance, box);
     glyph.boxW = box.width();
     glyph.boxH = box.height();
     glyph.ofsX = offset.x;
@@ -308,9 +309,9 @@ bool LvglFontFits(const LvglFont& font, std::string& error) {
                    error);
 }
 
-bool LvglFontSource(const FontResult& result, const Geometry& geometry, int bpp,
-                    const std::string& name, std::string& source, std::string& error) {
-  const LvglFont font = LvglFontOf(result, geometry, bpp);
+bool LvglFontSource(const FontResult& result, const Geometry& geometry, AdvanceRule advance,
+                    int bpp, const std::string& name, std::string& source, std::string& error) {
+  const LvglFont font = LvglFontOf(result, geometry, advance, bpp);
   if (!LvglFontFits(font, error)) return false;
   source = HeaderComment(result, geometry, font, name) + kIncludes;
   AppendBitmap(font, name, source);
@@ -325,7 +326,7 @@ bool LvglFontSink::Take(const FontResult& result, const WrittenResult& written) 
   const std::string path = written.stem + ".c";
   const std::string name = names_.Unused(GfxFontName(SplitListedPath(result.file).name, geometry_));
   std::string source, error;
-  if (!LvglFontSource(result, geometry_, bpp_, name, source, error)) {
+  if (!LvglFontSource(result, geometry_, advance_, bpp_, name, source, error)) {
     error = CannotWrite(path, error);
   } else if (WriteBesideAtlas(written, ".c", source, error)) {
     names_.Take(name);

@@ -8,6 +8,7 @@
 #include "batch/geometry.h"
 #include "batch/result_sink.h"
 #include "batch/run_events.h"
+#include "export/advance_rule.h"
 #include "export/c_names.h"
 
 namespace cellfont {
@@ -59,7 +60,8 @@ constexpr int kDefaultLvglGrayBpp = 4;
 // 8 for a gray one, its coverage quantised to the nearest level, each box
 // holding every pixel above level 0. Characters the font does not map are
 // left out.
-LvglFont LvglFontOf(const FontResult& result, const Geometry& geometry, int bpp);
+LvglFont LvglFontOf(const FontResult& result, const Geometry& geometry, AdvanceRule advance,
+                    int bpp);
 
 // The bytes of flash the font's tables take on a 32-bit target: the bitmap,
 // 8 bytes for each glyph descriptor and the reserved one, 20 for each
@@ -75,20 +77,22 @@ int LvglFlashBytes(const LvglFont& font);
 // The C file of one font's results, its font named `name` and its tables
 // `name` and a suffix. False, with the reason in `error`, when the font
 // exceeds the format's limits.
-[[nodiscard]] bool LvglFontSource(const FontResult& result, const Geometry& geometry, int bpp,
-                                  const std::string& name, std::string& source, std::string& error);
+[[nodiscard]] bool LvglFontSource(const FontResult& result, const Geometry& geometry,
+                                  AdvanceRule advance, int bpp, const std::string& name,
+                                  std::string& source, std::string& error);
 
 // Writes "<stem>.c" beside every atlas that was written. A firmware links
 // every file of a run together, so no two fonts of a run share a name: a
 // name already given gets "_2", "_3", ... added.
 class LvglFontSink : public ResultSink {
  public:
-  LvglFontSink(const Geometry& geometry, int bpp, RunEvents& events)
-      : geometry_(geometry), bpp_(bpp), events_(events) {}
+  LvglFontSink(const Geometry& geometry, AdvanceRule advance, int bpp, RunEvents& events)
+      : geometry_(geometry), advance_(advance), bpp_(bpp), events_(events) {}
   bool Take(const FontResult& result, const WrittenResult& written) override;
 
  private:
   const Geometry& geometry_;
+  const AdvanceRule advance_;
   const int bpp_;
   RunEvents& events_;
   CNameRegistry names_;  // one name per font of the run: a firmware links them all

@@ -187,7 +187,7 @@ std::string Controls(std::span<const PreviewEntry> entries) {
 }  // namespace
 
 PreviewEntry PreviewOfResult(const FontResult& result, const Geometry& geometry,
-                             std::string atlasFile) {
+                             AdvanceRule advance, std::string atlasFile) {
   PreviewEntry entry;
   entry.file = result.file;
   entry.atlasFile = std::move(atlasFile);
@@ -197,7 +197,7 @@ PreviewEntry PreviewOfResult(const FontResult& result, const Geometry& geometry,
   entry.grayCount = result.bestGrayCount;
   entry.widths = result.widths;
   for (int index = 0; index < static_cast<int>(result.widths.size()); ++index) {
-    entry.advances.push_back(Advance(result, geometry, index));
+    entry.advances.push_back(Advance(result, geometry, advance, index));
   }
   entry.mapped = result.MappedCount();
   entry.fullCoverage = result.MapsEveryPrintable(geometry);
@@ -260,7 +260,7 @@ bool PreviewSink::Take(const FontResult& result, const WrittenResult& written) {
   if (!written.atlasFile.empty()) {
     const std::string atlas =
         written.folder.empty() ? written.atlasFile : written.folder + "/" + written.atlasFile;
-    entries_.push_back(PreviewOfResult(result, geometry_, atlas));
+    entries_.push_back(PreviewOfResult(result, geometry_, advance_, atlas));
   } else if (result.HasResults(geometry_)) {
     entries_.push_back(PreviewWithoutResult(result.file, "no result: its atlas was not written"));
   } else {

@@ -9,6 +9,7 @@
 #include "batch/geometry.h"
 #include "batch/result_sink.h"
 #include "batch/run_events.h"
+#include "export/advance_rule.h"
 
 namespace cellfont {
 
@@ -34,7 +35,7 @@ struct PreviewEntry {
 
 // A font with results, its atlas written at `atlasFile` below the page's folder.
 PreviewEntry PreviewOfResult(const FontResult& result, const Geometry& geometry,
-                             std::string atlasFile);
+                             AdvanceRule advance, std::string atlasFile);
 // A font without results and the verdict to show for it.
 PreviewEntry PreviewWithoutResult(std::string file, std::string verdict);
 
@@ -56,14 +57,16 @@ std::string PreviewPage(std::span<const PreviewEntry> entries, const Geometry& g
 // when the run is over.
 class PreviewSink : public ResultSink {
  public:
-  PreviewSink(std::filesystem::path folder, const Geometry& geometry, RunEvents& events)
-      : folder_(std::move(folder)), geometry_(geometry), events_(events) {}
+  PreviewSink(std::filesystem::path folder, const Geometry& geometry, AdvanceRule advance,
+              RunEvents& events)
+      : folder_(std::move(folder)), geometry_(geometry), advance_(advance), events_(events) {}
   bool Take(const FontResult& result, const WrittenResult& written) override;
   bool Finish(std::vector<std::string>& filesWritten) override;
 
  private:
   std::filesystem::path folder_;
   const Geometry& geometry_;
+  const AdvanceRule advance_;
   RunEvents& events_;
   std::vector<PreviewEntry> entries_;
 };

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "text/value_names.h"
+
 namespace cellfont {
 
 // Which hinter moves a glyph's outline onto the pixel grid before it is rendered.
@@ -21,6 +23,14 @@ struct GlyphRendering {
 
   bool operator==(const GlyphRendering&) const = default;
 };
+
+// The names --hinting gives the hintings, the default first.
+inline constexpr ValueNames<Hinting, 4> kHintingNames = {{
+    {Hinting::kAuto, "auto"},
+    {Hinting::kNative, "native"},
+    {Hinting::kLight, "light"},
+    {Hinting::kNone, "none"},
+}};
 
 // "auto", "native", "light", "none".
 std::string_view HintingName(Hinting hinting);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -32,6 +33,25 @@ template <typename Value, std::size_t N>
     }
   }
   return false;
+}
+
+// The names in the table's order, `between` each two and `beforeLast` before
+// the last: "a, b or c" for an error naming what an option takes.
+template <typename Value, std::size_t N>
+std::string NamesJoined(const ValueNames<Value, N>& names, std::string_view between,
+                        std::string_view beforeLast) {
+  std::string joined;
+  for (std::size_t at = 0; at < N; ++at) {
+    if (at > 0) joined += at + 1 == N ? beforeLast : between;
+    joined += names[at].second;
+  }
+  return joined;
+}
+
+// "a|b|c": how --help spells the values an option takes.
+template <typename Value, std::size_t N>
+std::string HelpChoices(const ValueNames<Value, N>& names) {
+  return NamesJoined(names, "|", "|");
 }
 
 }  // namespace cellfont

@@ -25,6 +25,24 @@ Geometry Made(const GeometryOptions& options) {
   return geometry;
 }
 
+AdvanceRule AdvanceMade(const GeometryOptions& options) {
+  AdvanceRule advance = AdvanceRule::kCell;
+  std::string error;
+  EXPECT_TRUE(AdvanceFromOptions(options, advance, error)) << error;
+  return advance;
+}
+
+// Whether the options are refused, with `expected` as the error, by what reads them.
+void ExpectRefused(const GeometryOptions& options, const std::string& expected) {
+  Geometry geometry;
+  AdvanceRule advance = AdvanceRule::kInk;
+  std::string error;
+  EXPECT_FALSE(GeometryFromOptions(options, geometry, error) &&
+               AdvanceFromOptions(options, advance, error))
+      << expected;
+  EXPECT_EQ(error, expected);
+}
+
 TEST(GeometryFromOptions, NoOptionsGiveTheDefault) {
   const Geometry geometry = Made({});
   const Geometry standard = Geometry::Default();
@@ -41,33 +59,28 @@ TEST(GeometryFromOptions, NoOptionsGiveTheDefault) {
   EXPECT_EQ(geometry.atlasHeight(), 192);
   EXPECT_EQ(geometry.atlasTop(), 64);
   EXPECT_EQ(geometry.selection, SizeSelection::kSpecified);
-  EXPECT_EQ(geometry.advance, AdvanceRule::kInk);
   EXPECT_EQ(geometry.place, PlaceRule::kFont);
+  EXPECT_EQ(AdvanceMade({}), AdvanceRule::kInk);
 }
 
 // --select, --advance and --place take their names exactly; anything else is one line.
 TEST(GeometryFromOptions, SelectAndAdvanceTakeTheirNames) {
   const Geometry crisp = Made({.selection = "crispest", .advance = "cell", .place = "fit"});
   EXPECT_EQ(crisp.selection, SizeSelection::kCrispest);
-  EXPECT_EQ(crisp.advance, AdvanceRule::kCell);
+  EXPECT_EQ(AdvanceMade({.advance = "cell"}), AdvanceRule::kCell);
   EXPECT_EQ(crisp.place, PlaceRule::kFit);
   const Geometry named = Made({.selection = "specified", .advance = "ink", .place = "font"});
   EXPECT_EQ(named.selection, SizeSelection::kSpecified);
-  EXPECT_EQ(named.advance, AdvanceRule::kInk);
+  EXPECT_EQ(AdvanceMade({.advance = "ink"}), AdvanceRule::kInk);
   EXPECT_EQ(named.place, PlaceRule::kFont);
-  EXPECT_EQ(Made({.advance = "font"}).advance, AdvanceRule::kFont);
+  EXPECT_EQ(AdvanceMade({.advance = "font"}), AdvanceRule::kFont);
   const std::pair<GeometryOptions, std::string> refused[] = {
       {{.selection = "Crispest"}, "--select Crispest: not specified or crispest"},
       {{.selection = ""}, "--select : not specified or crispest"},
       {{.advance = "cells"}, "--advance cells: not ink or cell or font"},
       {{.place = "Fit"}, "--place Fit: not font or fit"},
   };
-  for (const auto& [options, expected] : refused) {
-    Geometry geometry;
-    std::string error;
-    EXPECT_FALSE(GeometryFromOptions(options, geometry, error)) << expected;
-    EXPECT_EQ(error, expected);
-  }
+  for (const auto& [options, expected] : refused) ExpectRefused(options, expected);
 }
 
 // The sizes follow the cell's height, and the fringe limit the pixels

@@ -117,7 +117,7 @@ class BdfCellTest : public ::testing::TestWithParam<CellCase> {
  protected:
   Geometry geometry = CellGeometry(GetParam().width, GetParam().height);
   FontResult result = MadeUpResult(geometry, GetParam().baseline);
-  std::string text = BdfText(result, geometry);
+  std::string text = BdfText(result, geometry, AdvanceRule::kInk);
 };
 
 TEST_P(BdfCellTest, DescribesTheCellAndTheBaselineOfTheDescriptor) {
@@ -228,7 +228,7 @@ TEST_P(BdfConsoleTest, Bdf2psfMakesAConsoleFontOfTheCells) {
   const Geometry geometry = CellGeometry(8, GetParam().height);
   const FontResult result = MadeUpResult(geometry, GetParam().baseline);
   const TempDir folder;
-  WriteText(folder.path() / "made up.bdf", BdfText(result, geometry));
+  WriteText(folder.path() / "made up.bdf", BdfText(result, geometry, AdvanceRule::kInk));
   const testing::ProgramRun run = testing::RunReadmeCommand("bdf2psf", "made up", folder.path());
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -258,16 +258,17 @@ TEST(BdfTest, SpacingIsCharacterCellWhenEveryAdvanceIsEqual) {
   const Geometry geometry = Geometry::Default();
   FontResult result = MadeUpResult(geometry, 10);
   result.widths.assign(result.widths.size(), 7);
-  EXPECT_EQ(Field(BdfText(result, geometry), "SPACING"), "\"C\"");
-  EXPECT_NE(Field(BdfText(result, geometry), "FONT").find("-C-160-"), std::string::npos);
+  EXPECT_EQ(Field(BdfText(result, geometry, AdvanceRule::kInk), "SPACING"), "\"C\"");
+  EXPECT_NE(Field(BdfText(result, geometry, AdvanceRule::kInk), "FONT").find("-C-160-"),
+            std::string::npos);
 
   int& tilde = result.widths[static_cast<size_t>(geometry.IndexOf('~'))];
   tilde = 6;
-  EXPECT_EQ(Field(BdfText(result, geometry), "SPACING"), "\"P\"");
+  EXPECT_EQ(Field(BdfText(result, geometry, AdvanceRule::kInk), "SPACING"), "\"P\"");
   // The width of the character without a cell has no glyph to space.
   tilde = 7;
   result.widths.back() = 2;
-  EXPECT_EQ(Field(BdfText(result, geometry), "SPACING"), "\"C\"");
+  EXPECT_EQ(Field(BdfText(result, geometry, AdvanceRule::kInk), "SPACING"), "\"C\"");
 }
 
 TEST(BdfTest, DefaultCharIsTheFirstCharacterWithoutAQuestionMarkCell) {
@@ -275,7 +276,7 @@ TEST(BdfTest, DefaultCharIsTheFirstCharacterWithoutAQuestionMarkCell) {
   geometry.codes.erase(geometry.codes.begin(), geometry.codes.begin() + ('@' - ' '));
   geometry.cellCount = static_cast<int>(geometry.codes.size()) - 1;
   const FontResult result = MadeUpResult(geometry, 10);
-  const std::string text = BdfText(result, geometry);
+  const std::string text = BdfText(result, geometry, AdvanceRule::kInk);
   EXPECT_EQ(Field(text, "DEFAULT_CHAR"), "64");
   EXPECT_EQ(Field(text, "CHARS"), std::to_string(geometry.cellCount));
 }
@@ -295,7 +296,7 @@ TEST_P(BdfNameTest, KeepsTheFamilyWithinOneXlfdField) {
   FontResult result = MadeUpResult(geometry, 10);
   result.familyName = GetParam().family;
   result.file = GetParam().file;
-  const std::string text = BdfText(result, geometry);
+  const std::string text = BdfText(result, geometry, AdvanceRule::kInk);
   EXPECT_EQ(Field(text, "FONT"),
             "-misc-" + GetParam().field + "-Medium-R-Normal-16x16-13-130-72-72-P-160-ISO10646-1");
   EXPECT_EQ(Field(text, "FAMILY_NAME"), "\"" + GetParam().field + "\"");
@@ -341,7 +342,7 @@ TEST(BdfLongNameTest, ALongFamilyIsCutSoThatEveryReaderOpensTheFont) {
     FontResult result = MadeUpResult(geometry, 10);
     result.familyName = letters.substr(0, length);
     const std::string kept = letters.substr(0, std::min(length, room));
-    const std::string text = BdfText(result, geometry);
+    const std::string text = BdfText(result, geometry, AdvanceRule::kInk);
     EXPECT_EQ(Field(text, "FONT"), "-misc-" + kept + frame);
     EXPECT_EQ(Field(text, "FONT").size(), 254u);
     EXPECT_EQ(Field(text, "FAMILY_NAME"), "\"" + kept + "\"");

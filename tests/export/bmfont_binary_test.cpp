@@ -69,13 +69,16 @@ FontResult MadeUpResult(const std::string& file) {
 std::string Binary(const FontResult& result, const std::string& png) {
   std::string bytes;
   std::string error;
-  EXPECT_TRUE(BmFontDescriptor(BmFontForm::kBinary, result, kGeometry, png, bytes, error)) << error;
+  EXPECT_TRUE(BmFontDescriptor(BmFontForm::kBinary, result, kGeometry, AdvanceRule::kInk, png,
+                               bytes, error))
+      << error;
   return bytes;
 }
 
 TEST(BmFontBinaryTest, WritesTheBlocksOfVersion3WithTheContentOfTheTextForm) {
   const FontResult result = MadeUpResult("Made Up.ttf");
-  const BmFontContent content = DescribeBmFont(result, kGeometry, "42_made up.png");
+  const BmFontContent content =
+      DescribeBmFont(result, kGeometry, AdvanceRule::kInk, "42_made up.png");
   BinaryReader reader(Binary(result, "42_made up.png"));
   EXPECT_EQ(reader.U8(), 'B');
   EXPECT_EQ(reader.U8(), 'M');
@@ -193,14 +196,15 @@ TEST_P(BmFontBinaryFieldTest, RefusesAValueItsFieldCannotHold) {
   FontResult result = MadeUpResult("Made Up.ttf");
   GetParam().change(result);
   std::string bytes, error;
-  const bool written =
-      BmFontDescriptor(BmFontForm::kBinary, result, kGeometry, "1_made up.png", bytes, error);
+  const bool written = BmFontDescriptor(BmFontForm::kBinary, result, kGeometry, AdvanceRule::kInk,
+                                        "1_made up.png", bytes, error);
   EXPECT_EQ(error, GetParam().error);
   EXPECT_EQ(written, GetParam().error.empty());
   if (!written) return;
   // Written: each character's advance reads back as the text form has it.
   std::string text;
-  ASSERT_TRUE(BmFontDescriptor(BmFontForm::kText, result, kGeometry, "1_made up.png", text, error));
+  ASSERT_TRUE(BmFontDescriptor(BmFontForm::kText, result, kGeometry, AdvanceRule::kInk,
+                               "1_made up.png", text, error));
   BinaryReader reader(bytes);
   reader.S32();
   for (int block = 0; block < 3; ++block) {

@@ -49,7 +49,7 @@ TEST(BmFontSinkTest, WritesTheDescriptorBesideTheAtlasOrOneLineWhy) {
     testing::TempDir dir;
     const std::string stem = (dir.path() / "42_a").string();
     testing::RecordingEvents events;
-    BmFontSink sink(geometry, c.form, events);
+    BmFontSink sink(geometry, AdvanceRule::kInk, c.form, events);
     EXPECT_EQ(sink.Take(result, testing::WrittenBeside(stem, "", c.atlas)), c.error.empty());
     if (!c.error.empty()) {
       const std::string line = c.error.substr(0, c.error.find("STEM")) + stem +
@@ -60,7 +60,8 @@ TEST(BmFontSinkTest, WritesTheDescriptorBesideTheAtlasOrOneLineWhy) {
     }
     std::string expected;
     std::string error;
-    ASSERT_TRUE(BmFontDescriptor(c.form, result, geometry, c.atlas, expected, error));
+    ASSERT_TRUE(
+        BmFontDescriptor(c.form, result, geometry, AdvanceRule::kInk, c.atlas, expected, error));
     EXPECT_EQ(testing::ReadFile(stem + ".fnt"), expected);
     EXPECT_EQ(events.err, "");
   }
@@ -70,7 +71,7 @@ TEST(BmFontSinkTest, AFontWithoutAnAtlasGetsNoDescriptor) {
   testing::TempDir dir;
   testing::RecordingEvents events;
   const Geometry geometry = Geometry::Default();
-  BmFontSink sink(geometry, BmFontForm::kText, events);
+  BmFontSink sink(geometry, AdvanceRule::kInk, BmFontForm::kText, events);
   const std::string stem = (dir.path() / "42_a").string();
   EXPECT_TRUE(sink.Take(MadeUpResult("a.ttf"), testing::WrittenBeside(stem, "", "")));
   EXPECT_TRUE(testing::FolderEntries(dir.path()).empty());

@@ -102,7 +102,8 @@ FontResult MadeUpResult(const std::string& file) {
 }
 
 bool Text(const FontResult& result, const std::string& png, std::string& text, std::string& error) {
-  return BmFontDescriptor(BmFontForm::kText, result, kGeometry, png, text, error);
+  return BmFontDescriptor(BmFontForm::kText, result, kGeometry, AdvanceRule::kInk, png, text,
+                          error);
 }
 
 std::string Descriptor(const FontResult& result, const std::string& png) {

@@ -16,7 +16,7 @@ const Geometry kGeometry = Geometry::Default();
 using testing::MadeUpResult;
 
 bool Xml(const FontResult& result, const std::string& png, std::string& xml, std::string& error) {
-  return BmFontDescriptor(BmFontForm::kXml, result, kGeometry, png, xml, error);
+  return BmFontDescriptor(BmFontForm::kXml, result, kGeometry, AdvanceRule::kInk, png, xml, error);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

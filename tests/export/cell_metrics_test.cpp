@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -48,6 +49,49 @@ std::set<int> BmFontCodes(const BmFontContent& content) {
   return codes;
 }
 
+// The advance rule alone decides how far each glyph moves the pen and where
+// its cell lies from the pen: the cell's width from the cell's edge, or from
+// the font's own pen (the --place fit shift taken back out) the ink's width and
+// one pixel (a blank's own advance) or the font's own advance, at least 1.
+TEST(CellMetricsTest, TheAdvanceRuleSetsThePenAndTheCellsPlaceFromIt) {
+  const Geometry geometry = Geometry::Default();
+  FontResult result = MadeUpResult("some.ttf");
+  const auto count = static_cast<size_t>(geometry.codeCount());
+  result.widths.assign(count, 0);
+  result.blankAdvances.assign(count, 0);
+  result.fontAdvances.assign(count, 0);
+  const int space = geometry.IndexOf(' ');
+  const int letter = geometry.IndexOf('A');
+  const int narrow = geometry.IndexOf('!');
+  result.widths[static_cast<size_t>(space)] = 3;
+  result.blankAdvances[static_cast<size_t>(space)] = 4;
+  result.fontAdvances[static_cast<size_t>(space)] = 5;
+  result.widths[static_cast<size_t>(letter)] = 7;
+  result.fontAdvances[static_cast<size_t>(letter)] = 9;
+  result.widths[static_cast<size_t>(narrow)] = 2;  // its font advance rounded to 0
+  result.placeShift = {.x = 2, .y = 1};
+  struct Case {
+    AdvanceRule rule;
+    int space, letter, narrow, cellLeft;
+  };
+  for (const Case& c :
+       {Case{AdvanceRule::kInk, 4, 8, 3, -2}, Case{AdvanceRule::kCell, 16, 16, 16, 0},
+        Case{AdvanceRule::kFont, 5, 9, 1, -2}}) {
+    SCOPED_TRACE(static_cast<int>(c.rule));
+    EXPECT_EQ(Advance(result, geometry, c.rule, space), c.space);
+    EXPECT_EQ(Advance(result, geometry, c.rule, letter), c.letter);
+    EXPECT_EQ(Advance(result, geometry, c.rule, narrow), c.narrow);
+    EXPECT_EQ(CellLeftFromPen(result, c.rule), c.cellLeft);
+    EXPECT_EQ(AdvancesByCell(c.rule), c.rule == AdvanceRule::kCell);
+    const BmFontContent bmfont = DescribeBmFont(result, geometry, c.rule, "some.png");
+    const auto described = std::find_if(bmfont.chars.begin(), bmfont.chars.end(),
+                                        [](const BmFontChar& ch) { return ch.id == 'A'; });
+    ASSERT_NE(described, bmfont.chars.end());
+    EXPECT_EQ(described->xadvance, c.letter);
+    EXPECT_EQ(described->xoffset, c.cellLeft);
+  }
+}
+
 // Every format writes the glyphs of what the font maps, the blank space
 // included, and none for what it lacks: a reader then falls back as it
 // would. A file FreeType could not read keeps the built-in font's every cell.
@@ -69,11 +113,12 @@ TEST(CellMetricsTest, EveryFormatLeavesOutWhatTheFontLacks) {
     EXPECT_EQ(expected.contains('B'), c.status == FontStatus::kUnreadable);
 
     int charsCount = -1;
-    EXPECT_EQ(BdfCodes(BdfText(result, geometry), charsCount), expected);
+    EXPECT_EQ(BdfCodes(BdfText(result, geometry, AdvanceRule::kInk), charsCount), expected);
     EXPECT_EQ(charsCount, static_cast<int>(c.glyphs));
-    EXPECT_EQ(BmFontCodes(DescribeBmFont(result, geometry, "some.png")), expected);
+    EXPECT_EQ(BmFontCodes(DescribeBmFont(result, geometry, AdvanceRule::kInk, "some.png")),
+              expected);
 
-    const GfxFont gfx = GfxFontOf(result, geometry);
+    const GfxFont gfx = GfxFontOf(result, geometry, AdvanceRule::kInk);
     for (int index = 0; index < geometry.cellCount; ++index) {
       const int code = geometry.codes[index];
       SCOPED_TRACE(code);

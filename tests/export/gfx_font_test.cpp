@@ -160,7 +160,7 @@ class GfxGlyphTest : public ::testing::TestWithParam<CellCase> {
   Geometry geometry =
       GeometryOf(GetParam().width, GetParam().height, GetParam().codes, GetParam().cellCount);
   FontResult result = PatternResult(geometry, GetParam().baseline);
-  GfxFont font = GfxFontOf(result, geometry);
+  GfxFont font = GfxFontOf(result, geometry, AdvanceRule::kInk);
 };
 
 TEST_P(GfxGlyphTest, EveryCodeDrawsAsItsAtlasCellAndAdvancesAsTheOtherFormats) {
@@ -184,7 +184,7 @@ TEST_P(GfxGlyphTest, EveryCodeDrawsAsItsAtlasCellAndAdvancesAsTheOtherFormats) {
       EXPECT_EQ(glyph.width + glyph.height + glyph.xAdvance, 0);
       continue;
     }
-    EXPECT_EQ(glyph.xAdvance, Advance(result, geometry, index));
+    EXPECT_EQ(glyph.xAdvance, Advance(result, geometry, AdvanceRule::kInk, index));
     const CellPixels cell = AtlasCellOf(result, geometry, index);
     EXPECT_EQ(CellPicture(drawn, geometry.cellWidth), CellPicture(cell, geometry.cellWidth));
     if (std::count(cell.begin(), cell.end(), 1) == 0) {
@@ -249,9 +249,10 @@ TEST(GfxFontHeaderTest, WritesTheFormatsThreeDefinitionsGuardedAndDescribed) {
   FontResult result = ResultWithInk(geometry, {{'A', 1, 0, 2, 1}, {'A', 0, 2, 3, 2}});
   result.bestMaxInkY = 2;  // the baseline is row 3
   std::string header, error;
-  ASSERT_TRUE(GfxFontHeader(result, geometry, "Made_Up_4x4", header, error)) << error;
-  const std::string advanceOfA = std::to_string(Advance(result, geometry, 0));
-  const std::string advanceOfC = std::to_string(Advance(result, geometry, 1));
+  ASSERT_TRUE(GfxFontHeader(result, geometry, AdvanceRule::kInk, "Made_Up_4x4", header, error))
+      << error;
+  const std::string advanceOfA = std::to_string(Advance(result, geometry, AdvanceRule::kInk, 0));
+  const std::string advanceOfC = std::to_string(Advance(result, geometry, AdvanceRule::kInk, 1));
   EXPECT_EQ(header,
             "// Made_Up_4x4: a GFX font made by cellfont.\n"
             "// Font file \"Made Up.ttf\", cell 4x4, best size 13 px;\n"
@@ -316,7 +317,7 @@ TEST(GfxFontHeaderTest, SaysTheHintingAndRenderAndTakesGrayInkAboveHalf) {
     result.atlas->WritePixel(2, 1, 0x81FFFFFFu);
     result.widths[0] = 4;
     std::string header, error;
-    ASSERT_TRUE(GfxFontHeader(result, geometry, "Gray", header, error)) << error;
+    ASSERT_TRUE(GfxFontHeader(result, geometry, AdvanceRule::kInk, "Gray", header, error)) << error;
     EXPECT_NE(header.find(c.line), std::string::npos) << header;
     // The ink box is rows 0 and 1, four columns: 0xF2 holds row 0 and column 2 of row 1.
     EXPECT_NE(header.find("GrayBitmaps[] PROGMEM = {\n  0xF2"), std::string::npos) << header;
@@ -327,7 +328,8 @@ TEST(GfxFontHeaderTest, AFontWithoutInkKeepsOneByteForCsArray) {
   const Geometry geometry = GeometryOf(4, 4, {' '}, 1);
   const FontResult result = ResultWithInk(geometry, {});
   std::string header, error;
-  ASSERT_TRUE(GfxFontHeader(result, geometry, "Blank_4x4", header, error)) << error;
+  ASSERT_TRUE(GfxFontHeader(result, geometry, AdvanceRule::kInk, "Blank_4x4", header, error))
+      << error;
   EXPECT_NE(header.find("Blank_4x4Bitmaps[] PROGMEM = {\n  0x00\n};"), std::string::npos) << header;
   EXPECT_NE(header.find("// 17 bytes of flash"), std::string::npos) << header;
 }
@@ -339,7 +341,7 @@ TEST(GfxFontHeaderTest, NoNameOrCharacterBreaksACommentLine) {
   FontResult result = ResultWithInk(geometry, {{'\\', 0, 0, 3, 3}, {'?', 1, 1, 1, 1}});
   result.file = "sub/caf\xC3\xA9\nx\x7F\\?\?/";
   std::string header, error;
-  ASSERT_TRUE(GfxFontHeader(result, geometry, "x", header, error)) << error;
+  ASSERT_TRUE(GfxFontHeader(result, geometry, AdvanceRule::kInk, "x", header, error)) << error;
   EXPECT_NE(header.find("// Font file \"sub/caf\\xC3\\xA9\\x0Ax\\x7F\\?\?/\", cell"),
             std::string::npos)
       << header;
@@ -374,7 +376,8 @@ TEST_P(GfxLimitTest, RefusesAFigureItsFieldCannotHold) {
   FontResult result = ResultWithInk(geometry, c.ink);
   if (c.widthOfA > 0) result.widths[0] = c.widthOfA;
   std::string header, error;
-  EXPECT_EQ(GfxFontHeader(result, geometry, "n", header, error), c.error.empty());
+  EXPECT_EQ(GfxFontHeader(result, geometry, AdvanceRule::kInk, "n", header, error),
+            c.error.empty());
   EXPECT_EQ(error, c.error);
 }
 
@@ -442,11 +445,15 @@ TEST(GfxLimitTest, TheBitmapMayTake65535BytesAndNoMore) {
   ink.push_back({32 + 127, 0, 0, 62, 63});
   ink.push_back({32 + 128, 0, 0, 6, 7});
   std::string header, error;
-  EXPECT_TRUE(GfxFontHeader(ResultWithInk(geometry, ink), geometry, "n", header, error)) << error;
-  EXPECT_EQ(GfxFontOf(ResultWithInk(geometry, ink), geometry).bitmap.size(), 65535u);
+  EXPECT_TRUE(
+      GfxFontHeader(ResultWithInk(geometry, ink), geometry, AdvanceRule::kInk, "n", header, error))
+      << error;
+  EXPECT_EQ(GfxFontOf(ResultWithInk(geometry, ink), geometry, AdvanceRule::kInk).bitmap.size(),
+            65535u);
 
   ink.push_back({32 + 129, 0, 0, 0, 0});
-  EXPECT_FALSE(GfxFontHeader(ResultWithInk(geometry, ink), geometry, "n", header, error));
+  EXPECT_FALSE(
+      GfxFontHeader(ResultWithInk(geometry, ink), geometry, AdvanceRule::kInk, "n", header, error));
   EXPECT_EQ(error,
             "its bitmaps take 65536 bytes, more than the 65535 a GFX font's 16-bit offsets reach");
 }
@@ -501,7 +508,7 @@ TEST(GfxFontSinkTest, NamesEachFontOnceInTheRunAndSkipsWhatHasNoAtlas) {
   std::filesystem::create_directories(out.path() / "sub");
   const Geometry geometry = Geometry::Default();
   testing::RecordingEvents events;
-  GfxFontSink sink(geometry, events);
+  GfxFontSink sink(geometry, AdvanceRule::kInk, events);
   const std::vector<Written> fonts = {{"a-b.ttf", "", "0_a-b"},
                                       {"a_b.ttf", "", "0_a_b"},
                                       {"sub/a b.ttf", "sub", "sub/0_a b"},
@@ -533,12 +540,13 @@ TEST(GfxFontSinkTest, ReportsAFontBeyondTheLimitsAndGoesOn) {
   const TempDir out;
   Geometry geometry = GeometryOf(8, 8, {'A', 'H'}, 2);
   testing::RecordingEvents events;
-  GfxFontSink sink(geometry, events);
+  GfxFontSink sink(geometry, AdvanceRule::kInk, events);
   FontResult wide = ResultWithInk(geometry, {{'A', 0, 0, 7, 7}, {'H', 0, 0, 0, 7}});
   wide.widths[0] = 300;
   const std::string wideStem = (out.path() / "0_wide").string();
   EXPECT_FALSE(sink.Take(wide, testing::WrittenBeside(wideStem, "", "0_wide.png")));
-  const std::string reason = "U+0041's advance is " + std::to_string(Advance(wide, geometry, 0)) +
+  const std::string reason = "U+0041's advance is " +
+                             std::to_string(Advance(wide, geometry, AdvanceRule::kInk, 0)) +
                              ", outside the 0..255 a GFX font holds";
   EXPECT_EQ(events.err, "cellfont: " + CannotWrite(wideStem + ".h", reason) + "\r\n");
   EXPECT_FALSE(std::filesystem::exists(wideStem + ".h"));

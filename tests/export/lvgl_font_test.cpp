@@ -95,7 +95,7 @@ TEST(LvglFontOf, RangeMapsForLongRunsSparseMapsForTheRest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Geometry geometry = GeometryOf(4, 4, c.codes);
-    const LvglFont font = LvglFontOf(InkedResult(geometry), geometry, 1);
+    const LvglFont font = LvglFontOf(InkedResult(geometry), geometry, AdvanceRule::kInk, 1);
     ASSERT_EQ(font.cmaps.size(), c.cmaps.size());
     for (size_t i = 0; i < c.cmaps.size(); ++i) {
       SCOPED_TRACE(i);
@@ -114,7 +114,7 @@ TEST(LvglFontOf, CharactersTheFontDoesNotMapAreLeftOut) {
   FontResult result = InkedResult(geometry);
   result.openedByFreeType = true;
   result.maps = {true, false, true, true, false, true};
-  const LvglFont font = LvglFontOf(result, geometry, 1);
+  const LvglFont font = LvglFontOf(result, geometry, AdvanceRule::kInk, 1);
   std::vector<int> codes;
   for (const LvglGlyph& glyph : font.glyphs) codes.push_back(glyph.code);
   EXPECT_EQ(codes, (std::vector<int>{65, 67, 68, 70}));
@@ -146,7 +146,7 @@ TEST(LvglFontOf, BoxPixelsArePackedAtTheFontsDepth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bpp);
-    const LvglFont font = LvglFontOf(result, geometry, c.bpp);
+    const LvglFont font = LvglFontOf(result, geometry, AdvanceRule::kInk, c.bpp);
     ASSERT_EQ(font.glyphs.size(), 1u);
     const LvglGlyph& glyph = font.glyphs[0];
     EXPECT_EQ(font.bitmap, c.bytes);
@@ -159,7 +159,7 @@ TEST(LvglFontOf, BoxPixelsArePackedAtTheFontsDepth) {
     EXPECT_EQ(font.baseLine, 1);
   }
   // At one bit, the ink alone (coverage above 128): 1 0 0 / 0 0 1, a box of 3 × 2.
-  const LvglFont ink = LvglFontOf(result, geometry, 1);
+  const LvglFont ink = LvglFontOf(result, geometry, AdvanceRule::kInk, 1);
   EXPECT_EQ(ink.bitmap, (std::vector<uint8_t>{0x84}));
 }
 
@@ -190,7 +190,8 @@ TEST(LvglFontSource, AFontBeyondTheFieldsIsRefusedByName) {
     SCOPED_TRACE(c.what);
     const FontResult result = ResultOf(c.geometry, [](int, int, int) { return 255u; });
     std::string source, error;
-    EXPECT_FALSE(LvglFontSource(result, c.geometry, c.bpp, "name", source, error));
+    EXPECT_FALSE(
+        LvglFontSource(result, c.geometry, AdvanceRule::kInk, c.bpp, "name", source, error));
     EXPECT_EQ(error, c.error);
   }
   // An advance past 4095/16 px.
@@ -198,10 +199,10 @@ TEST(LvglFontSource, AFontBeyondTheFieldsIsRefusedByName) {
   FontResult wide = ResultOf(geometry, [](int, int, int) { return 0u; });
   wide.blankAdvances = {256};
   std::string source, error;
-  EXPECT_FALSE(LvglFontSource(wide, geometry, 1, "name", source, error));
+  EXPECT_FALSE(LvglFontSource(wide, geometry, AdvanceRule::kInk, 1, "name", source, error));
   EXPECT_EQ(error, "U+0020's advance in 1/16 px is 4096, outside the 0..4095 an LVGL font holds");
   wide.blankAdvances = {255};
-  EXPECT_TRUE(LvglFontSource(wide, geometry, 1, "name", source, error)) << error;
+  EXPECT_TRUE(LvglFontSource(wide, geometry, AdvanceRule::kInk, 1, "name", source, error)) << error;
 }
 
 // A firmware links every file of a run together: a name is given once in the
@@ -213,7 +214,7 @@ TEST(LvglFontSinkTest, NamesEachFontOnceInTheRunAndRefusesAFontBeyondTheFields) 
   std::filesystem::create_directories(out.path() / "sub");
   const Geometry geometry = GeometryOf(4, 4, {32, 65});
   testing::RecordingEvents events;
-  LvglFontSink sink(geometry, 1, events);
+  LvglFontSink sink(geometry, AdvanceRule::kInk, 1, events);
   struct Case {
     std::string file;
     std::string folder;

@@ -88,10 +88,11 @@ class PreviewPageTest : public ::testing::Test {
  protected:
   // Listing order: hostile result, plain no-result, plain result, hostile no-result.
   std::vector<PreviewEntry> entries{
-      PreviewOfResult(MadeUpResult(kHostile + ".ttf", 175), Geometry::Default(),
+      PreviewOfResult(MadeUpResult(kHostile + ".ttf", 175), Geometry::Default(), AdvanceRule::kInk,
                       "175_" + kHostile + ".png"),
       PreviewWithoutResult("DejaVuSans.ttf", "no result: best size 12 has 2031 fringe pixels"),
-      PreviewOfResult(MadeUpResult("ProggyTiny.ttf", 0), Geometry::Default(), "0_proggytiny.png"),
+      PreviewOfResult(MadeUpResult("ProggyTiny.ttf", 0), Geometry::Default(), AdvanceRule::kInk,
+                      "0_proggytiny.png"),
       PreviewWithoutResult(kBreakout + ".ttf", kBreakout + " & <b>bold</b>"),
   };
   std::string page = PreviewPage(entries, Geometry::Default());
@@ -185,12 +186,16 @@ FontResult WithCoverage(FontResult result, int first, int last,
 TEST(PreviewPageCoverageTest, ClassesAndCountsTheCardsTheFiltersHide) {
   const Geometry geometry = Geometry::Default();
   const std::vector<PreviewEntry> entries = {
-      PreviewOfResult(WithCoverage(MadeUpResult("digits.ttf", 3), '0', '9'), geometry, "a.png"),
-      PreviewOfResult(WithCoverage(MadeUpResult("full.ttf", 9), 32, 176), geometry, "b.png"),
+      PreviewOfResult(WithCoverage(MadeUpResult("digits.ttf", 3), '0', '9'), geometry,
+                      AdvanceRule::kInk, "a.png"),
+      PreviewOfResult(WithCoverage(MadeUpResult("full.ttf", 9), 32, 176), geometry,
+                      AdvanceRule::kInk, "b.png"),
       PreviewOfResult(WithCoverage(MadeUpResult("bad.ttf", 0), 1, 0, FontStatus::kUnreadable),
-                      geometry, "c.png"),
-      PreviewOfResult(WithCoverage(MadeUpResult("ascii.ttf", 7), 32, 126), geometry, "d.png"),
-      PreviewOfResult(WithCoverage(MadeUpResult("more.ttf", 5), 32, 126), geometry, "e.png"),
+                      geometry, AdvanceRule::kInk, "c.png"),
+      PreviewOfResult(WithCoverage(MadeUpResult("ascii.ttf", 7), 32, 126), geometry,
+                      AdvanceRule::kInk, "d.png"),
+      PreviewOfResult(WithCoverage(MadeUpResult("more.ttf", 5), 32, 126), geometry,
+                      AdvanceRule::kInk, "e.png"),
   };
   const std::string page = PreviewPage(entries, geometry);
   EXPECT_EQ(AllMatches(page, "<section class=\"([^\"]*)\" data-font=", 1),
@@ -219,7 +224,7 @@ TEST(PreviewSinkTest, FindsAnAtlasInASubFolderOfTheOutput) {
   testing::TempDir dir;
   const Geometry geometry = Geometry::Default();
   testing::RecordingEvents events;
-  PreviewSink sink(dir.path(), geometry, events);
+  PreviewSink sink(dir.path(), geometry, AdvanceRule::kInk, events);
   const FontResult result = WithCoverage(MadeUpResult("pixel fonts/Foo.ttf", 0), 32, 176);
   EXPECT_TRUE(sink.Take(result, WrittenResult{.stem = (dir.path() / "pixel fonts/0_foo").string(),
                                               .folder = "pixel fonts",

@@ -116,13 +116,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Geometry geometry = MadeUpGeometry(bytes);
   const FontResult result = MadeUpResult(geometry, bytes);
 
-  CheckBdf(BdfText(result, geometry), geometry);
+  CheckBdf(BdfText(result, geometry, AdvanceRule::kInk), geometry);
 
   // The BMFont descriptor in its three forms, the atlas named after the file.
   for (const BmFontForm form : {BmFontForm::kText, BmFontForm::kXml, BmFontForm::kBinary}) {
     std::string descriptor;
     std::string error;
-    if (!BmFontDescriptor(form, result, geometry, result.file, descriptor, error) &&
+    if (!BmFontDescriptor(form, result, geometry, AdvanceRule::kInk, result.file, descriptor,
+                          error) &&
         (form == BmFontForm::kBinary || error.empty())) {
       std::abort();  // the binary form carries every name; a refusal says why
     }
@@ -139,14 +140,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!identifier) std::abort();
   std::string header;
   std::string error;
-  if (!GfxFontHeader(result, geometry, name, header, error) && error.empty()) std::abort();
+  if (!GfxFontHeader(result, geometry, AdvanceRule::kInk, name, header, error) && error.empty())
+    std::abort();
 
   // The LVGL font at each depth its atlas allows; a refusal says why.
   for (const int bpp :
        geometry.render == RenderMode::kGray ? std::vector<int>{2, 4, 8} : std::vector<int>{1}) {
     std::string source;
     error.clear();
-    if (!LvglFontSource(result, geometry, bpp, name, source, error) && error.empty()) std::abort();
+    if (!LvglFontSource(result, geometry, AdvanceRule::kInk, bpp, name, source, error) &&
+        error.empty())
+      std::abort();
   }
   return 0;
 }

@@ -134,15 +134,15 @@ struct FuzzRun {
     program.run.headless = true;
     program.run.jobs = 1;
     program.run.measureEveryCharacter = choice.verbose;
-    program.fnt = choice.fnt;
-    program.fntForm = choice.fntForm;
-    program.bdf = choice.bdf;
-    program.gfx = choice.gfx;
-    program.preview = choice.preview;
+    program.outputs.fnt = choice.fnt;
+    program.outputs.fntForm = choice.fntForm;
+    program.outputs.bdf = choice.bdf;
+    program.outputs.gfx = choice.gfx;
+    program.outputs.preview = choice.preview;
     program.geometry.render = choice.render;
     program.geometry.hintings = choice.hintings;
     program.geometry.selection = choice.selection;
-    program.geometry.advance = choice.advance;
+    program.outputs.advance = choice.advance;
     program.verbose = choice.verbose;
     return program;
   }

@@ -22,5 +22,19 @@ TEST(ValueNames, NamesEachValueAndReadsBackOnlyTheNamesAsWritten) {
   }
 }
 
+// The help's "a|b|c" and an error's "a, b or c" list every name once, in the
+// table's order, whatever its length.
+TEST(ValueNames, JoinsTheNamesInTheTablesOrder) {
+  constexpr ValueNames<Shade, 1> kOne = {{{Shade::kDark, "dark"}}};
+  constexpr ValueNames<Shade, 3> kThree = {
+      {{Shade::kLight, "light"}, {Shade::kDark, "dark"}, {Shade::kUnnamed, "none"}}};
+  EXPECT_EQ(HelpChoices(kOne), "dark");
+  EXPECT_EQ(HelpChoices(kShades), "light|dark");
+  EXPECT_EQ(HelpChoices(kThree), "light|dark|none");
+  EXPECT_EQ(NamesJoined(kOne, ", ", " or "), "dark");
+  EXPECT_EQ(NamesJoined(kShades, ", ", " or "), "light or dark");
+  EXPECT_EQ(NamesJoined(kThree, ", ", " or "), "light, dark or none");
+}
+
 }  // namespace
 }  // namespace cellfont
