@@ -37,7 +37,9 @@ cd "$work" || fail "cannot enter $work"
 run() {
   local jobs=$1 summary=$2
   shift 2
-  LD_PRELOAD="$faults" FAULT_INJECT_EMFILE=Gone.ttf "${DEFAULT_SIGNALS[@]}" \
+  # A sanitizer build is told that the fault injection library comes before its runtime.
+  LD_PRELOAD="$faults" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    FAULT_INJECT_EMFILE=Gone.ttf "${DEFAULT_SIGNALS[@]}" \
     -u DISPLAY -u WAYLAND_DISPLAY "$program" --fonts fonts --output out -r -j "$jobs" \
     --fnt --bdf --gfx --preview --summary "$summary" "$@" >run.out 2>run.err
 }
