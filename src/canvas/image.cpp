@@ -71,25 +71,34 @@ class TexelTint {
   bool white_, fullAlpha_;
 };
 
-// Blends a row of texels onto a row of pixels as PlotPixel does, one loop per
-// blend mode. Skipped texels are those PlotPixel would leave unchanged.
-// `whiteCoverage` says that every texel is white.
-void BlendTexelRow(const uint32_t* texels, uint32_t* pixels, int count, const TexelTint& tint,
-                   int blendMode, bool whiteCoverage) {
+// The texel a frame's source holds: RGBA as it stands, or a coverage byte as
+// a white texel of that alpha.
+uint32_t TexelOf(uint32_t texel) { return texel; }
+uint32_t TexelOf(uint8_t coverage) { return (uint32_t{coverage} << 24) | 0xFFFFFFu; }
+constexpr bool IsWhiteCoverage(const uint32_t*) { return false; }
+constexpr bool IsWhiteCoverage(const uint8_t*) { return true; }
+
+// Blends a row of texels (RGBA, or coverage bytes of white) onto a row of
+// pixels as PlotPixel does, one loop per blend mode. Skipped texels are those
+// PlotPixel would leave unchanged.
+template <typename Source>
+void BlendTexelRow(const Source* source, uint32_t* pixels, int count, const TexelTint& tint,
+                   int blendMode) {
   switch (blendMode) {
     case ALPHABLEND:
-      if (whiteCoverage && tint.KeepsTexels() &&
+      if (IsWhiteCoverage(source) && tint.KeepsTexels() &&
           std::all_of(pixels, pixels + count, [](uint32_t pixel) { return pixel == 0; })) {
         // White coverage over black, the measurement's own case: every pixel
         // becomes its coverage, (255·α + 127) / 255 = α, and an uncovered one
         // stays black; done without a branch a pixel.
-        for (int i = 0; i < count; ++i) pixels[i] = (texels[i] >> 24) * 0x010101u;
+        for (int i = 0; i < count; ++i) pixels[i] = (TexelOf(source[i]) >> 24) * 0x010101u;
         break;
       }
       for (int i = 0; i < count; ++i) {
-        const int alpha = tint.Alpha(texels[i]);
+        const uint32_t texel = TexelOf(source[i]);
+        const int alpha = tint.Alpha(texel);
         if (alpha == 0) continue;
-        const uint32_t rgb = tint.Rgb(texels[i]);
+        const uint32_t rgb = tint.Rgb(texel);
         if (rgb == 0xFFFFFF && pixels[i] == 0) {
           // White over black, the measurement's own case: (255·α + 127) / 255 = α.
           pixels[i] = static_cast<uint32_t>(alpha) * 0x010101u;
@@ -100,11 +109,12 @@ void BlendTexelRow(const uint32_t* texels, uint32_t* pixels, int count, const Te
       break;
     case MASKBLEND:
       for (int i = 0; i < count; ++i) {
-        if (tint.Alpha(texels[i]) >= 128) pixels[i] = tint.Rgb(texels[i]);
+        const uint32_t texel = TexelOf(source[i]);
+        if (tint.Alpha(texel) >= 128) pixels[i] = tint.Rgb(texel);
       }
       break;
     default:  // SOLIDBLEND and anything unknown draw opaque
-      for (int i = 0; i < count; ++i) pixels[i] = tint.Rgb(texels[i]);
+      for (int i = 0; i < count; ++i) pixels[i] = tint.Rgb(TexelOf(source[i]));
       break;
   }
 }
@@ -119,24 +129,18 @@ bool IsWholeNumber(float value) {
 
 }  // namespace
 
-TImageFrame::TImageFrame(const TPixmap& pixmap, int flags, uint32_t maskRgb)
-    : width_(pixmap.width()),
-      height_(pixmap.height()),
-      texels_(static_cast<size_t>(width_) * height_) {
+TImageFrame::TImageFrame(TPixmapRef pixmap, int flags, uint32_t maskRgb)
+    : width_(pixmap->width()), height_(pixmap->height()) {
   const bool masked = (flags & IMAGE_MASKED) != 0;
-  if (pixmap.format() == PF_A8 && !masked) {
-    // Glyph coverage: white texels whose alpha is the coverage byte.
-    whiteCoverage_ = true;
-    for (int y = 0; y < height_; ++y) {
-      const uint8_t* const coverage = pixmap.Row(y);
-      uint32_t* const row = texels_.data() + static_cast<size_t>(y) * width_;
-      for (int x = 0; x < width_; ++x) row[x] = (uint32_t{coverage[x]} << 24) | 0xFFFFFFu;
-    }
+  if (pixmap->format() == PF_A8 && !masked) {
+    // Glyph coverage, read where it is: a glyph costs no texture of its own.
+    coverage_ = std::move(pixmap);
     return;
   }
+  texels_.resize(static_cast<size_t>(width_) * height_);
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x) {
-      uint32_t texel = pixmap.ReadPixel(x, y);
+      uint32_t texel = pixmap->ReadPixel(x, y);
       if (masked && (texel & 0xFFFFFF) == (maskRgb & 0xFFFFFF)) texel &= 0xFFFFFF;
       texels_[static_cast<size_t>(y) * width_ + x] = texel;
     }
@@ -226,10 +230,15 @@ void TImageFrame::DrawPlainCopy(Canvas& canvas, int tx, int ty) const {
   const TexelTint tint(canvas.state());
   Raster& raster = canvas.raster();
   const auto left = static_cast<int>(box.left), right = static_cast<int>(box.right);
+  const int blendMode = canvas.state().blend_mode;
   for (auto py = static_cast<int>(box.top); py < box.bottom; ++py) {
-    const uint32_t* texels = texels_.data() + static_cast<size_t>(py - ty) * width_ + (left - tx);
-    BlendTexelRow(texels, raster.RowToWrite(py, left, right) + left, right - left, tint,
-                  canvas.state().blend_mode, whiteCoverage_);
+    uint32_t* const pixels = raster.RowToWrite(py, left, right) + left;
+    if (coverage_) {
+      BlendTexelRow(coverage_->Row(py - ty) + (left - tx), pixels, right - left, tint, blendMode);
+    } else {
+      const uint32_t* texels = texels_.data() + static_cast<size_t>(py - ty) * width_ + (left - tx);
+      BlendTexelRow(texels, pixels, right - left, tint, blendMode);
+    }
   }
 }
 
@@ -250,7 +259,7 @@ const TImageFrame* TImage::Frame(int frame) {
   if (frame != 0) return nullptr;
   if (!frame_) {
     frame_ =
-        std::make_unique<TImageFrame>(*pixmap_, flags_, PackRgb(maskRed_, maskGreen_, maskBlue_));
+        std::make_unique<TImageFrame>(pixmap_, flags_, PackRgb(maskRed_, maskGreen_, maskBlue_));
     ++frameBuilds_;
   }
   return frame_.get();

@@ -19,11 +19,13 @@ enum ImageFlags : int {
 };
 
 // The drawable texture of one image frame. On this canvas a texture is the
-// frame's pixels as straight (unpremultiplied) RGBA, ready for blending.
+// frame's pixels as straight (unpremultiplied) RGBA, ready for blending; a
+// glyph's coverage (an A8 pixmap, unmasked) is white texels whose alpha is its
+// coverage byte, read from the pixmap itself, which the frame shares.
 class TImageFrame {
  public:
   // With the masked flag, pixels of the mask colour (0xRRGGBB) become transparent.
-  TImageFrame(const TPixmap& pixmap, int flags, uint32_t maskRgb = 0);
+  TImageFrame(TPixmapRef pixmap, int flags, uint32_t maskRgb = 0);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -40,7 +42,12 @@ class TImageFrame {
                    float ty, float sx, float sy, float sw, float sh) const;
 
   // Straight RGBA texel, packed 0xAARRGGBB.
-  uint32_t Texel(int x, int y) const { return texels_[static_cast<size_t>(y) * width_ + x]; }
+  uint32_t Texel(int x, int y) const {
+    if (coverage_) return (uint32_t{coverage_->Row(y)[x]} << 24) | 0xFFFFFFu;
+    return texels_[static_cast<size_t>(y) * width_ + x];
+  }
+  // The bytes the frame holds of its own, beside the pixmap it may share.
+  size_t OwnBytes() const { return texels_.size() * sizeof(uint32_t); }
 
  private:
   int width_;
@@ -48,8 +55,8 @@ class TImageFrame {
   // The fast path of Draw: texel (i, j) blended onto pixel (tx + i, ty + j).
   void DrawPlainCopy(Canvas& canvas, int tx, int ty) const;
 
-  std::vector<uint32_t> texels_;
-  bool whiteCoverage_ = false;  // every texel white, its alpha a glyph's coverage
+  std::vector<uint32_t> texels_;  // empty for coverage
+  TPixmapRef coverage_;           // null but for coverage: every texel white
 };
 
 // A one-frame image made from a pixmap. Its texture is made on first use.

@@ -65,6 +65,9 @@ class TFont {
   virtual int CharToGlyph(int ch) const = 0;
   // The glyph, made on first request; index in 0..CountGlyphs()−1.
   virtual std::shared_ptr<TGlyph> LoadGlyph(int index) = 0;
+  // Lets go of the pixels of the glyphs made so far (the next request for one
+  // makes it again); which glyphs failed to load is kept.
+  virtual void ForgetGlyphPixels() {}
   // The family name from the font's name table; empty when it has none.
   virtual std::string FamilyName() const { return {}; }
   // Whole pixels from the top of the line to the baseline at this size;

@@ -137,6 +137,11 @@ std::shared_ptr<TGlyph> TFreeTypeFont::LoadGlyph(int index) {
   return slot;
 }
 
+void TFreeTypeFont::ForgetGlyphPixels() {
+  // A glyph that failed stays in its slot, so that it is not loaded again.
+  _glyphs.EmptyWhere([](const TFreeTypeGlyph& glyph) { return glyph.Pixels() != nullptr; });
+}
+
 bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
   const FT_GlyphSlot loaded = face()->glyph;
   const bool smooth = (_style & SMOOTHFONT) != 0;

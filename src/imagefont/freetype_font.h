@@ -99,6 +99,7 @@ class TFreeTypeFont : public TFont {
   int CharToGlyph(int ch) const override;
   // Null for an index outside 0..CountGlyphs()−1.
   std::shared_ptr<TGlyph> LoadGlyph(int index) override;
+  void ForgetGlyphPixels() override;
   std::string FamilyName() const override;
   std::optional<int> Ascent() const override { return ascent_; }
   bool TookSizeAsAsked() const override { return tookSizeAsAsked_; }

@@ -32,6 +32,14 @@ class GlyphSlots {
     return used_.insert(place, {index, nullptr})->second;
   }
 
+  // Empties every slot whose glyph `forget` picks.
+  template <class Predicate>
+  void EmptyWhere(Predicate forget) {
+    std::erase_if(used_, [&](const std::pair<size_t, Ref>& slot) {
+      return slot.second != nullptr && forget(*slot.second);
+    });
+  }
+
   // Every slot in index order, the empty ones included.
   class const_iterator {
    public:

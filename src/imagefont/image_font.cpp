@@ -84,10 +84,21 @@ TImageGlyphRef TImageFont::LoadGlyph(int index) {
   glyph->_advance = source->Advance();
   glyph->_roundedAdvance = source->RoundedAdvance();
   source->GetRect(glyph->_x, glyph->_y, glyph->_w, glyph->_h);
-  if (const TPixmapRef pixels = source->Pixels()) {
-    glyph->_image = TImage::Load(pixels->Copy(), _imageFlags, 0, 0, 0);
+  if (TPixmapRef pixels = source->Pixels()) {
+    KeepPixels(static_cast<size_t>(pixels->pitch()) * static_cast<size_t>(pixels->height()));
+    // Shared with the source glyph, which draws nothing itself.
+    glyph->_image = TImage::Load(std::move(pixels), _imageFlags, 0, 0, 0);
   }
   return glyph;
+}
+
+void TImageFont::KeepPixels(size_t bytes) {
+  if (keptPixelBytes_ > 0 && keptPixelBytes_ + bytes > kKeptPixelBytes) {
+    _glyphs.EmptyWhere([](const TImageGlyph& glyph) { return glyph._image != nullptr; });
+    _src_font->ForgetGlyphPixels();
+    keptPixelBytes_ = 0;
+  }
+  keptPixelBytes_ += bytes;
 }
 
 void TImageFont::Draw(Canvas& canvas, const std::u16string& text, float x, float y, float ix,

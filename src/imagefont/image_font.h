@@ -66,9 +66,24 @@ class TImageFont {
   void Draw(Canvas& canvas, const std::u16string& text, float x, float y, float ix, float iy,
             float jx, float jy);
 
+  // The most bytes of glyph pixels a font keeps. Measuring takes a glyph's
+  // image a few times in a row and seldom again, so a font that would keep
+  // more lets go of those it has and starts again: a font whose every glyph
+  // is as large as the canvas holds no more than this and the glyph at hand.
+  static constexpr size_t kKeptPixelBytes = size_t{32} << 20;
+  // The bytes of glyph pixels the font keeps now.
+  size_t KeptPixelBytes() const { return keptPixelBytes_; }
+
   std::shared_ptr<TFont> _src_font;
   GlyphSlots<TImageGlyph> _glyphs;
   int _imageFlags = 0;
+
+ private:
+  // Makes room for `bytes` more within kKeptPixelBytes, letting go of the
+  // pixels kept so far if need be.
+  void KeepPixels(size_t bytes);
+
+  size_t keptPixelBytes_ = 0;
 };
 
 using TImageFontRef = std::shared_ptr<TImageFont>;

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 namespace cellfont {
 namespace {
 
+using cellfont::testing::FixturePath;
 using cellfont::testing::kDejaVuSans;
 using cellfont::testing::kTerminus;
 
@@ -421,7 +423,7 @@ TEST(ImageFontLoadTest, TakesTheSourceFontWithEmptySlots) {
   }
 }
 
-TEST(ImageFontLoadTest, GlyphImageIsACopyOfTheSourceBitmap) {
+TEST(ImageFontLoadTest, GlyphImageIsTheSourceBitmap) {
   for (const int style : {0, int{SMOOTHFONT}}) {
     const TImageFontRef font = OpenWithFreeType(kDejaVuSans, 17, style);
     ASSERT_NE(font, nullptr);
@@ -435,19 +437,45 @@ TEST(ImageFontLoadTest, GlyphImageIsACopyOfTheSourceBitmap) {
     EXPECT_EQ(glyph->Advance(), source->Advance());
 
     const TImageRef image = glyph->Pixels();
-    const TPixmapRef pixels = source->Pixels();
     ASSERT_NE(image, nullptr);
-    ASSERT_NE(pixels, nullptr);
-    EXPECT_NE(image->pixmap(), pixels);
+    // The pixels are held once, by both.
+    EXPECT_EQ(image->pixmap(), source->Pixels());
     EXPECT_EQ(image->flags(), font->_imageFlags);
     EXPECT_EQ(image->frameBuilds(), 0);  // the texture waits for the first draw
-    ASSERT_EQ(image->width(), pixels->width());
-    ASSERT_EQ(image->height(), pixels->height());
-    for (int j = 0; j < pixels->height(); ++j) {
-      for (int i = 0; i < pixels->width(); ++i) {
-        ASSERT_EQ(image->pixmap()->ReadPixel(i, j), pixels->ReadPixel(i, j));
-      }
-    }
+  }
+}
+
+// A font whose glyphs are each as large as the glyph window keeps no more of
+// their pixels than its budget: past it, it lets go of those it has, and a
+// glyph asked for again is made again, the same.
+TEST(ImageFontLoadTest, KeepsNoMoreGlyphPixelsThanItsBudget) {
+  const TImageFontRef font =
+      OpenWithFreeType(FixturePath("huge_glyphs.ttf").string(), 12, SMOOTHFONT);
+  ASSERT_NE(font, nullptr);
+  const int first = font->CharToGlyph('!');
+  const TImageGlyphRef firstGlyph = font->LoadGlyph(first);
+  ASSERT_NE(firstGlyph->Pixels(), nullptr);
+  const TPixmap firstPixels = *firstGlyph->Pixels()->pixmap();
+  size_t largest = 0;
+  for (int code = 32; code <= 176; ++code) {
+    const int index = font->CharToGlyph(code);
+    if (index < 0) continue;
+    const TImageGlyphRef glyph = font->LoadGlyph(index);
+    ASSERT_NE(glyph, nullptr);
+    if (glyph->Pixels() == nullptr) continue;
+    largest = std::max(largest, font->KeptPixelBytes());
+    EXPECT_LE(font->KeptPixelBytes(), TImageFont::kKeptPixelBytes) << "code " << code;
+  }
+  EXPECT_GT(largest, TImageFont::kKeptPixelBytes / 2) << "the glyphs should fill the budget";
+  const TImageGlyphRef again = font->LoadGlyph(first);
+  EXPECT_NE(again, firstGlyph) << "the first glyph should have been let go of";
+  ASSERT_NE(again->Pixels(), nullptr);
+  const TPixmap& pixels = *again->Pixels()->pixmap();
+  ASSERT_EQ(pixels.width(), firstPixels.width());
+  ASSERT_EQ(pixels.height(), firstPixels.height());
+  for (int y = 0; y < pixels.height(); ++y) {
+    ASSERT_TRUE(std::equal(pixels.Row(y), pixels.Row(y) + pixels.width(), firstPixels.Row(y)))
+        << "row " << y;
   }
 }
 

@@ -494,26 +494,45 @@ TEST(OddFiles, OnlyAFileNoSizeOpensIsCalledNoFont) {
 }
 
 // Any one font, however large its glyphs, is measured within a bounded amount
-// of memory: every glyph measured (--verbose), compared with a small font.
+// of memory: every glyph measured (--verbose), compared with a small font
+// measured alike. A font keeps at most 32 MB of glyph pixels, a job measures
+// with two fonts at a time (monochrome ink, antialiased fringe), and a glyph
+// at hand is no larger than what can land on the canvas.
 TEST(OddFiles, HugeGlyphsAreMeasuredInBoundedMemory) {
 #if defined(CELLFONT_UNDER_SANITIZERS)
   GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: peaks say nothing here";
 #endif
-  TempDir here;
-  const auto peakKilobytes = [&](const std::string& font, const fs::path& source) {
+  struct Case {
+    const char* font;
+    const char* options;
+  };
+  const Case cases[] = {
+      {"huge_glyphs.ttf", ""},
+      // Each glyph as large as FreeType renders, clipped to a large atlas's canvas.
+      {"huge_box_upem16.ttf", " --cell 64x64 --sizes 16"},
+      {"huge_box_upem16.ttf", " --cell 64x64 --sizes 16 --render mono"},
+      {"huge_box_upem16.ttf", " --cell 64x64 --sizes 16 --chars 32-255 --columns 64"},
+  };
+  const auto peakKilobytes = [](const std::string& font, const fs::path& source,
+                                const std::string& options) {
+    const TempDir here;
     const fs::path folder = here.path() / font;
     CopyFonts(folder, {{font, source.string()}});
-    const ProgramRun run =
-        RunShell("/usr/bin/time -f %M -o peak " + testing::Quoted(testing::ProgramPath()) +
-                     " --fonts " + testing::Quoted(folder.string()) + " --output out -v -j 1",
-                 here.path());
+    const ProgramRun run = RunShell(
+        "/usr/bin/time -f %M -o peak " + testing::Quoted(testing::ProgramPath()) + " --fonts " +
+            testing::Quoted(folder.string()) + " --output out -v -j 1" + options,
+        here.path());
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     return std::stol(ReadFile(here.path() / "peak"));
   };
-  const long usual = peakKilobytes("ProggyTiny.ttf", testing::kProggyTiny);
-  const long huge = peakKilobytes("huge_glyphs.ttf", testing::FixturePath("huge_glyphs.ttf"));
-  constexpr long kAllowedKilobytes = 64 * 1024;
-  EXPECT_LT(huge - usual, kAllowedKilobytes) << "usual " << usual << " KB, huge " << huge << " KB";
+  constexpr long kAllowedKilobytes = 96 * 1024;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.font) + c.options);
+    const long usual = peakKilobytes("ProggyTiny.ttf", testing::kProggyTiny, c.options);
+    const long huge = peakKilobytes(c.font, testing::FixturePath(c.font), c.options);
+    EXPECT_LT(huge - usual, kAllowedKilobytes)
+        << "usual " << usual << " KB, huge " << huge << " KB";
+  }
 }
 
 // A name a BMFont descriptor cannot carry gets no descriptor and one line;
