@@ -48,8 +48,10 @@ TEST(Delivery, AReportLineOnlyForAFontWhoseFilesDidNotRunOutOfMemory) {
     testing::RecordingEvents& events = memoryShort ? shortEvents : plainEvents;
     Delivery delivery(config, geometry, events, {});
     RunOutcome outcome;
-    EXPECT_TRUE(delivery.Deliver("first.ttf", testing::MadeUpResult("first.ttf"), outcome));
-    EXPECT_TRUE(delivery.Deliver("second.ttf", testing::MadeUpResult("second.ttf"), outcome));
+    EXPECT_EQ(delivery.Deliver("first.ttf", testing::MadeUpResult("first.ttf"), outcome),
+              Delivery::Delivered::kDone);
+    EXPECT_EQ(delivery.Deliver("second.ttf", testing::MadeUpResult("second.ttf"), outcome),
+              Delivery::Delivered::kDone);
     EXPECT_TRUE(outcome.resultFileFailed);
     EXPECT_TRUE(fs::exists(config.outputFolder / "42_second.png"));
     const std::string second = "second.ttf Best 7,11: 42\r\n";
