@@ -112,8 +112,8 @@ TEST_F(PressureTest, ShortOfMemoryAFontFailsAloneAndNothingAborts) {
 }
 
 // Under an address-space limit that one job fits in, eight jobs give the same
-// results: a font that fails for want of memory beside the others is measured
-// again alone, and a report line comes only with all of its font's files.
+// results: a font that fails for want of memory beside the others goes on to
+// fewer jobs, and a report line comes only with all of its font's files.
 TEST(MemoryLimit, EightJobsGiveTheResultsOfOne) {
 #if defined(CELLFONT_UNDER_SANITIZERS)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any such limit allows";
