@@ -52,6 +52,9 @@ long AddressSpaceKb() {
 // Jobs that ended leave none of their stacks' address space behind: a run
 // that goes on with fewer jobs under an address-space limit has it again.
 TEST(JobThread, AJoinedJobGivesItsStackBack) {
+#if defined(CELLFONT_UNDER_SANITIZERS)
+  GTEST_SKIP() << "AddressSanitizer maps memory of its own for each thread";
+#endif
   constexpr int kJobs = 8;
   const long before = AddressSpaceKb();
   ASSERT_GT(before, 0);
