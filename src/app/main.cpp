@@ -95,8 +95,8 @@ RunSetUp SetUpRun(const CommandLine& commandLine, const std::filesystem::path& p
 
 int main(int argc, char** argv) {
   InstallFaultHandler();
-  FitMallocToAddressLimit();
   KeepFreedMemoryForReuse();
+  FitMallocToAddressLimit();
   // A file that outgrows the size limit then fails to write instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
 

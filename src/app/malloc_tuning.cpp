@@ -26,9 +26,16 @@ void KeepFreedMemoryForReuse() {
 
 void FitMallocToAddressLimit() {
   rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    mallopt(M_ARENA_MAX, 1);
-  }
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  mallopt(M_ARENA_MAX, 1);
+  // Under the limit, address space counts, not page faults: large blocks (a
+  // canvas, a font file's bytes, an atlas) are mappings of their own, given
+  // back whole when freed, and the heap gives back what is free at its top.
+  // What several jobs leave in it when they end then keeps no more of the
+  // address space from the fewer jobs that go on than a run of one job keeps.
+  constexpr int kLargeBlock = 128 << 10;
+  mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+  mallopt(M_TRIM_THRESHOLD, kLargeBlock);
 }
 
 #else

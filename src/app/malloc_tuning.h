@@ -14,7 +14,9 @@ void KeepFreedMemoryForReuse();
 // Under a limit on the address space (ulimit -v), keeps every thread's
 // allocations in one malloc arena: glibc reserves 64 MB of address space for
 // each thread's own, which such a limit cannot hold, and a job without one
-// fails every font for want of memory.
+// fails every font for want of memory. Large blocks are then mapped apart and
+// the heap is trimmed, so that freed memory leaves no address space behind.
+// Called after KeepFreedMemoryForReuse(), whose thresholds it replaces.
 void FitMallocToAddressLimit();
 
 }  // namespace cellfont

@@ -65,20 +65,21 @@ MeasuredFont NoMemoryForAWorkbench() noexcept {
   return failed;
 }
 
-// One job on this thread, the window's thread: each font measured, then written.
-// A folder without fonts gets neither a canvas nor a window. Without memory
-// for the canvas, each font fails for want of memory.
-RunOutcome RunOneJob(const RunConfig& config, const std::vector<std::string>& files,
-                     Delivery& delivery, RunEvents& events, const Geometry& geometry,
-                     StopRequest& stop, const DisplayFactory& openWindow) {
+// One job on this thread, the window's thread: each font from `first` on
+// measured, then written. A folder without fonts gets neither a canvas nor a
+// window. Without memory for the canvas, each font fails for want of memory.
+void RunOneJob(const RunConfig& config, const std::vector<std::string>& files, size_t first,
+               Delivery& delivery, RunEvents& events, const Geometry& geometry, StopRequest& stop,
+               const DisplayFactory& openWindow, RunOutcome& outcome) {
   std::optional<Workbench> bench;
   try {
-    if (!files.empty()) bench.emplace(geometry, OpenDisplay(config, geometry, openWindow, events));
+    if (first < files.size()) {
+      bench.emplace(geometry, OpenDisplay(config, geometry, openWindow, events));
+    }
   } catch (const std::bad_alloc&) {
   }
-  RunOutcome outcome;
   const int total = static_cast<int>(files.size());
-  for (int index = 0; index < total && !stop.Requested(); ++index) {
+  for (int index = static_cast<int>(first); index < total && !stop.Requested(); ++index) {
     events.Progress(index, total, files[index]);
     const MeasuredFont measured =
         bench ? MeasureFont(*bench, config.fontsFolder, files[index],
@@ -89,71 +90,47 @@ RunOutcome RunOneJob(const RunConfig& config, const std::vector<std::string>& fi
       break;
     }
     if (measured.end == TrialEnd::kInterrupted) break;
-    if (!delivery.Deliver(files[index], measured.result, outcome)) break;
+    if (delivery.Deliver(files[index], measured.result, outcome) == Delivery::Delivered::kRunEnds) {
+      break;
+    }
   }
-  NoteStop(stop, outcome);
-  return outcome;
 }
 
 // One headless job on a thread of its own: a workbench, then fonts from the
-// queue until none is left, or until a font fails for want of memory while
-// other jobs remain. While a font is measured again alone, the job lets go of
-// its workbench and makes a new one for its next font. Nothing leaves it by an
-// exception: a job that cannot make its first workbench leaves the fonts to
-// the others.
+// queue until none is left or until one fails for want of memory, which the
+// job hands back after it let go of its workbench. Nothing leaves it by an
+// exception: a job that cannot make its workbench leaves the fonts to the
+// others.
 void RunQueuedJob(const RunConfig& config, const Geometry& geometry,
                   const std::vector<std::string>& files, FontQueue& queue,
                   const StopRequest& stop) noexcept {
-  std::optional<Workbench> bench;
-  const auto makeBench = [&]() noexcept {
-    try {
-      bench.emplace(geometry, OpenHeadlessDisplay());
-      queue.Holds();
-    } catch (...) {
-    }
-  };
-  const auto letGo = [&]() noexcept {
-    if (!bench) return;
-    bench.reset();
-    queue.LetGo();
-  };
-  makeBench();
   try {
+    std::optional<Workbench> bench;
+    bench.emplace(geometry, OpenHeadlessDisplay());
     // Jobs are headless: the trials of every job stop alike.
     const TrialOptions options = OptionsFor(config, /*shown=*/false);
-    for (bool taking = bench.has_value(); taking;) {
-      const FontQueue::Turn turn = queue.Take(stop, bench.has_value());
-      switch (turn.kind) {
-        case FontQueue::Turn::Kind::kStop:
-          taking = false;
-          break;
-        case FontQueue::Turn::Kind::kStandAside:
-          letGo();
-          break;
-        case FontQueue::Turn::Kind::kMeasure: {
-          if (!bench) makeBench();
-          MeasuredFont measured =
-              bench ? MeasureFont(*bench, config.fontsFolder, files[turn.index], options, stop)
-                    : NoMemoryForAWorkbench();
-          // Short of memory, the job lets go of its own before it may stop.
-          if (measured.outOfMemory) letGo();
-          if (!queue.Put(turn.index, std::move(measured))) return;
-          break;
-        }
-      }
+    while (bench) {
+      const std::optional<size_t> index = queue.Take(stop);
+      if (!index) break;
+      MeasuredFont measured = MeasureFont(*bench, config.fontsFolder, files[*index], options, stop);
+      if (measured.outOfMemory) bench.reset();
+      queue.Put(*index, std::move(measured));
     }
   } catch (...) {
   }
-  letGo();
   queue.JobEnded();
 }
 
 // Starts up to `wanted` job threads; fewer when the system refuses more
-// (a thread or memory limit), which one line then says.
+// (a thread or memory limit), which one line then says when `sayRefused`.
 std::vector<std::unique_ptr<JobThread>> StartJobs(int wanted, const std::function<void()>& job,
-                                                  FontQueue& queue, RunEvents& events) {
+                                                  FontQueue& queue, bool sayRefused,
+                                                  RunEvents& events) {
   std::vector<std::unique_ptr<JobThread>> jobs;
   jobs.reserve(static_cast<size_t>(wanted));
+  // The queue stays open while the jobs start, even when the first ones end
+  // at once (they could make no workbench): the later ones may.
+  queue.JobStarted();
   for (int i = 0; i < wanted; ++i) {
     queue.JobStarted();
     std::string error;
@@ -165,45 +142,103 @@ std::vector<std::unique_ptr<JobThread>> StartJobs(int wanted, const std::functio
       error = "out of memory";
     }
     queue.JobEnded();
-    ErrorLineNoThrow(events, "started " + std::to_string(jobs.size()) + " of " +
-                                 std::to_string(wanted) + " jobs: " + error);
+    if (sayRefused) {
+      try {
+        ErrorLineNoThrow(events, "started " + std::to_string(jobs.size()) + " of " +
+                                     std::to_string(wanted) + " jobs: " + error);
+      } catch (const std::bad_alloc&) {
+      }
+    }
     break;
   }
+  queue.JobEnded();
   return jobs;
 }
 
-// Several headless jobs, each with a workbench of its own on a thread of its
-// own; this thread writes every result in listing order. Returns nothing
-// when no job could start at all.
-std::optional<RunOutcome> RunParallelJobs(const RunConfig& config,
-                                          const std::vector<std::string>& files, Delivery& delivery,
-                                          RunEvents& events, const Geometry& geometry,
-                                          StopRequest& stop) {
-  FontQueue queue(files.size(), kFontsAheadPerJob * static_cast<size_t>(config.jobs));
-  std::vector<std::unique_ptr<JobThread>> jobs = StartJobs(
-      config.jobs, [&] { RunQueuedJob(config, geometry, files, queue, stop); }, queue, events);
-  if (jobs.empty()) return std::nullopt;
+// How a turn of several jobs ended.
+struct SeveralJobsEnd {
+  int started = 0;  // how many jobs started
+  // The font from which the run goes on with fewer jobs: the first that the
+  // jobs handed back or could not take. None when the run is over.
+  std::optional<size_t> rest;
+};
 
-  RunOutcome outcome;
+// Several headless jobs, each with a workbench of its own on a thread of its
+// own, measure the fonts from `first` on; this thread writes every result in
+// listing order, up to the first font they hand back or whose files ran out
+// of memory before anything of it was told.
+SeveralJobsEnd RunSeveralJobs(const RunConfig& config, int wanted,
+                              const std::vector<std::string>& files, size_t first,
+                              Delivery& delivery, RunEvents& events, const Geometry& geometry,
+                              StopRequest& stop, RunOutcome& outcome) {
+  SeveralJobsEnd end;
+  FontQueue queue(first, files.size(), kFontsAheadPerJob * static_cast<size_t>(wanted));
+  std::vector<std::unique_ptr<JobThread>> jobs = StartJobs(
+      wanted, [&] { RunQueuedJob(config, geometry, files, queue, stop); }, queue,
+      /*sayRefused=*/wanted == config.jobs, events);
+  // However this thread leaves, the queue is closed before the jobs are
+  // joined: none is left waiting for room.
+  const struct CloseFirst {
+    FontQueue& queue;
+    ~CloseFirst() { queue.Close(); }
+  } closeFirst{queue};
+  end.started = static_cast<int>(jobs.size());
+  if (jobs.empty()) {
+    end.rest = first;
+    return end;
+  }
   const int total = static_cast<int>(files.size());
-  for (int index = 0; index < total; ++index) {
+  for (int index = static_cast<int>(first); index < total; ++index) {
     events.Progress(index, total, files[index]);
     const std::optional<MeasuredFont> measured = queue.Await(static_cast<size_t>(index));
-    if (!measured && !stop.Requested()) {
-      // Every job ended without taking this font: none could make its workbench.
-      outcome.fontFailed = true;
-      ErrorLineNoThrow(events, "cannot measure " + PrintableName(files[index]) +
-                                   " and the fonts after it: no job could start measuring");
+    if (!measured) {
+      if (!stop.Requested()) end.rest = static_cast<size_t>(index);
       break;
     }
-    if (!measured || measured->end != TrialEnd::kCompleted) break;
-    if (!delivery.Deliver(files[index], measured->result, outcome)) {
+    if (measured->end != TrialEnd::kCompleted) break;
+    // The writer's memory is the jobs' too: a font whose files ran short of
+    // it before anything was told is written again with fewer jobs.
+    const Delivery::Delivered delivered =
+        delivery.Deliver(files[index], measured->result, outcome, /*mayWithhold=*/true);
+    if (delivered == Delivery::Delivered::kWithheld) {
+      end.rest = static_cast<size_t>(index);
+      break;
+    }
+    if (delivered == Delivery::Delivered::kRunEnds) {
       stop.Abandon();  // the run ends at once: no job starts another font
       break;
     }
   }
   queue.Close();
-  jobs.clear();  // joins
+  jobs.clear();  // joins: every workbench and job stack is given back
+  return end;
+}
+
+// Measures and writes every font with the configured jobs. Several jobs go
+// on until a font fails for want of memory beside the others, or no job can
+// start or make its workbench; from that font on, the run goes on with half
+// as many jobs as started, down to one on this thread, where a font that
+// still fails for want of memory is given up, as in a run of one job.
+RunOutcome RunJobs(const RunConfig& config, const std::vector<std::string>& files,
+                   Delivery& delivery, RunEvents& events, const Geometry& geometry,
+                   StopRequest& stop, const DisplayFactory& openWindow) {
+  RunOutcome outcome;
+  size_t first = 0;
+  // A job that would get no font is never started.
+  RunConfig jobs = config;
+  jobs.jobs = static_cast<int>(std::min(static_cast<size_t>(config.jobs), files.size()));
+  for (int wanted = jobs.jobs; wanted > 1;) {
+    const SeveralJobsEnd end =
+        RunSeveralJobs(jobs, wanted, files, first, delivery, events, geometry, stop, outcome);
+    if (!end.rest) {
+      NoteStop(stop, outcome);
+      return outcome;
+    }
+    first = *end.rest;
+    wanted = static_cast<int>(std::min(static_cast<size_t>(end.started / 2), files.size() - first));
+  }
+  if (config.jobs > 1) jobs.headless = true;
+  RunOneJob(jobs, files, first, delivery, events, geometry, stop, openWindow, outcome);
   NoteStop(stop, outcome);
   return outcome;
 }
@@ -253,18 +288,9 @@ RunOutcome RunBatch(const RunConfig& config, const Geometry& geometry, RunEvents
     return unwritable;
   }
   Delivery delivery(config, geometry, events, sinks);
-  // A job that would get no font is never started.
-  RunConfig jobs = config;
-  jobs.jobs = std::min(config.jobs, static_cast<int>(files.size()));
-  std::optional<RunOutcome> outcome;
-  if (jobs.jobs > 1) outcome = RunParallelJobs(jobs, files, delivery, events, geometry, stop);
-  // One job, or no thread could start: the fonts are measured on this thread.
-  if (!outcome) {
-    if (config.jobs > 1) jobs.headless = true;
-    outcome = RunOneJob(jobs, files, delivery, events, geometry, stop, openWindow);
-  }
-  delivery.Finish(*outcome);
-  return *outcome;
+  RunOutcome outcome = RunJobs(config, files, delivery, events, geometry, stop, openWindow);
+  delivery.Finish(outcome);
+  return outcome;
 }
 
 }  // namespace cellfont

@@ -16,26 +16,38 @@ void ErrorLineNoThrow(RunEvents& events, const std::string& text) noexcept {
   }
 }
 
-void HeldReportLine::Progress(int done, int total, const std::string& name) {
+void HeldLines::Progress(int done, int total, const std::string& name) {
   events_.Progress(done, total, name);
 }
-void HeldReportLine::Measured(const FontResult& result) { events_.Measured(result); }
+void HeldLines::Measured(const FontResult& result) { events_.Measured(result); }
 
-void HeldReportLine::TraceNote(const std::string& line) { events_.TraceNote(line); }
-void HeldReportLine::ReportLine(const std::string& line) { line_ = line; }
-void HeldReportLine::ErrorLine(const std::string& line) { events_.ErrorLine(line); }
+void HeldLines::TraceNote(const std::string& line) { lines_.push_back({true, line}); }
+void HeldLines::ReportLine(const std::string& line) { reportLine_ = line; }
+void HeldLines::ErrorLine(const std::string& line) { lines_.push_back({false, line}); }
 
-void HeldReportLine::Release(bool say) {
-  std::optional<std::string> line = std::move(line_);
-  line_.reset();
-  if (say && line) events_.ReportLine(*line);
+void HeldLines::Release(bool sayReportLine) {
+  const std::vector<Line> lines = std::exchange(lines_, {});
+  const std::optional<std::string> reportLine = std::exchange(reportLine_, std::nullopt);
+  for (const Line& line : lines) {
+    if (line.trace) {
+      events_.TraceNote(line.text);
+    } else {
+      events_.ErrorLine(line.text);
+    }
+  }
+  if (sayReportLine && reportLine) events_.ReportLine(*reportLine);
+}
+
+void HeldLines::Forget() noexcept {
+  lines_.clear();
+  reportLine_.reset();
 }
 
 Delivery::Delivery(const RunConfig& config, const Geometry& geometry, RunEvents& events,
                    std::span<const std::unique_ptr<ResultSink>> sinks)
     : events_(events),
-      heldLine_(events),
-      files_(config.outputFolder, geometry, heldLine_),
+      heldLines_(events),
+      files_(config.outputFolder, geometry, heldLines_),
       sinks_(sinks) {}
 
 void Delivery::Finish(RunOutcome& outcome) {
@@ -48,38 +60,55 @@ void Delivery::Finish(RunOutcome& outcome) {
   }
 }
 
-bool Delivery::Deliver(const std::string& name, const FontResult& result, RunOutcome& outcome) {
+Delivery::Delivered Delivery::Deliver(const std::string& name, const FontResult& result,
+                                      RunOutcome& outcome, bool mayWithhold) {
+  told_ = false;
   try {
     return DeliverOrThrow(name, result, outcome);
   } catch (const std::exception& error) {
+    const bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
+    if (outOfMemory && mayWithhold && !told_) {
+      heldLines_.Forget();
+      return Delivered::kWithheld;
+    }
     // Memory ran out while the font's lines or files were made: the font
     // gets no more, the run goes on.
-    heldLine_.Release(false);
+    try {
+      if (!told_) TellFiles(result, /*sayReportLine=*/false);
+    } catch (...) {
+    }
+    heldLines_.Forget();
     outcome.resultFileFailed = true;
-    ErrorLineNoThrow(events_,
-                     "cannot write the results of " + PrintableName(name) + ": " +
-                         (dynamic_cast<const std::bad_alloc*>(&error) != nullptr ? "out of memory"
-                                                                                 : error.what()));
-    return true;
+    ErrorLineNoThrow(events_, "cannot write the results of " + PrintableName(name) + ": " +
+                                  (outOfMemory ? "out of memory" : error.what()));
+    return Delivered::kDone;
   }
 }
 
-bool Delivery::DeliverOrThrow(const std::string& name, const FontResult& result,
-                              RunOutcome& outcome) {
+void Delivery::TellFiles(const FontResult& result, bool sayReportLine) {
+  told_ = true;
+  events_.Measured(result);
+  heldLines_.Release(sayReportLine);
+}
+
+Delivery::Delivered Delivery::DeliverOrThrow(const std::string& name, const FontResult& result,
+                                             RunOutcome& outcome) {
   if (result.status == FontStatus::kFailed) {
+    told_ = true;
     outcome.fontFailed = true;
     ErrorLineNoThrow(events_, "cannot measure " + PrintableName(name) + ": " + result.failure);
   }
   if (result.status == FontStatus::kUnreadable && !result.openedByFreeType) {
+    told_ = true;
     events_.ErrorLine(Message(PrintableName(name) + ": " + BuiltInNote(result)));
   }
-  events_.Measured(result);
   WrittenResult written;
   const ResultFiles::Written filesWritten = files_.Write(result, written);
-  // Every file was attempted: the line stands, even for a file the system
-  // refused (which its own line names). Only running out of memory on the
-  // way (an exception, above) takes the line with it.
-  heldLine_.Release(true);
+  // Every file was attempted: the trace comes, then the lines of the files,
+  // and the report line stands, even for a file the system refused (which its
+  // own line names). Only running out of memory on the way (an exception,
+  // above) takes the line with it.
+  TellFiles(result, /*sayReportLine=*/true);
   switch (filesWritten) {
     case ResultFiles::Written::kDone:
       break;
@@ -88,12 +117,12 @@ bool Delivery::DeliverOrThrow(const std::string& name, const FontResult& result,
       break;
     case ResultFiles::Written::kStreamFailed:
       outcome.end = RunOutcome::End::kStreamFailed;
-      return false;
+      return Delivered::kRunEnds;
   }
   for (const auto& sink : sinks_) {
     if (!sink->Take(result, written)) outcome.resultFileFailed = true;
   }
-  return true;
+  return Delivered::kDone;
 }
 
 }  // namespace cellfont

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "batch/font_result.h"
 #include "batch/geometry.h"
@@ -18,12 +19,13 @@ namespace cellfont {
 // fails for want of memory.
 void ErrorLineNoThrow(RunEvents& events, const std::string& text) noexcept;
 
-// Passes on what the result files tell, but keeps their report line back
-// until every file was attempted: a font whose files could not be made for
-// want of memory gets no report line.
-class HeldReportLine final : public RunEvents {
+// Passes on what the result files tell, but keeps their lines back until
+// every file was attempted, and the report line behind the others: a font
+// whose files could not be made for want of memory gets no report line, and
+// one that may be written again later has said nothing yet.
+class HeldLines final : public RunEvents {
  public:
-  explicit HeldReportLine(RunEvents& events) : events_(events) {}
+  explicit HeldLines(RunEvents& events) : events_(events) {}
 
   void Progress(int done, int total, const std::string& name) override;
   void Measured(const FontResult& result) override;
@@ -31,12 +33,21 @@ class HeldReportLine final : public RunEvents {
   void ReportLine(const std::string& line) override;
   void ErrorLine(const std::string& line) override;
 
-  // Says the line kept back when `say`; forgets it either way.
-  void Release(bool say);
+  // Says the lines kept back, the report line last and only when
+  // `sayReportLine`; forgets them either way, even when saying one throws.
+  void Release(bool sayReportLine);
+  // Forgets the lines kept back.
+  void Forget() noexcept;
 
  private:
+  struct Line {
+    bool trace = false;  // a trace note, not an error line
+    std::string text;
+  };
+
   RunEvents& events_;
-  std::optional<std::string> line_;
+  std::vector<Line> lines_;
+  std::optional<std::string> reportLine_;
 };
 
 // Everything the user sees of a font, in listing order: its failure, its
@@ -46,17 +57,31 @@ class Delivery {
   Delivery(const RunConfig& config, const Geometry& geometry, RunEvents& events,
            std::span<const std::unique_ptr<ResultSink>> sinks);
 
-  // False when the run must end at once. `name` is the font's name as
-  // listed, which a font that failed for want of memory may lack.
-  bool Deliver(const std::string& name, const FontResult& result, RunOutcome& outcome);
+  enum class Delivered {
+    kDone,      // the font was delivered, or failed with its lines: the run goes on
+    kRunEnds,   // the run must end at once
+    kWithheld,  // memory ran out before anything of the font was told
+  };
+  // Delivers one font. `mayWithhold`: memory that ran out before anything
+  // of the font was told or taken (the atlas's compression, most likely)
+  // leaves the font untold, to be delivered again once more memory is free;
+  // otherwise the font is told that its results ran out of memory. `name` is
+  // the font's name as listed, which a font that failed for want of memory
+  // may lack.
+  Delivered Deliver(const std::string& name, const FontResult& result, RunOutcome& outcome,
+                    bool mayWithhold = false);
   // After the run, when it was not cut short: what the sinks write at the end.
   void Finish(RunOutcome& outcome);
 
  private:
-  bool DeliverOrThrow(const std::string& name, const FontResult& result, RunOutcome& outcome);
+  Delivered DeliverOrThrow(const std::string& name, const FontResult& result, RunOutcome& outcome);
+  // Tells the trace of the font and the lines its files gave, the report
+  // line only when `sayReportLine`.
+  void TellFiles(const FontResult& result, bool sayReportLine);
 
   RunEvents& events_;
-  HeldReportLine heldLine_;
+  HeldLines heldLines_;
+  bool told_ = false;  // something of the font being delivered was told
   ResultFiles files_;
   std::span<const std::unique_ptr<ResultSink>> sinks_;
 };

@@ -13,7 +13,11 @@ namespace cellfont {
 // stack counts in full: with the default, a few jobs took all of it.
 inline constexpr size_t kJobStackBytes = size_t{1} << 20;
 
-// A thread that runs one job with a stack of kJobStackBytes; joined when it goes.
+// A thread that runs one job with a stack of kJobStackBytes; joined when it
+// goes. The thread's stack is its own mapping, unmapped once the thread is
+// joined: the C library would keep the stacks of ended threads for threads to
+// come, and under an address-space limit a run that goes on with fewer jobs
+// needs that space back.
 class JobThread {
  public:
   explicit JobThread(std::function<void()> job) : job_(std::move(job)) {}
@@ -30,6 +34,7 @@ class JobThread {
   std::function<void()> job_;
   pthread_t thread_{};
   bool started_ = false;
+  void* stack_ = nullptr;  // the mapping: a guard page, then the stack
 };
 
 }  // namespace cellfont

@@ -61,17 +61,22 @@ int ArenaCount() {
 }
 
 // Under ulimit -v a job thread allocates from the main arena, not one of its
-// own that reserves 64 MB of address space. Exits 0 when it does.
+// own that reserves 64 MB of address space, and a font-sized block is a
+// mapping of its own again, whose address space freeing it gives back, even
+// after the tuning that keeps it in the heap otherwise (main calls both).
+// Exits 0 when both hold, 1 or 2 for the one that does not.
 [[noreturn]] void AllocateInAThreadUnderAnAddressLimit() {
   const rlimit limit{rlim_t{1} << 34, rlim_t{1} << 34};
   setrlimit(RLIMIT_AS, &limit);
+  KeepFreedMemoryForReuse();
   FitMallocToAddressLimit();
   std::thread([] { std::free(std::malloc(64)); }).join();
-  std::_Exit(ArenaCount() == 1 ? 0 : 1);
+  if (ArenaCount() != 1) std::_Exit(1);
+  std::_Exit(BlockIsMapped(kFontSizedBlock) ? 0 : 2);
 }
 
 // In a child process, which alone has the limit.
-TEST(MallocTuningDeathTest, UnderAnAddressLimitThreadsShareOneArena) {
+TEST(MallocTuningDeathTest, UnderAnAddressLimitThreadsShareOneArenaAndLargeBlocksAreMapped) {
   EXPECT_EXIT(AllocateInAThreadUnderAnAddressLimit(), testing::ExitedWithCode(0), "");
 }
 

@@ -1,8 +1,11 @@
 #include "batch/delivery.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 
@@ -48,8 +51,10 @@ TEST(Delivery, AReportLineOnlyForAFontWhoseFilesDidNotRunOutOfMemory) {
     testing::RecordingEvents& events = memoryShort ? shortEvents : plainEvents;
     Delivery delivery(config, geometry, events, {});
     RunOutcome outcome;
-    EXPECT_TRUE(delivery.Deliver("first.ttf", testing::MadeUpResult("first.ttf"), outcome));
-    EXPECT_TRUE(delivery.Deliver("second.ttf", testing::MadeUpResult("second.ttf"), outcome));
+    EXPECT_EQ(delivery.Deliver("first.ttf", testing::MadeUpResult("first.ttf"), outcome),
+              Delivery::Delivered::kDone);
+    EXPECT_EQ(delivery.Deliver("second.ttf", testing::MadeUpResult("second.ttf"), outcome),
+              Delivery::Delivered::kDone);
     EXPECT_TRUE(outcome.resultFileFailed);
     EXPECT_TRUE(fs::exists(config.outputFolder / "42_second.png"));
     const std::string second = "second.ttf Best 7,11: 42\r\n";
@@ -62,6 +67,73 @@ TEST(Delivery, AReportLineOnlyForAFontWhoseFilesDidNotRunOutOfMemory) {
     }
   }
 }
+
+#if !defined(CELLFONT_UNDER_SANITIZERS)
+
+// The process's address space in bytes, as ulimit -v counts it.
+rlim_t AddressSpaceBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmSize:")) return std::stoul(line.substr(7)) << 10;
+  }
+  return 0;
+}
+
+// Delivers a font with almost no address space left for its files, then
+// with the limit lifted; exits with 0 when each went as `mayWithhold` says
+// (the number of the check that failed otherwise).
+[[noreturn]] void DeliverShortOfAddressSpace(const fs::path& folder, bool mayWithhold) {
+  const Geometry geometry = Geometry::Default();
+  RunConfig config;
+  config.outputFolder = folder;
+  testing::RecordingEvents events;
+  Delivery delivery(config, geometry, events, {});
+  const FontResult result = testing::MadeUpResult("first.ttf");
+  RunOutcome outcome;
+  rlimit roomy{};
+  getrlimit(RLIMIT_AS, &roomy);
+  const rlimit tight{AddressSpaceBytes() + (16 << 10), roomy.rlim_max};
+  setrlimit(RLIMIT_AS, &tight);
+  const Delivery::Delivered shortOfMemory =
+      delivery.Deliver("first.ttf", result, outcome, mayWithhold);
+  setrlimit(RLIMIT_AS, &roomy);
+  const std::string line = "first.ttf Best 7,11: 42\r\n";
+  if (mayWithhold) {
+    // Nothing was told: the font is delivered again, as if for the first time.
+    if (shortOfMemory != Delivery::Delivered::kWithheld) std::_Exit(1);
+    if (!events.out.empty() || !events.err.empty() || events.measured != 0) std::_Exit(2);
+    if (outcome.resultFileFailed) std::_Exit(3);
+    if (delivery.Deliver("first.ttf", result, outcome, mayWithhold) != Delivery::Delivered::kDone) {
+      std::_Exit(4);
+    }
+    if (events.out != line || !events.err.empty() || events.measured != 1) std::_Exit(5);
+    if (!fs::exists(folder / "42_first.png")) std::_Exit(6);
+  } else {
+    // The font is told that its files ran out of memory, without its report line.
+    if (shortOfMemory != Delivery::Delivered::kDone) std::_Exit(1);
+    if (!events.out.empty() || events.measured != 1) std::_Exit(2);
+    if (events.err != "cellfont: cannot write the results of first.ttf: out of memory\r\n") {
+      std::_Exit(3);
+    }
+    if (!outcome.resultFileFailed) std::_Exit(4);
+  }
+  std::_Exit(0);
+}
+
+// Files that run out of memory before anything of their font was told leave
+// it untold when the writer may deliver it later (with fewer jobs at work),
+// and the later delivery is the whole font; otherwise the font is told it
+// ran out of memory. (In a child process, which alone has the limit.)
+TEST(DeliveryDeathTest, FilesShortOfMemoryLeaveTheFontUntoldWhenItMayComeAgain) {
+  for (const bool mayWithhold : {true, false}) {
+    SCOPED_TRACE(mayWithhold ? "may withhold" : "must tell");
+    const testing::TempDir folder;
+    EXPECT_EXIT(DeliverShortOfAddressSpace(folder.path(), mayWithhold),
+                ::testing::ExitedWithCode(0), "");
+  }
+}
+
+#endif
 
 }  // namespace
 }  // namespace cellfont

@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <csignal>
-#include <set>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,25 +57,24 @@ TEST(FontQueue, DeliversInListingOrderWithinReachUntilItCloses) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(PrintCase(c));
-    FontQueue queue(kFonts, c.ahead);
+    FontQueue queue(0, kFonts, c.ahead);
     StopRequest stop;
     std::atomic<size_t> delivered{0};
     std::atomic<bool> beyondReach{false};
     {
       std::vector<std::jthread> jobs;
+      for (int job = 0; job < c.jobs; ++job) queue.JobStarted();
       for (int job = 0; job < c.jobs; ++job) {
-        queue.JobStarted();
         jobs.emplace_back([&] {
           size_t measuredHere = 0;
           while (!(c.ending == Ending::kJobsGiveUp && measuredHere == c.at)) {
-            const FontQueue::Turn turn = queue.Take(stop, false);
-            if (turn.kind == FontQueue::Turn::Kind::kStop) break;
-            ASSERT_EQ(turn.kind, FontQueue::Turn::Kind::kMeasure);  // nobody holds, nothing fails
-            if (turn.index >= delivered.load() + c.ahead) beyondReach = true;
+            const std::optional<size_t> index = queue.Take(stop);
+            if (!index) break;
+            if (*index >= delivered.load() + c.ahead) beyondReach = true;
             MeasuredFont measured;
-            measured.result.file = std::to_string(turn.index);
-            if (turn.index % 3 == 0) std::this_thread::yield();  // fonts finish out of order
-            EXPECT_TRUE(queue.Put(turn.index, std::move(measured)));
+            measured.result.file = std::to_string(*index);
+            if (*index % 3 == 0) std::this_thread::yield();  // fonts finish out of order
+            queue.Put(*index, std::move(measured));
             ++measuredHere;
           }
           queue.JobEnded();
@@ -113,87 +111,85 @@ TEST(FontQueue, DeliversInListingOrderWithinReachUntilItCloses) {
   alarm(0);
 }
 
-// Fonts that fail for want of memory, once or on both tries, among others
-// that measure: each comes back in its place, measured again alone (no other
-// job measuring or holding a workbench) before it is given up; the jobs it
-// failed in stop, but never the last one. Each job holds a workbench as a
-// real one does: made for a font, let go when told to stand aside.
-TEST(FontQueue, AFontShortOfMemoryIsMeasuredAgainAloneBeforeItIsGivenUp) {
+MeasuredFont Measured(size_t index, bool outOfMemory) {
+  MeasuredFont measured;
+  measured.result.file = std::to_string(index);
+  measured.outOfMemory = outOfMemory;
+  return measured;
+}
+
+// A font that ran out of memory is handed back, not given up: the writer gets
+// every font before it and none from it on, and no job takes another font.
+// A font before it that runs out of memory later is handed back in its place.
+TEST(FontQueue, AFontShortOfMemoryIsHandedBackWithTheFontsAfterIt) {
+  FontQueue queue(0, 10, 8);
+  const StopRequest stop;
+  queue.JobStarted();
+  queue.JobStarted();
+  for (size_t expected = 0; expected < 6; ++expected) ASSERT_EQ(queue.Take(stop), expected);
+  for (const size_t index : {0u, 1u, 2u}) queue.Put(index, Measured(index, false));
+  queue.Put(5, Measured(5, true));
+  EXPECT_EQ(queue.Take(stop), std::nullopt) << "a job took a font after one was handed back";
+  queue.Put(4, Measured(4, false));
+  queue.Put(3, Measured(3, true));
+  for (const size_t index : {0u, 1u, 2u}) {
+    const std::optional<MeasuredFont> measured = queue.Await(index);
+    ASSERT_TRUE(measured);
+    EXPECT_EQ(measured->result.file, std::to_string(index));
+  }
+  EXPECT_FALSE(queue.Await(3).has_value());
+}
+
+// A queue for the fonts from the one handed back on hands them out from
+// there, with real threads, and a font that fails for want of memory stops
+// the run at it wherever it falls, with every font before it delivered.
+TEST(FontQueue, FromTheFontHandedBackOnEveryFontComesInOrder) {
   alarm(120);
   constexpr size_t kFonts = 30;
-  const std::set<size_t> failOnce = {2, 3, 17, 29}, failAlways = {9, 10};
-  for (const int jobCount : {1, 2, 4, 8}) {
-    SCOPED_TRACE(std::to_string(jobCount) + " jobs");
-    FontQueue queue(kFonts, 4);
-    const StopRequest stop;
-    std::array<std::atomic<int>, kFonts> tries{};
-    std::atomic<int> measuringNow{0}, holdingNow{0}, jobsStopped{0};
-    std::atomic<bool> secondTryUnderWay{false}, notAlone{false};
-    std::vector<MeasuredFont> delivered;
-    {
-      std::vector<std::jthread> jobs;
-      for (int job = 0; job < jobCount; ++job) {
-        queue.JobStarted();
-        jobs.emplace_back([&] {
-          bool holding = false;
-          const auto letGo = [&] {
-            if (!holding) return;
-            holding = false;
-            --holdingNow;
-            queue.LetGo();
-          };
-          for (;;) {
-            const FontQueue::Turn turn = queue.Take(stop, holding);
-            if (turn.kind == FontQueue::Turn::Kind::kStop) break;
-            if (turn.kind == FontQueue::Turn::Kind::kStandAside) {
-              letGo();
-              continue;
-            }
-            const size_t index = turn.index;
-            const bool secondTry = tries[index]++ == 1;
-            if (secondTry) secondTryUnderWay = true;
-            const int measuring = ++measuringNow;
-            if (!holding) {
-              holding = true;
-              queue.Holds();
-              if (++holdingNow != 1 && secondTry) notAlone = true;
-            }
-            if (measuring != 1 && (secondTry || secondTryUnderWay)) notAlone = true;
-            MeasuredFont measured;
-            measured.result.file = std::to_string(index);
-            measured.outOfMemory =
-                failAlways.contains(index) || (failOnce.contains(index) && !secondTry);
-            std::this_thread::yield();
-            if (secondTry) secondTryUnderWay = false;
-            --measuringNow;
-            if (measured.outOfMemory) letGo();
-            if (!queue.Put(index, std::move(measured))) {
-              ++jobsStopped;
-              return;
-            }
+  for (const int jobCount : {1, 2, 5}) {
+    for (const size_t first : {size_t{0}, size_t{7}}) {
+      for (const size_t failing : {size_t{9}, size_t{29}, kFonts}) {
+        SCOPED_TRACE(std::to_string(jobCount) + " jobs from " + std::to_string(first) +
+                     ", failing at " + std::to_string(failing));
+        FontQueue queue(first, kFonts, 4);
+        const StopRequest stop;
+        std::atomic<size_t> lowestTaken{kFonts};
+        std::vector<std::string> delivered;
+        std::optional<size_t> handedBack;
+        {
+          std::vector<std::jthread> jobs;
+          for (int job = 0; job < jobCount; ++job) queue.JobStarted();
+          for (int job = 0; job < jobCount; ++job) {
+            jobs.emplace_back([&] {
+              while (const std::optional<size_t> index = queue.Take(stop)) {
+                size_t lowest = lowestTaken.load();
+                while (*index < lowest && !lowestTaken.compare_exchange_weak(lowest, *index)) {
+                }
+                std::this_thread::yield();
+                queue.Put(*index, Measured(*index, *index == failing));
+              }
+              queue.JobEnded();
+            });
           }
-          letGo();
-          queue.JobEnded();
-        });
-      }
-      for (size_t index = 0; index < kFonts; ++index) {
-        std::optional<MeasuredFont> measured = queue.Await(index);
-        ASSERT_TRUE(measured);
-        delivered.push_back(std::move(*measured));
+          for (size_t index = first; index < kFonts; ++index) {
+            std::optional<MeasuredFont> measured = queue.Await(index);
+            if (!measured) {
+              handedBack = index;
+              break;
+            }
+            delivered.push_back(measured->result.file);
+          }
+          queue.Close();
+        }
+        EXPECT_EQ(lowestTaken, first);
+        std::vector<std::string> expected;
+        for (size_t index = first; index < std::min(failing, kFonts); ++index) {
+          expected.push_back(std::to_string(index));
+        }
+        EXPECT_EQ(delivered, expected);
+        EXPECT_EQ(handedBack, failing < kFonts ? std::optional<size_t>(failing) : std::nullopt);
       }
     }
-    EXPECT_FALSE(notAlone) << "a second try ran beside another font or workbench";
-    for (size_t index = 0; index < kFonts; ++index) {
-      SCOPED_TRACE(index);
-      EXPECT_EQ(delivered[index].result.file, std::to_string(index));
-      EXPECT_EQ(delivered[index].outOfMemory, failAlways.contains(index));
-      const bool failed = failOnce.contains(index) || failAlways.contains(index);
-      EXPECT_EQ(tries[index], failed ? 2 : 1);
-    }
-    // The first failure comes while every job still has fonts to take.
-    EXPECT_EQ(jobsStopped > 0, jobCount > 1);
-    EXPECT_LT(jobsStopped, jobCount);
-    EXPECT_EQ(holdingNow, 0);
   }
   alarm(0);
 }

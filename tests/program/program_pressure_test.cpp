@@ -112,8 +112,8 @@ TEST_F(PressureTest, ShortOfMemoryAFontFailsAloneAndNothingAborts) {
 }
 
 // Under an address-space limit that one job fits in, eight jobs give the same
-// results: a font that fails for want of memory beside the others is measured
-// again alone, and a report line comes only with all of its font's files.
+// results: a font that fails for want of memory beside the others goes on to
+// fewer jobs, and a report line comes only with all of its font's files.
 TEST(MemoryLimit, EightJobsGiveTheResultsOfOne) {
 #if defined(CELLFONT_UNDER_SANITIZERS)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any such limit allows";
@@ -159,10 +159,10 @@ TEST(MemoryLimit, EightJobsGiveTheResultsOfOne) {
   }
 }
 
-// A canvas that cannot be had: one job measures on this thread, and each font
-// fails for want of memory in one line; nothing aborts, nothing is written.
-// (64 × 64 cells for 4,096 characters in 64 columns make a 64 MB canvas, more
-// than the limit leaves.)
+// A canvas that cannot be had: whatever the jobs asked for, the fonts are
+// measured on this thread, and each fails for want of memory in one line;
+// nothing aborts, nothing is written. (64 × 64 cells for 4,096 characters in
+// 64 columns make a 64 MB canvas, more than the limit leaves.)
 TEST(MemoryLimit, NoMemoryForTheCanvasFailsEachFontInOneLine) {
 #if defined(CELLFONT_UNDER_SANITIZERS)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any such limit allows";
@@ -171,17 +171,100 @@ TEST(MemoryLimit, NoMemoryForTheCanvasFailsEachFontInOneLine) {
   fs::create_directory(here.path() / "fonts");
   fs::copy_file(testing::kProggyTiny, here.path() / "fonts" / "ProggyTiny.ttf");
   fs::copy_file(testing::kTerminus, here.path() / "fonts" / "TerminusTTF-4.46.0.ttf");
-  const ProgramRun run =
-      RunShell("ulimit -v 60000; " + Quoted(testing::ProgramPath().string()) +
-                   " --fonts fonts --output out --headless -j 1 --cell 64x64 --chars 32-4127 "
-                   "--columns 64",
-               here.path());
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.err,
-            "cellfont: cannot measure ProggyTiny.ttf: out of memory\r\n"
-            "cellfont: cannot measure TerminusTTF-4.46.0.ttf: out of memory\r\n");
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(FolderEntries(here.path() / "out"), std::set<std::string>{});
+  for (const std::string jobs : {"1", "2", "8"}) {
+    SCOPED_TRACE("-j " + jobs);
+    fs::remove_all(here.path() / "out");
+    const ProgramRun run =
+        RunShell("ulimit -v 60000; " + Quoted(testing::ProgramPath().string()) +
+                     " --fonts fonts --output out --headless --cell 64x64 --chars 32-4127 "
+                     "--columns 64 -j " +
+                     jobs,
+                 here.path());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err,
+              "cellfont: cannot measure ProggyTiny.ttf: out of memory\r\n"
+              "cellfont: cannot measure TerminusTTF-4.46.0.ttf: out of memory\r\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(FolderEntries(here.path() / "out"), std::set<std::string>{});
+  }
+}
+
+// What a run under `ulimit -v limit` with `jobs` jobs gave: its status, its
+// lines and every file it wrote, by name.
+struct LimitedRun {
+  ProgramRun run;
+  std::map<std::string, std::string> files;
+};
+
+LimitedRun RunUnderLimit(const fs::path& here, int limit, const std::string& jobs) {
+  const fs::path out = here / ("out" + jobs);
+  fs::remove_all(out);
+  fs::create_directory(out);
+  LimitedRun limited;
+  limited.run =
+      RunShell("ulimit -v " + std::to_string(limit) + "; " +
+                   Quoted(testing::ProgramPath().string()) + " --fonts fonts --output " +
+                   Quoted(out.filename().string()) + " --headless --max-fringe 100000 -j " + jobs,
+               here);
+  for (const std::string& name : FolderEntries(out)) limited.files[name] = ReadFile(out / name);
+  return limited;
+}
+
+// Its error lines but those that say how many jobs the system let start.
+std::string WithoutJobsStarted(const std::string& err) {
+  std::string kept;
+  for (size_t at = 0; at < err.size();) {
+    const size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
+    const std::string line = err.substr(at, end - at);
+    if (!line.starts_with("cellfont: started ")) kept += line;
+    at = end;
+  }
+  return kept;
+}
+
+// Under the tightest address-space limit at which one job measures every
+// TrueType font installed, and a few above it, any number of jobs gives what
+// one job gives, byte for byte: a font that runs short of memory beside other
+// jobs, or whose files do, goes on to fewer jobs, down to one, and is never
+// lost. (Where that limit lies depends on the libraries the program maps, so
+// it is looked for.)
+TEST(MemoryLimit, AnyNumberOfJobsMeasuresWhereOneJobMeasuresEveryFont) {
+#if defined(CELLFONT_UNDER_SANITIZERS)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any such limit allows";
+#endif
+  TempDir here;
+  const fs::path fonts = here.path() / "fonts";
+  fs::create_directory(fonts);
+  for (const auto& entry : fs::recursive_directory_iterator("/usr/share/fonts")) {
+    if (entry.path().extension() != ".ttf") continue;
+    std::error_code error;
+    fs::create_hard_link(entry.path(), fonts / entry.path().filename(), error);
+    if (error) fs::copy_file(entry.path(), fonts / entry.path().filename());
+  }
+  const auto everyFontMeasured = [](const LimitedRun& limited) {
+    return limited.run.exitStatus == 0 && limited.run.err.empty();
+  };
+  int tightest = 0;
+  for (int limit = 10000; limit <= 60000 && tightest == 0; limit += 1000) {
+    if (everyFontMeasured(RunUnderLimit(here.path(), limit, "1"))) tightest = limit;
+  }
+  ASSERT_GT(tightest, 10000) << "no limit, or even the lowest, let one job measure every font";
+  for (const int limit : {tightest, tightest + 2000, tightest + 4000, tightest + 9000}) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(limit));
+    const LimitedRun one = RunUnderLimit(here.path(), limit, "1");
+    // The tightest limit is tight: a run may now and then lose a font alone.
+    if (!everyFontMeasured(one)) continue;
+    EXPECT_NE(one.run.out, "");
+    for (const std::string jobs : {"2", "3", "8"}) {
+      SCOPED_TRACE("-j " + jobs);
+      const LimitedRun many = RunUnderLimit(here.path(), limit, jobs);
+      EXPECT_EQ(many.run.exitStatus, 0) << many.run.err;
+      EXPECT_EQ(WithoutJobsStarted(many.run.err), "");
+      EXPECT_EQ(many.run.out, one.run.out);
+      EXPECT_TRUE(many.files == one.files)
+          << many.files.size() << " files, not " << one.files.size();
+    }
+  }
 }
 
 // Job threads the system refuses to start: the run goes on with those that
