@@ -16,7 +16,9 @@ int FloorPixels(FT_Pos value) { return static_cast<int>(value >> 6); }
 // Tries the pixel size and then each smaller one: the size taken, 0 when none down to 1 is.
 int SetLargestPixelSizeUpTo(const TFreeTypeFace& face, int size) {
   for (int s = size; s > 0; --s) {
-    if (FT_Set_Pixel_Sizes(face.get(), 0, static_cast<FT_UInt>(s)) == 0) return s;
+    if (ThrowIfOutOfMemory(FT_Set_Pixel_Sizes(face.get(), 0, static_cast<FT_UInt>(s))) == 0) {
+      return s;
+    }
   }
   return 0;
 }
@@ -68,8 +70,9 @@ std::shared_ptr<TFreeTypeFace> TFreeTypeFace::FromBytes(const FreeTypeLibraryRef
   face->library_ = library;
   face->bytes_ = std::move(bytes);
   FT_Face raw = nullptr;
-  if (FT_New_Memory_Face(library->get(), face->bytes_->data(),
-                         static_cast<FT_Long>(face->bytes_->size()), 0, &raw) != 0) {
+  if (ThrowIfOutOfMemory(FT_New_Memory_Face(library->get(), face->bytes_->data(),
+                                            static_cast<FT_Long>(face->bytes_->size()), 0, &raw)) !=
+      0) {
     return nullptr;
   }
   face->face_ = FaceHandle(raw);
@@ -81,9 +84,9 @@ std::shared_ptr<TFreeTypeFont> TFreeTypeFont::Load(const FreeTypeFaceRef& face, 
                                                    const GlyphRendering& rendering) {
   if (!face) return nullptr;
   FT_Size raw = nullptr;
-  if (FT_New_Size(face->get(), &raw) != 0) return nullptr;
+  if (ThrowIfOutOfMemory(FT_New_Size(face->get(), &raw)) != 0) return nullptr;
   SizeHandle ownSize(raw);
-  if (FT_Activate_Size(raw) != 0) return nullptr;
+  if (ThrowIfOutOfMemory(FT_Activate_Size(raw)) != 0) return nullptr;
   const int taken = SetLargestPixelSizeUpTo(*face, size);
   if (taken == 0) return nullptr;
   std::shared_ptr<TFreeTypeFont> font(
@@ -119,21 +122,24 @@ std::shared_ptr<TGlyph> TFreeTypeFont::LoadGlyph(int index) {
   if (index < 0 || index >= CountGlyphs()) return nullptr;
   std::shared_ptr<TFreeTypeGlyph>& slot = _glyphs[static_cast<size_t>(index)];
   if (slot) return slot;
-  // Cached before loading: a glyph that fails to load stays empty for good.
-  slot = std::make_shared<TFreeTypeGlyph>();
+  // A glyph that fails to load is kept empty for good; one that ran out of
+  // memory throws before it is kept, and is loaded again when asked for.
+  auto glyph = std::make_shared<TFreeTypeGlyph>();
   // Other sizes of the face may have loaded glyphs since: this font's size first.
-  FT_Error failure = FT_Activate_Size(size_.get());
+  FT_Error failure = ThrowIfOutOfMemory(FT_Activate_Size(size_.get()));
   // Loaded unrendered: the slot then holds the box FreeType would render, and
   // only the part of it that can show is rendered.
   if (failure == 0) {
-    failure = FT_Load_Glyph(face(), static_cast<FT_UInt>(index + 1), GlyphLoadFlags(rendering_));
+    failure = ThrowIfOutOfMemory(
+        FT_Load_Glyph(face(), static_cast<FT_UInt>(index + 1), GlyphLoadFlags(rendering_)));
   }
   if (failure != 0) {
     failedGlyphs_.insert(index);
     lastLoadFailure_ = DescribeFreeTypeError(failure);
-    return slot;
+  } else if (!TakeSlot(*glyph)) {
+    *glyph = TFreeTypeGlyph();
   }
-  if (!TakeSlot(*slot)) *slot = TFreeTypeGlyph();
+  slot = glyph;
   return slot;
 }
 
@@ -153,7 +159,8 @@ bool TFreeTypeFont::TakeSlot(TFreeTypeGlyph& glyph) {
   // composite only comes unrendered when asked for).
   const bool renderWhole = !outline && loaded->format != FT_GLYPH_FORMAT_BITMAP &&
                            loaded->format != FT_GLYPH_FORMAT_COMPOSITE;
-  if (renderWhole && FT_Render_Glyph(loaded, GlyphRenderMode(rendering_)) != 0) {
+  if (renderWhole &&
+      ThrowIfOutOfMemory(FT_Render_Glyph(loaded, GlyphRenderMode(rendering_))) != 0) {
     return false;
   }
 

@@ -1,5 +1,6 @@
 #include "imagefont/freetype_library.h"
 
+#include <new>
 #include <string>
 
 #include "imagefont/font.h"
@@ -29,6 +30,11 @@ std::string DescribeFreeTypeError(FT_Error error) {
     if (known.code == error) return known.words;
   }
   return "FreeType error " + std::to_string(error);
+}
+
+FT_Error ThrowIfOutOfMemory(FT_Error error) {
+  if (error == FT_Err_Out_Of_Memory) throw std::bad_alloc();
+  return error;
 }
 
 bool TFreeTypeLibrary::Create(std::shared_ptr<TFreeTypeLibrary>& library, std::string& error) {

@@ -31,4 +31,9 @@ using FreeTypeLibraryRef = std::shared_ptr<TFreeTypeLibrary>;
 // FreeType's own words for one of its errors ("invalid argument").
 std::string DescribeFreeTypeError(FT_Error error);
 
+// The error as it is, but FreeType's "out of memory" thrown as std::bad_alloc:
+// a shortage is no glyph or size that fails, and a run handles it as it
+// handles any other (another try with fewer jobs, or the font's one line).
+FT_Error ThrowIfOutOfMemory(FT_Error error);
+
 }  // namespace cellfont

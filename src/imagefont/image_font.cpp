@@ -72,23 +72,22 @@ int TImageFont::CharToGlyph(int ch) const {
 
 TImageGlyphRef TImageFont::LoadGlyph(int index) {
   if (index < 0 || index >= CountGlyphs()) return nullptr;
-  TImageGlyphRef& slot = _glyphs[static_cast<size_t>(index)];
-  if (slot) return slot;
-  // Cached before the source is asked, so a glyph that fails stays empty.
+  if (const TImageGlyphRef& kept = _glyphs[static_cast<size_t>(index)]) return kept;
   auto glyph = std::make_shared<TImageGlyph>();
-  slot = glyph;
-  if (!_src_font) return glyph;
-
-  const std::shared_ptr<TGlyph> source = _src_font->LoadGlyph(index);
-  if (!source) return glyph;
-  glyph->_advance = source->Advance();
-  glyph->_roundedAdvance = source->RoundedAdvance();
-  source->GetRect(glyph->_x, glyph->_y, glyph->_w, glyph->_h);
-  if (TPixmapRef pixels = source->Pixels()) {
-    KeepPixels(static_cast<size_t>(pixels->pitch()) * static_cast<size_t>(pixels->height()));
-    // Shared with the source glyph, which draws nothing itself.
-    glyph->_image = TImage::Load(std::move(pixels), _imageFlags, 0, 0, 0);
+  // A glyph the source cannot make stays empty; one it had no memory for
+  // throws and is asked for again next time.
+  if (const std::shared_ptr<TGlyph> source = _src_font ? _src_font->LoadGlyph(index) : nullptr) {
+    glyph->_advance = source->Advance();
+    glyph->_roundedAdvance = source->RoundedAdvance();
+    source->GetRect(glyph->_x, glyph->_y, glyph->_w, glyph->_h);
+    if (TPixmapRef pixels = source->Pixels()) {
+      KeepPixels(static_cast<size_t>(pixels->pitch()) * static_cast<size_t>(pixels->height()));
+      // Shared with the source glyph, which draws nothing itself.
+      glyph->_image = TImage::Load(std::move(pixels), _imageFlags, 0, 0, 0);
+    }
   }
+  // Taken anew: keeping pixels may have emptied slots.
+  _glyphs[static_cast<size_t>(index)] = glyph;
   return glyph;
 }
 

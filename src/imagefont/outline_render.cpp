@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "imagefont/freetype_library.h"
+
 namespace cellfont {
 
 namespace {
@@ -128,7 +130,7 @@ bool RenderOverlappingOutline(FT_Library library, FT_Outline& outline, FT_Bitmap
   params.clip_box = {0, 0, static_cast<FT_Pos>(target.width) * kOverlapScale,
                      static_cast<FT_Pos>(target.rows) * kOverlapScale};
   ScalePoints(outline, kOverlapScale, true);
-  const bool rendered = FT_Outline_Render(library, &outline, &params) == 0;
+  const bool rendered = ThrowIfOutOfMemory(FT_Outline_Render(library, &outline, &params)) == 0;
   ScalePoints(outline, kOverlapScale, false);
   return rendered;
 }
@@ -150,7 +152,7 @@ bool RenderSimpleOutline(FT_Library library, FT_GlyphSlot slot, bool whole, FT_P
   params.source = &source;
   params.target = &target;
   params.flags = FT_RASTER_FLAG_AA;
-  const bool rendered = FT_Outline_Render(library, &source, &params) == 0;
+  const bool rendered = ThrowIfOutOfMemory(FT_Outline_Render(library, &source, &params)) == 0;
   FT_Outline_Translate(&source, -dx, -dy);
   return rendered;
 }
@@ -188,7 +190,8 @@ bool RenderMonoOutline(FT_Library library, FT_GlyphSlot slot, const PixelBox& pa
   const FT_Pos dx = -64 * (slot->bitmap_left + area.left);
   const FT_Pos dy = -64 * (slot->bitmap_top - area.bottom);
   FT_Outline_Translate(&slot->outline, dx, dy);
-  const bool rendered = FT_Outline_Render(library, &slot->outline, &params) == 0;
+  const bool rendered =
+      ThrowIfOutOfMemory(FT_Outline_Render(library, &slot->outline, &params)) == 0;
   FT_Outline_Translate(&slot->outline, -dx, -dy);
   if (!rendered) return false;
   const int keptWidth = static_cast<int>(part.right - part.left);

@@ -16,11 +16,14 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include FT_MODULE_H
 
 #include "support/freetype_reference.h"
 #include "support/test_support.h"
@@ -294,6 +297,62 @@ TEST(SourceFontGlyphs, SameGlyphIsRenderedOnceAndShared) {
   // Another font object has a cache of its own.
   const auto other = LoadOrFail(kDejaVuSans, 16);
   EXPECT_NE(other->LoadGlyph(index), first);
+}
+
+// A FreeType library whose allocations fail while `starved` is set, made as
+// FT_Init_FreeType makes one, so that FT_Done_FreeType frees it alike.
+class StarvableLibrary {
+ public:
+  StarvableLibrary() {
+    auto* memory = static_cast<FT_Memory>(std::malloc(sizeof(FT_MemoryRec_)));
+    memory->user = &starved_;
+    memory->alloc = [](FT_Memory self, long size) -> void* {
+      return *static_cast<bool*>(self->user) ? nullptr : std::malloc(static_cast<size_t>(size));
+    };
+    memory->free = [](FT_Memory, void* block) { std::free(block); };
+    memory->realloc = [](FT_Memory self, long, long size, void* block) -> void* {
+      return *static_cast<bool*>(self->user) ? nullptr
+                                             : std::realloc(block, static_cast<size_t>(size));
+    };
+    FT_Library raw = nullptr;
+    if (FT_New_Library(memory, &raw) != 0) {
+      std::free(memory);
+      return;
+    }
+    FT_Add_Default_Modules(raw);
+    FT_Set_Default_Properties(raw);
+    library_ = std::make_shared<TFreeTypeLibrary>(raw);
+  }
+  const FreeTypeLibraryRef& get() const { return library_; }
+  void Starve(bool starved) { starved_ = starved; }
+
+ private:
+  bool starved_ = false;
+  FreeTypeLibraryRef library_;
+};
+
+// A glyph FreeType had no memory for is no glyph that fails: the shortage is
+// thrown, nothing is kept of the glyph, and with memory again it loads as usual.
+TEST(SourceFontGlyphs, AGlyphWithoutMemoryThrowsAndLoadsLater) {
+  for (const Hinting hinting : {Hinting::kAuto, Hinting::kNative}) {
+    StarvableLibrary library;
+    ASSERT_NE(library.get(), nullptr);
+    const auto face =
+        TFreeTypeFace::FromBytes(library.get(), std::make_shared<FontBytes>(BytesOf(kDejaVuSans)));
+    ASSERT_NE(face, nullptr);
+    const auto font =
+        TFreeTypeFont::Load(face, 16, SMOOTHFONT, kDefaultGlyphWindow, {.hinting = hinting});
+    ASSERT_NE(font, nullptr);
+    const int index = font->CharToGlyph('A');
+    library.Starve(true);
+    EXPECT_THROW(font->LoadGlyph(index), std::bad_alloc);
+    library.Starve(false);
+    EXPECT_FALSE(font->GlyphFailedToLoad(index));
+    const auto glyph = font->LoadGlyph(index);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_NE(glyph->Pixels(), nullptr);
+    EXPECT_FALSE(font->GlyphFailedToLoad(index));
+  }
 }
 
 TEST(SourceFontGlyphs, GlyphThatFailsToLoadStaysEmpty) {
