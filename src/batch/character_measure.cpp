@@ -34,24 +34,46 @@ void DrawAtOrigin(Workbench& bench, const std::u16string& text, PlaceShift shift
   bench.NoteOriginInk(canvas.TakeDrawnBox());
 }
 
-// Adds the fringe of the character's antialiased rendering, drawn alone at the
-// origin, to the size, and clears the probe after it: where the atlas gets
-// other pixels, the fringe still tells how far the outlines fall off the grid.
-// Returns that fringe.
+// The fringe of the character's glyph in `font` drawn alone at the origin
+// moved by `shift`: counted from the glyph's image, clipped to the probe,
+// which is all that drawing it on the black probe would put there.
+int FringeOfGlyph(TImageFont& font, int code, PlaceShift shift, const Geometry& geometry) {
+  const int index = font.CharToGlyph(code);
+  if (index < 0) return 0;
+  const TImageGlyphRef glyph = font.LoadGlyph(index);
+  if (glyph == nullptr || glyph->Pixels() == nullptr || glyph->Pixels()->pixmap() == nullptr) {
+    return 0;
+  }
+  int x, y, w, h;
+  glyph->GetRect(x, y, w, h);
+  SizeMeasure alone;
+  MeasureImageInProbe(*glyph->Pixels()->pixmap(), x + shift.x, y + shift.y, geometry.probeWidth(),
+                      geometry.probeHeight(), alone);
+  return alone.grayCount;
+}
+
+// Adds the fringe of the character's antialiased rendering, as if drawn alone
+// at the origin, to the size: where the atlas gets other pixels, the fringe
+// still tells how far the outlines fall off the grid. Returns that fringe.
+// A glyph that reaches from the origin into the atlas is still drawn (and the
+// probe cleared after it), since what it leaves below the probe's clear
+// region is read with the atlas.
 int AddFringeApart(Workbench& bench, const std::u16string& text, PlaceShift shift,
                    SizeMeasure& size) {
   const Geometry& geometry = bench.geometry();
+  TImageFont& fringeFont = *bench.fringeFont();
+  const int code = text.front();
+  const int fringe = FringeOfGlyph(fringeFont, code, shift, geometry);
+  size.grayCount += fringe;
+  if (PaintsAboveTheAtlas(fringeFont, code, shift, geometry.atlasTop())) return fringe;
   Canvas& canvas = bench.canvas();
   TImageFontRef current = canvas.state().image_font;
   UseImageFont(canvas, bench.fringeFont());
   DrawAtOrigin(bench, text, shift);
   UseImageFont(canvas, std::move(current));
-  SizeMeasure antialiased;
-  MeasureProbeOnCanvas(canvas, geometry.probeWidth(), geometry.probeHeight(), antialiased);
-  size.grayCount += antialiased.grayCount;
   ClearProbe(bench);
   canvas.SetColor(255, 255, 255);
-  return antialiased.grayCount;
+  return fringe;
 }
 
 // The box of the ink pixels of a glyph's image, relative to the image's top-left corner.

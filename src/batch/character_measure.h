@@ -23,7 +23,8 @@ bool PaintsAboveTheAtlas(TImageFont& font, int code, PlaceShift shift, int atlas
 // current font, its glyph moved by `shift`: drawn twice, unclipped at the
 // origin and clipped into its cell, then the probe at the origin is measured:
 // exactly what lands in the cell, plus two columns and rows. With a fringe
-// font, its rendering is drawn and counted alone first; the current font's
+// font, its rendering is counted alone first, from its glyph's image as it
+// would land in the probe; the current font's
 // glyphs, with all their pixels 0 or 255, add no fringe. The glyph's whole ink
 // is taken from its bitmap, wherever it reaches; ink outside the cell marks
 // the size. The character's figures are added to the size's.
