@@ -34,10 +34,12 @@ void DrawAtOrigin(Workbench& bench, const std::u16string& text, PlaceShift shift
   bench.NoteOriginInk(canvas.TakeDrawnBox());
 }
 
-// The fringe of the character's glyph in `font` drawn alone at the origin
-// moved by `shift`: counted from the glyph's image, clipped to the probe,
-// which is all that drawing it on the black probe would put there.
-int FringeOfGlyph(TImageFont& font, int code, PlaceShift shift, const Geometry& geometry) {
+// Measures the probe as it is after the character's glyph in `font` was drawn
+// alone at the origin moved by `shift`: from the glyph's image, clipped to the
+// probe, which is all that drawing it on the black probe puts there (white at
+// each pixel's coverage). Returns the character's width.
+int MeasureGlyphInProbe(TImageFont& font, int code, PlaceShift shift, const Geometry& geometry,
+                        SizeMeasure& probe) {
   const int index = font.CharToGlyph(code);
   if (index < 0) return 0;
   const TImageGlyphRef glyph = font.LoadGlyph(index);
@@ -46,46 +48,68 @@ int FringeOfGlyph(TImageFont& font, int code, PlaceShift shift, const Geometry& 
   }
   int x, y, w, h;
   glyph->GetRect(x, y, w, h);
-  SizeMeasure alone;
-  MeasureImageInProbe(*glyph->Pixels()->pixmap(), x + shift.x, y + shift.y, geometry.probeWidth(),
-                      geometry.probeHeight(), alone);
-  return alone.grayCount;
+  return MeasureImageInProbe(*glyph->Pixels()->pixmap(), x + shift.x, y + shift.y,
+                             geometry.probeWidth(), geometry.probeHeight(), probe);
+}
+
+// Whether the glyph of `code` in `font` must still be drawn at the origin,
+// though the probe is measured from its image: where a window shows the
+// canvas, and where it reaches into the atlas, which keeps what lands there
+// outside the probe's clear region.
+bool DrawnAtOrigin(const Canvas& canvas, TImageFont& font, int code, PlaceShift shift,
+                   int atlasTop) {
+  return canvas.IsShown() || !PaintsAboveTheAtlas(font, code, shift, atlasTop);
 }
 
 // Adds the fringe of the character's antialiased rendering, as if drawn alone
 // at the origin, to the size: where the atlas gets other pixels, the fringe
 // still tells how far the outlines fall off the grid. Returns that fringe.
-// A glyph that reaches from the origin into the atlas is still drawn (and the
-// probe cleared after it), since what it leaves below the probe's clear
-// region is read with the atlas.
 int AddFringeApart(Workbench& bench, const std::u16string& text, PlaceShift shift,
                    SizeMeasure& size) {
   const Geometry& geometry = bench.geometry();
   TImageFont& fringeFont = *bench.fringeFont();
   const int code = text.front();
-  const int fringe = FringeOfGlyph(fringeFont, code, shift, geometry);
-  size.grayCount += fringe;
-  if (PaintsAboveTheAtlas(fringeFont, code, shift, geometry.atlasTop())) return fringe;
+  SizeMeasure antialiased;
+  MeasureGlyphInProbe(fringeFont, code, shift, geometry, antialiased);
+  size.grayCount += antialiased.grayCount;
   Canvas& canvas = bench.canvas();
+  if (!DrawnAtOrigin(canvas, fringeFont, code, shift, geometry.atlasTop())) {
+    return antialiased.grayCount;
+  }
   TImageFontRef current = canvas.state().image_font;
   UseImageFont(canvas, bench.fringeFont());
   DrawAtOrigin(bench, text, shift);
   UseImageFont(canvas, std::move(current));
   ClearProbe(bench);
   canvas.SetColor(255, 255, 255);
-  return fringe;
+  return antialiased.grayCount;
+}
+
+// The box of the pixels of a w × h image where `isInk(x, y)`: each row's
+// first and last such pixel, found from either end.
+template <class IsInk>
+PixelBox InkBoxOf(int width, int height, IsInk isInk) {
+  PixelBox ink;
+  for (int y = 0; y < height; ++y) {
+    int first = 0;
+    while (first < width && !isInk(first, y)) ++first;
+    if (first == width) continue;
+    int last = width - 1;
+    while (!isInk(last, y)) --last;
+    ink = Union(ink, PixelBox{first, y, last + 1, y + 1});
+  }
+  return ink;
 }
 
 // The box of the ink pixels of a glyph's image, relative to the image's top-left corner.
 PixelBox InkInImage(const TPixmap& pixels) {
-  PixelBox ink;
-  for (int y = 0; y < pixels.height(); ++y) {
-    for (int x = 0; x < pixels.width(); ++x) {
-      if (!IsAtlasInk(pixels.ReadPixel(x, y))) continue;
-      ink = Union(ink, PixelBox{x, y, x + 1, y + 1});
-    }
+  if (pixels.format() == PF_A8) {
+    // The coverage byte is the alpha a coverage image reads with.
+    return InkBoxOf(pixels.width(), pixels.height(),
+                    [&](int x, int y) { return BrightnessIsInk(pixels.Row(y)[x]); });
   }
-  return ink;
+  return InkBoxOf(pixels.width(), pixels.height(),
+                  [&](int x, int y) { return IsAtlasInk(pixels.ReadPixel(x, y)); });
 }
 
 }  // namespace
@@ -119,22 +143,25 @@ CharMeasure MeasureCharacter(Workbench& bench, int index, PlaceShift shift, Size
   const CellCorner cell = geometry.CellOnCanvas(index);
   ClearProbe(bench);
   canvas.SetColor(255, 255, 255);
-  // A character the font does not have draws nothing: its probe is the black
-  // just filled, which holds neither ink nor fringe.
+  // A character the font does not have draws nothing: its probe holds
+  // neither ink nor fringe.
   const TImageFontRef& font = canvas.state().image_font;
   if (font != nullptr && font->CharToGlyph(code) < 0) return {};
   const std::u16string text(1, static_cast<char16_t>(code));
   const int fringeApart =
       bench.fringeFont() != nullptr ? AddFringeApart(bench, text, shift, size) : 0;
-  DrawAtOrigin(bench, text, shift);
+  TImageFont& drawn = font != nullptr ? *font : *DefaultImageFont();
+  SizeMeasure own;
+  CharMeasure measure;
+  measure.width = MeasureGlyphInProbe(drawn, code, shift, geometry, own);
+  if (DrawnAtOrigin(canvas, drawn, code, shift, geometry.atlasTop())) {
+    DrawAtOrigin(bench, text, shift);
+  }
   canvas.SetClipRect(cell.x, cell.y, geometry.cellWidth, geometry.cellHeight);
   DrawString(canvas, text, static_cast<float>(cell.x + shift.x),
              static_cast<float>(cell.y + shift.y));
   canvas.SetClipRect(0, 0, canvas.width(), canvas.height());
 
-  SizeMeasure own;
-  CharMeasure measure;
-  measure.width = MeasureProbeOnCanvas(canvas, geometry.probeWidth(), geometry.probeHeight(), own);
   measure.height = measure.width > 0 ? own.maxInkY + 1 : 0;
   measure.grayCount = own.grayCount + fringeApart;
   measure.ink = font != nullptr ? Shifted(GlyphInkBox(*font, code), shift) : PixelBox{};
