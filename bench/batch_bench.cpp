@@ -3,7 +3,10 @@
 // same codes at the same sizes), for each of three geometries: the default
 // (16 × 16 cells, sizes 12 to 18), 8 × 8 cells (sizes 6 to 9) and 32 × 32
 // cells (sizes 24 to 36), each measuring the codes 32 to 176, and the default
-// with --render mono ("mono", against the same FreeType baseline):
+// with --render mono, auto-hinted ("mono") and with the font's own hinting
+// ("mono-native"), each against FreeType alone rendering what its atlas takes
+// (the monochrome rasteriser's glyphs, with that hinting), and against the
+// default geometry's own run ("x default": at most 1.5 is the aim):
 //   - one job, as a headless run measures (stopping a size once it is
 //     certainly rejected), and one job measuring every glyph;
 //   - whole headless runs of the batch with one job and with two;
@@ -82,15 +85,17 @@ BenchGeometry CellGeometry(const std::string& cell) {
 
 // The default geometry with the atlas made by the monochrome rasteriser: each
 // glyph is loaded twice, monochrome for the ink and antialiased for the fringe.
-BenchGeometry MonoGeometry() {
-  return GeometryOf("mono", {.render = "mono"}, {"--render", "mono"});
+BenchGeometry MonoGeometry(const std::string& name, const std::string& hinting) {
+  return GeometryOf(name, {.hinting = hinting, .render = "mono"},
+                    {"--render", "mono", "--hinting", hinting});
 }
 
 const std::vector<BenchGeometry>& Geometries() {
   static const std::vector<BenchGeometry> geometries = {{"default", Geometry::Default(), {}},
                                                         CellGeometry("8x8"),
                                                         CellGeometry("32x32"),
-                                                        MonoGeometry()};
+                                                        MonoGeometry("mono", "auto"),
+                                                        MonoGeometry("mono-native", "native")};
   return geometries;
 }
 
@@ -146,7 +151,8 @@ class RunFolder {
   fs::path root_;
 };
 
-// One face per font, each size set on it, every code rendered once.
+// One face per font, each size set on it, every code rendered once, as the
+// geometry's atlas is rendered (its first hinting).
 void FreeTypeAlone(benchmark::State& state, const BenchGeometry& bench) {
   if (!EnoughFonts(state)) return;
   FT_Library library = nullptr;
@@ -154,6 +160,9 @@ void FreeTypeAlone(benchmark::State& state, const BenchGeometry& bench) {
     state.SkipWithError("FreeType cannot start");
     return;
   }
+  const FT_Int32 flags =
+      GlyphLoadFlags(bench.geometry.AtlasRendering(bench.geometry.hintings.front())) |
+      FT_LOAD_RENDER;
   for (auto _ : state) {
     for (const fs::path& path : Fonts()) {
       FT_Face raw = nullptr;
@@ -163,7 +172,7 @@ void FreeTypeAlone(benchmark::State& state, const BenchGeometry& bench) {
         FT_Set_Pixel_Sizes(face.get(), 0, size);
         for (const int code : bench.geometry.codes) {
           const FT_UInt index = FT_Get_Char_Index(face.get(), code);
-          if (index != 0) FT_Load_Glyph(face.get(), index, GlyphLoadFlags({}) | FT_LOAD_RENDER);
+          if (index != 0) FT_Load_Glyph(face.get(), index, flags);
           benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
         }
       }
@@ -373,6 +382,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     PrintJobs("whole run", "BatchRun/" + bench.name, baseline);
     PrintJobs("whole process", "WholeProcess/" + bench.name, baseline);
+    if (bench.geometry.CountsFringeApart()) PrintAgainstDefault(bench);
+  }
+
+  // A render mode's runs against the default geometry's same runs.
+  void PrintAgainstDefault(const BenchGeometry& bench) const {
+    for (const char* what : {"OneJob", "BatchRun", "WholeProcess"}) {
+      const std::string suffix = std::string(what) == "OneJob" ? "" : "/1";
+      const std::string name = std::string(what) + "/" + bench.name + suffix;
+      const std::string byDefault = std::string(what) + "/default" + suffix;
+      if (!Has(name) || !Has(byDefault)) continue;
+      const Times times = times_.at(name), base = times_.at(byDefault);
+      std::printf("  %-22s time passed %5.2f x default, processor time %5.2f x default\n",
+                  (std::string(what) + suffix + ":").c_str(), times.wall / base.wall,
+                  times.cpu / base.cpu);
+    }
   }
 
   static double MsPerFont(double seconds) {

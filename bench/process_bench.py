@@ -16,6 +16,12 @@ FreeType and the shared C++ runtime that returns at once: an empty run is to
 take at most 1.2 times its CPU time.
 
   bench/process_bench.py build/release/cellfont build/test/bench [--rounds 7] [--only speed]
+      [--mode 8x8] [--mode mono] [--mode mono-native]
+
+Each --mode adds, for each folder, a run of another geometry or render mode
+with one job, beside FreeType alone rendering what it renders (the same sizes,
+hinting and rasteriser), in the same rounds: its ratio to that FreeType run
+and to the default run with one job.
 
 where build/release/cellfont is the program as run.sh builds it (what users run)
 and build/test/bench holds freetype_alone, startup_baseline and run_measured.
@@ -43,6 +49,13 @@ MINIMUM_SPEED_FONTS = 40
 MINIMUM_MANY_FONTS = 1500
 # An empty run's CPU time against the start-up baseline's, at most.
 STARTUP_TARGET = 1.2
+# Other geometries and render modes: cellfont's options, and freetype_alone's
+# for the same glyphs rendered as its atlas takes them.
+MODES = {
+    "8x8": (["--cell", "8x8"], ["--sizes", "6-9"]),
+    "mono": (["--render", "mono"], ["--mono"]),
+    "mono-native": (["--render", "mono", "--hinting", "native"], ["--mono", "--hinting", "native"]),
+}
 
 
 def font_files(root):
@@ -102,6 +115,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--only", choices=["empty", "speed", "many"], action="append",
                         help="run only these folders (repeatable)")
+    parser.add_argument("--mode", choices=sorted(MODES), action="append", default=[],
+                        help="also time this geometry or render mode (repeatable)")
     args = parser.parse_args()
     cellfont = os.path.realpath(args.cellfont)
     freetype = os.path.realpath(os.path.join(args.bench_folder, "freetype_alone"))
@@ -135,6 +150,14 @@ def main():
             for jobs in (1, 2):
                 cases.append((name, "-j %d" % jobs, lambda out, f=fonts, j=jobs: [
                     cellfont, "--fonts", f, "--output", out, "--headless", "-j", str(j)]))
+            if name == "empty":
+                continue
+            for mode in args.mode:
+                options, freetype_options = MODES[mode]
+                cases.append((name, "freetype " + mode,
+                              lambda out, f=fonts, o=freetype_options: [freetype, f] + o))
+                cases.append((name, "-j 1 " + mode, lambda out, f=fonts, o=options: [
+                    cellfont, "--fonts", f, "--output", out, "--headless", "-j", "1"] + o))
         runs = {(name, label): [] for name, label, _ in cases}
         for round_number in range(args.rounds + 1):
             for name, label, argv in cases:
@@ -147,7 +170,7 @@ def main():
                 shutil.rmtree(out)
                 if round_number > 0:  # the first round only warms the caches
                     runs[(name, label)].append(run)
-        report(chosen, sets, runs, args.rounds)
+        report(chosen, sets, runs, args.rounds, args.mode)
     finally:
         shutil.rmtree(work)
 
@@ -177,21 +200,24 @@ def paired_cpu(runs, baseline):
     return "%.2f x (rounds %.2f-%.2f)" % (statistics.median(ratios), ratios[0], ratios[-1])
 
 
-def report(chosen, sets, runs, rounds):
+def report(chosen, sets, runs, rounds, modes):
     print("medians of %d alternating rounds; load average before the last: %s" %
           (rounds, " ".join("%.2f" % x for x in os.getloadavg())))
-    print("%-6s %-9s %9s %8s %8s %8s %8s" %
+    print("%-6s %-16s %9s %8s %8s %8s %8s" %
           ("folder", "program", "wall ms", "user ms", "sys ms", "faults", "peak MB"))
     for name in chosen:
-        for label in ("true", "baseline", "freetype", "freetype x2", "-j 1", "-j 2"):
+        labels = ["true", "baseline", "freetype", "freetype x2", "-j 1", "-j 2"]
+        for mode in modes:
+            labels += ["freetype " + mode, "-j 1 " + mode]
+        for label in labels:
             if (name, label) not in runs:
                 continue
             r = runs[(name, label)]
             if label == "freetype x2":
-                print("%-6s %-11s %7.1f   (two processes side by side)" %
+                print("%-6s %-18s %7.1f   (two processes side by side)" %
                       (name, label, 1e3 * median(r, "wall")))
                 continue
-            print("%-6s %-9s %9.1f %8.1f %8.1f %8d %8.1f" %
+            print("%-6s %-16s %9.1f %8.1f %8.1f %8d %8.1f" %
                   (name, label, 1e3 * median(r, "wall"), 1e3 * median(r, "user"),
                    1e3 * median(r, "system"), median(r, "faults"), median(r, "peak_mb")))
     print()
@@ -215,6 +241,18 @@ def report(chosen, sets, runs, rounds):
             print("  two FreeType processes side by side: %.2f x the wall time of two in turn "
                   "(what two cores give here)" % (median(pair, "wall") / (2 * median(ft, "wall"))))
             print("         round by round: %s" % paired(pair, ft, factor=2))
+        for mode in modes:
+            if (name, "-j 1 " + mode) not in runs:
+                continue
+            alone, run = runs[(name, "freetype " + mode)], runs[(name, "-j 1 " + mode)]
+            print("  %s, -j 1: wall %.2f x FreeType alone rendering the same (CPU %.2f x), "
+                  "%.2f x the default's -j 1 (CPU %.2f x)" %
+                  (mode, median(run, "wall") / median(alone, "wall"),
+                   cpu(run) / max(cpu(alone), 1e-9), median(run, "wall") / median(one, "wall"),
+                   cpu(run) / max(cpu(one), 1e-9)))
+            print("         round by round: %s FreeType's, CPU %s; %s the default's, CPU %s" %
+                  (paired(run, alone), paired_cpu(run, alone), paired(run, one),
+                   paired_cpu(run, one)))
     if "empty" in chosen:
         start = 1e3 * median(runs[("empty", "-j 1")], "wall")
         floor = 1e3 * median(runs[("empty", "true")], "wall")

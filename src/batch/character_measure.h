@@ -20,13 +20,16 @@ PixelBox GlyphInkBox(TImageFont& font, int code);
 bool PaintsAboveTheAtlas(TImageFont& font, int code, PlaceShift shift, int atlasTop);
 
 // Measures the character at `index` of the geometry's codes with the canvas's
-// current font, its glyph moved by `shift`: drawn twice, unclipped at the
-// origin and clipped into its cell, then the probe at the origin is measured:
-// exactly what lands in the cell, plus two columns and rows. With a fringe
-// font, its rendering is drawn and counted alone first; the current font's
-// glyphs, with all their pixels 0 or 255, add no fringe. The glyph's whole ink
-// is taken from its bitmap, wherever it reaches; ink outside the cell marks
-// the size. The character's figures are added to the size's.
+// current font, its glyph moved by `shift`: the probe at the origin is
+// measured as the glyph drawn there alone, unclipped, would leave it, from
+// the glyph's image (exactly what lands in the cell, plus two columns and
+// rows), and the glyph is drawn clipped into its cell for the atlas. It is
+// drawn at the origin too only where that shows: in a window, or reaching
+// into the atlas. With a fringe font, its rendering's fringe is counted alone
+// first, the same way; the current font's glyphs, with all their pixels 0 or
+// 255, add no fringe. The glyph's whole ink is taken from its bitmap, wherever
+// it reaches; ink outside the cell marks the size. The character's figures
+// are added to the size's.
 CharMeasure MeasureCharacter(Workbench& bench, int index, PlaceShift shift, SizeMeasure& size);
 
 }  // namespace cellfont

@@ -4,21 +4,23 @@
 #include <cstdint>
 #include <cstring>
 
+#include "canvas/blend.h"
+
 namespace cellfont {
 namespace {
 
 int Brightness(uint32_t pixel) { return static_cast<int>(pixel & 0xFF); }
 
-// The totals of a probe whose pixel (x, y) has the brightness `brightness(x, y)`.
-// They do not depend on the order in which pixels are visited, so the probe is
-// read row by row.
+// The totals of a probe whose pixel (x, y) has the brightness `brightness(x, y)`
+// inside `box` and is black outside it, where it adds nothing. They do not
+// depend on the order in which pixels are visited, so the probe is read row by row.
 template <class BrightnessAt>
-int MeasureRows(int width, int height, BrightnessAt brightness, SizeMeasure& size) {
+int MeasureRows(const PixelBox& box, BrightnessAt brightness, SizeMeasure& size) {
   int inkRight = -1;
-  for (int y = 0; y < height; ++y) {
+  for (auto y = static_cast<int>(box.top); y < box.bottom; ++y) {
     int rowInkRight = -1;
     int rowGray = 0;
-    for (int x = 0; x < width; ++x) {
+    for (auto x = static_cast<int>(box.left); x < box.right; ++x) {
       const int value = brightness(x, y);
       if (BrightnessIsInk(value)) rowInkRight = x;
       rowGray += BrightnessIsGray(value);
@@ -37,7 +39,27 @@ int MeasureRows(int width, int height, BrightnessAt brightness, SizeMeasure& siz
 int MeasureProbeOnCanvas(const Canvas& canvas, int width, int height, SizeMeasure& size) {
   const Raster& raster = canvas.raster();
   return MeasureRows(
-      width, height, [&](int x, int y) { return Brightness(raster.Row(y)[x]); }, size);
+      PixelBox{0, 0, width, height}, [&](int x, int y) { return Brightness(raster.Row(y)[x]); },
+      size);
+}
+
+int MeasureImageInProbe(const TPixmap& image, int left, int top, int width, int height,
+                        SizeMeasure& size) {
+  const PixelBox lands = PixelBox{0, 0, width, height}.Intersect(
+      {left, top, int64_t{left} + image.width(), int64_t{top} + image.height()});
+  if (lands.empty()) return 0;
+  if (image.format() == PF_A8) {
+    // White at coverage a over black is a itself.
+    return MeasureRows(
+        lands, [&](int x, int y) { return int{image.Row(y - top)[x - left]}; }, size);
+  }
+  return MeasureRows(
+      lands,
+      [&](int x, int y) {
+        const uint32_t texel = image.ReadPixel(x - left, y - top);
+        return static_cast<int>(BlendChannel(texel & 0xFF, 0, texel >> 24));
+      },
+      size);
 }
 
 void BinariseAtlas(TPixmap& atlas) {

@@ -24,6 +24,13 @@ inline bool IsAtlasInk(uint32_t argb) { return BrightnessIsInk(static_cast<int>(
 // adds to the size's maxima and gray count and returns the character's width
 // (rightmost ink column + 1, or 0 without ink).
 int MeasureProbeOnCanvas(const Canvas& canvas, int width, int height, SizeMeasure& size);
+// Measures, as MeasureProbeOnCanvas would, the width × height probe holding
+// nothing but the image drawn in white at (left, top), in the canvas's
+// blending, over the black it is filled with: each pixel's brightness is the
+// blue of the image's colour scaled by its alpha (the coverage, for a glyph's
+// white image). No canvas is touched.
+int MeasureImageInProbe(const TPixmap& image, int left, int top, int width, int height,
+                        SizeMeasure& size);
 
 // Every pixel becomes opaque white when its brightness is ink, else transparent black.
 void BinariseAtlas(TPixmap& atlas);

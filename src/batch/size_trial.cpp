@@ -1,7 +1,5 @@
 #include "batch/size_trial.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -26,15 +24,8 @@ constexpr int kSpaceCode = 32;
 // its time limit: MeasureFont gives the font up.
 struct FontTimeLimitReached {};
 
-// The processor time this thread has taken.
-std::chrono::nanoseconds ThreadTime() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
 void StopPastDeadline(const TrialOptions& options) {
-  if (ThreadTime() > options.deadline) throw FontTimeLimitReached{};
+  if (options.deadline.Passed()) throw FontTimeLimitReached{};
 }
 
 // For each character the font maps, its glyph's own advance (rounded, at
@@ -389,7 +380,7 @@ MeasuredFont MeasureFont(Workbench& bench, const std::filesystem::path& folder,
     failed.result.file = file;
     TrialOptions timed = options;
     if (options.timeLimit.count() > 0) {
-      timed.deadline = ThreadTime() + options.timeLimit;
+      timed.deadline = CpuDeadline::After(options.timeLimit);
     }
     return TryHintings(bench, folder / file, file, timed, stop);
   } catch (const FontTimeLimitReached&) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/cpu_deadline.h"
 #include "batch/font_result.h"
 #include "batch/geometry.h"
 #include "batch/size_rule.h"
@@ -27,7 +28,7 @@ struct TrialOptions {
   std::chrono::seconds timeLimit{0};
   // The job's processor time at which the font being measured passes its
   // limit: set by MeasureFont.
-  std::chrono::nanoseconds deadline = std::chrono::nanoseconds::max();
+  CpuDeadline deadline{};
 };
 
 enum class TrialEnd {

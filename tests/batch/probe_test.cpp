@@ -6,6 +6,7 @@
 #include <random>
 
 #include "batch/geometry.h"
+#include "canvas/image.h"
 
 namespace cellfont {
 namespace {
@@ -78,6 +79,42 @@ TEST(ProbePixels, MeasureOnTheCanvasAndBinariseInEveryByteOrder) {
   }
 }
 
+// An image measured apart gives the figures of the same image drawn in white
+// on the black canvas and measured there: coverage images and coloured ones
+// with partial alpha, wherever they lie against the probe (inside it, across
+// each edge, off it, partly off the canvas).
+TEST(ProbePixels, AnImageMeasuredApartCountsAsDrawnOnTheCanvas) {
+  const int side = Geometry::Default().probeWidth();
+  std::mt19937 random(11);
+  const int offsets[] = {-7, -1, 0, 3, side - 5, side - 1, side, side + 4};
+  for (const PixmapFormat format : {PF_A8, PF_RGBA8888}) {
+    for (const int left : offsets) {
+      for (const int top : offsets) {
+        TPixmap image(9, 7, format);
+        for (int y = 0; y < image.height(); ++y) {
+          for (int x = 0; x < image.width(); ++x) {
+            const uint32_t colour = format == PF_A8 ? 0xFFFFFFu : random() & 0xFFFFFFu;
+            image.WritePixel(x, y, static_cast<uint32_t>(random() % 256) << 24 | colour);
+          }
+        }
+        Canvas canvas(3 * side, 3 * side, 60, nullptr);
+        canvas.SetBlendMode(ALPHABLEND);
+        canvas.SetColor(255, 255, 255);
+        const TImageFrame frame(image, 0);
+        const auto w = static_cast<float>(image.width()), h = static_cast<float>(image.height());
+        frame.Draw(canvas, 0, 0, w, h, static_cast<float>(left), static_cast<float>(top), 0, 0, w,
+                   h);
+        SizeMeasure drawn, apart;
+        const int drawnWidth = MeasureProbeOnCanvas(canvas, side, side, drawn);
+        EXPECT_EQ(MeasureImageInProbe(image, left, top, side, side, apart), drawnWidth)
+            << format << " at " << left << "," << top;
+        EXPECT_EQ((std::array{apart.maxInkX, apart.maxInkY, apart.grayCount}),
+                  (std::array{drawn.maxInkX, drawn.maxInkY, drawn.grayCount}))
+            << format << " at " << left << "," << top;
+      }
+    }
+  }
+}
 }  // namespace
 }  // namespace cellfont
 
