@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <random>
 
 #include "batch/geometry.h"
@@ -90,7 +91,8 @@ TEST(ProbePixels, AnImageMeasuredApartCountsAsDrawnOnTheCanvas) {
   for (const PixmapFormat format : {PF_A8, PF_RGBA8888}) {
     for (const int left : offsets) {
       for (const int top : offsets) {
-        TPixmap image(9, 7, format);
+        const auto pixels = std::make_shared<TPixmap>(9, 7, format);
+        TPixmap& image = *pixels;
         for (int y = 0; y < image.height(); ++y) {
           for (int x = 0; x < image.width(); ++x) {
             const uint32_t colour = format == PF_A8 ? 0xFFFFFFu : random() & 0xFFFFFFu;
@@ -100,7 +102,7 @@ TEST(ProbePixels, AnImageMeasuredApartCountsAsDrawnOnTheCanvas) {
         Canvas canvas(3 * side, 3 * side, 60, nullptr);
         canvas.SetBlendMode(ALPHABLEND);
         canvas.SetColor(255, 255, 255);
-        const TImageFrame frame(image, 0);
+        const TImageFrame frame(pixels, 0);
         const auto w = static_cast<float>(image.width()), h = static_cast<float>(image.height());
         frame.Draw(canvas, 0, 0, w, h, static_cast<float>(left), static_cast<float>(top), 0, 0, w,
                    h);
