@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -10,9 +11,9 @@
 namespace cellfont {
 
 // A font's glyph cache: one slot per glyph index, every slot empty at first.
-// Only the slots used take memory, so a face of 65,535 glyphs of which 145
-// are drawn costs no more than one of 200, and a font made for every size of
-// every font allocates nothing in proportion to its face.
+// Slots come in pages of 64, each made when a slot of it is first used, so a
+// face of 65,535 glyphs of which 145 are drawn costs a table of 1,024 page
+// pointers and the few pages used, and a slot is found in two steps.
 template <class Glyph>
 class GlyphSlots {
  public:
@@ -21,23 +22,29 @@ class GlyphSlots {
   // Sets the number of slots; the slots from `count` on are dropped.
   void resize(size_t count) {
     count_ = count;
-    used_.erase(std::lower_bound(used_.begin(), used_.end(), count, IndexBelow), used_.end());
+    pages_.resize((count + kPageSlots - 1) / kPageSlots);
+    if (count % kPageSlots != 0 && pages_.back()) {
+      std::fill(pages_.back()->begin() + count % kPageSlots, pages_.back()->end(), nullptr);
+    }
   }
   size_t size() const { return count_; }
 
   // The slot of glyph `index`, which must be below size().
   Ref& operator[](size_t index) {
-    const auto place = std::lower_bound(used_.begin(), used_.end(), index, IndexBelow);
-    if (place != used_.end() && place->first == index) return place->second;
-    return used_.insert(place, {index, nullptr})->second;
+    std::unique_ptr<Page>& page = pages_[index / kPageSlots];
+    if (!page) page = std::make_unique<Page>();
+    return (*page)[index % kPageSlots];
   }
 
   // Empties every slot whose glyph `forget` picks.
   template <class Predicate>
   void EmptyWhere(Predicate forget) {
-    std::erase_if(used_, [&](const std::pair<size_t, Ref>& slot) {
-      return slot.second != nullptr && forget(*slot.second);
-    });
+    for (const std::unique_ptr<Page>& page : pages_) {
+      if (!page) continue;
+      for (Ref& slot : *page) {
+        if (slot != nullptr && forget(*slot)) slot = nullptr;
+      }
+    }
   }
 
   // Every slot in index order, the empty ones included.
@@ -50,16 +57,13 @@ class GlyphSlots {
     using reference = const Ref&;
 
     const_iterator() = default;
-    const_iterator(const GlyphSlots* slots, size_t index)
-        : slots_(slots),
-          index_(index),
-          next_(std::lower_bound(slots->used_.begin(), slots->used_.end(), index, IndexBelow)) {}
+    const_iterator(const GlyphSlots* slots, size_t index) : slots_(slots), index_(index) {}
 
     reference operator*() const {
-      return next_ != slots_->used_.end() && next_->first == index_ ? next_->second : kEmpty;
+      const std::unique_ptr<Page>& page = slots_->pages_[index_ / kPageSlots];
+      return page ? (*page)[index_ % kPageSlots] : kEmpty;
     }
     const_iterator& operator++() {
-      if (next_ != slots_->used_.end() && next_->first == index_) ++next_;
       ++index_;
       return *this;
     }
@@ -74,19 +78,17 @@ class GlyphSlots {
     static inline const Ref kEmpty;
     const GlyphSlots* slots_ = nullptr;
     size_t index_ = 0;
-    typename std::vector<std::pair<size_t, Ref>>::const_iterator next_;
   };
 
   const_iterator begin() const { return const_iterator(this, 0); }
   const_iterator end() const { return const_iterator(this, count_); }
 
  private:
-  static bool IndexBelow(const std::pair<size_t, Ref>& slot, size_t index) {
-    return slot.first < index;
-  }
+  static constexpr size_t kPageSlots = 64;
+  using Page = std::array<Ref, kPageSlots>;
 
   size_t count_ = 0;
-  std::vector<std::pair<size_t, Ref>> used_;  // the slots used, by ascending index
+  std::vector<std::unique_ptr<Page>> pages_;  // null for a page none of whose slots was used
 };
 
 }  // namespace cellfont
