@@ -54,8 +54,14 @@ class FontQueue {
 
   const size_t count_;
   const size_t ahead_;
+  // Closing, a stop, a font handed back and a job's end concern both sides;
+  // otherwise a result concerns only the writer, when it is the font it
+  // awaits, and the writer's progress only jobs waiting for room: each side
+  // is woken for what it waits for, not for every font of the others.
+  void WakeEveryone();
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable resultCame_;  // the writer waits on it
+  std::condition_variable roomMade_;    // jobs wait on it
   size_t next_;
   size_t awaited_;
   int jobs_ = 0;
