@@ -16,6 +16,10 @@ FreeType and the shared C++ runtime that returns at once: an empty run is to
 take at most 1.2 times its CPU time.
 
   bench/process_bench.py build/release/cellfont build/test/bench [--rounds 7] [--only speed]
+      [--mode 8x8] [--previous OTHER/cellfont]
+
+where --previous names another build of the program (an earlier commit's, built the
+same way), timed in the same rounds with one and two jobs and set against this one.
       [--mode 8x8] [--mode mono] [--mode mono-native]
 
 Each --mode adds, for each folder, a run of another geometry or render mode
@@ -117,6 +121,7 @@ def main():
                         help="run only these folders (repeatable)")
     parser.add_argument("--mode", choices=sorted(MODES), action="append", default=[],
                         help="also time this geometry or render mode (repeatable)")
+    parser.add_argument("--previous", help="another build of cellfont to set this one against")
     args = parser.parse_args()
     cellfont = os.path.realpath(args.cellfont)
     freetype = os.path.realpath(os.path.join(args.bench_folder, "freetype_alone"))
@@ -147,9 +152,14 @@ def main():
             cases.append((name, "freetype", lambda out, f=fonts: [freetype, f]))
             if name != "empty":
                 cases.append((name, "freetype x2", lambda out, f=fonts: [freetype, f]))
-            for jobs in (1, 2):
-                cases.append((name, "-j %d" % jobs, lambda out, f=fonts, j=jobs: [
-                    cellfont, "--fonts", f, "--output", out, "--headless", "-j", str(j)]))
+            programs = [("", cellfont)]
+            if args.previous:
+                programs.append(("previous ", os.path.realpath(args.previous)))
+            for prefix, program in programs:
+                for jobs in (1, 2):
+                    cases.append((name, "%s-j %d" % (prefix, jobs),
+                                  lambda out, f=fonts, j=jobs, p=program: [
+                                      p, "--fonts", f, "--output", out, "--headless", "-j", str(j)]))
             if name == "empty":
                 continue
             for mode in args.mode:
@@ -206,7 +216,8 @@ def report(chosen, sets, runs, rounds, modes):
     print("%-6s %-16s %9s %8s %8s %8s %8s" %
           ("folder", "program", "wall ms", "user ms", "sys ms", "faults", "peak MB"))
     for name in chosen:
-        labels = ["true", "baseline", "freetype", "freetype x2", "-j 1", "-j 2"]
+        labels = ["true", "baseline", "freetype", "freetype x2", "-j 1", "-j 2",
+                  "previous -j 1", "previous -j 2"]
         for mode in modes:
             labels += ["freetype " + mode, "-j 1 " + mode]
         for label in labels:
@@ -241,6 +252,16 @@ def report(chosen, sets, runs, rounds, modes):
             print("  two FreeType processes side by side: %.2f x the wall time of two in turn "
                   "(what two cores give here)" % (median(pair, "wall") / (2 * median(ft, "wall"))))
             print("         round by round: %s" % paired(pair, ft, factor=2))
+        for jobs in ("-j 1", "-j 2"):
+            if (name, "previous " + jobs) not in runs:
+                continue
+            previous, run = runs[(name, "previous " + jobs)], runs[(name, jobs)]
+            print("  %s against the previous program's: wall %.2f x, CPU %.2f x, page faults "
+                  "%.2f x" % (jobs, median(run, "wall") / median(previous, "wall"),
+                              cpu(run) / max(cpu(previous), 1e-9),
+                              median(run, "faults") / max(median(previous, "faults"), 1)))
+            print("         round by round: %s, CPU %s" %
+                  (paired(run, previous), paired_cpu(run, previous)))
         for mode in modes:
             if (name, "-j 1 " + mode) not in runs:
                 continue
