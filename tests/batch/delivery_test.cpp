@@ -8,6 +8,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "support/made_up_result.h"
 #include "support/recording_events.h"
@@ -94,9 +95,18 @@ rlim_t AddressSpaceBytes() {
   getrlimit(RLIMIT_AS, &roomy);
   const rlimit tight{AddressSpaceBytes() + (16 << 10), roomy.rlim_max};
   setrlimit(RLIMIT_AS, &tight);
+  // The heap may hold large free blocks that earlier tests of this process
+  // left (the order is shuffled): taken first, so that the files' large
+  // buffers find no room there either, while small blocks still come.
+  std::vector<void*> hoard;
+  hoard.reserve(4096);
+  for (void* block; hoard.size() < hoard.capacity() && (block = std::malloc(64 << 10));) {
+    hoard.push_back(block);
+  }
   const Delivery::Delivered shortOfMemory =
       delivery.Deliver("first.ttf", result, outcome, mayWithhold);
   setrlimit(RLIMIT_AS, &roomy);
+  for (void* block : hoard) std::free(block);
   const std::string line = "first.ttf Best 7,11: 42\r\n";
   if (mayWithhold) {
     // Nothing was told: the font is delivered again, as if for the first time.
