@@ -1,10 +1,12 @@
 #include "imagefont/font_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string_view>
 
 namespace cellfont {
@@ -35,12 +37,30 @@ bool MeansNoRegularFile(int error) {
   return error == ENOENT || error == ELOOP || error == ENOTDIR || error == ENXIO || error == ENODEV;
 }
 
+// Asks the kernel to back the buffer's whole pages now, in one call, rather
+// than on a page fault for each page the read then writes: in a virtual
+// machine, and with several jobs faulting at once, each fault is dear. A
+// kernel without the request (before Linux 5.14) refuses it, and the read
+// faults the pages in as before.
+void BackPagesBeforeTheRead(FontBytes& bytes) {
+#if defined(MADV_POPULATE_WRITE)
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<uintptr_t>(bytes.data());
+  const uintptr_t first = (start + page - 1) / page * page;
+  const uintptr_t end = (start + bytes.size()) / page * page;
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)bytes;
+#endif
+}
+
 // Makes `bytes` hold `size` bytes, to be read over. A buffer too small is
 // replaced rather than grown, since its old contents need no copy; one large
 // enough is only resized, which neither allocates nor zeroes.
 void SizeBuffer(FontBytes& bytes, size_t size) {
   if (size > bytes.capacity()) FontBytes().swap(bytes);
   bytes.resize(size);
+  BackPagesBeforeTheRead(bytes);
 }
 
 // Reads up to bytes.size() bytes; the count read, short when the file ended
