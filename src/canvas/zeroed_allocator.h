@@ -9,9 +9,7 @@ namespace cellfont {
 
 // Storage that comes zeroed from the system (calloc) and is not written again
 // when elements are made: the pages of a canvas that nothing is ever drawn on
-// are never touched, so they cost neither a page fault nor memory, and a buffer
-// that is always read into before it is read from (a font file's) costs no
-// zeroing when it is resized within what it holds.
+// are never touched, so they cost neither a page fault nor memory.
 template <class T>
 struct ZeroedAllocator {
   using value_type = T;

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "canvas/zeroed_allocator.h"
+#include "imagefont/unfilled_allocator.h"
 
 namespace cellfont {
 
-// A font file's bytes: read over whole, so never zeroed when resized.
-using FontBytes = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
+// A font file's bytes: read over whole, so never zeroed.
+using FontBytes = std::vector<uint8_t, UnfilledAllocator<uint8_t>>;
 
 // The largest font file read, in bytes; a larger one is no font file.
 inline constexpr int64_t kMaxFontBytes = int64_t{256} << 20;
