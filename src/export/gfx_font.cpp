@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "batch/atomic_file.h"
-#include "batch/result_files.h"
-#include "batch/result_names.h"
+#include "export/c_font_file.h"
 #include "export/c_names.h"
 #include "export/c_text.h"
 #include "export/cell_metrics.h"
@@ -154,18 +152,11 @@ bool GfxFontHeader(const FontResult& result, const Geometry& geometry, AdvanceRu
 }
 
 bool GfxFontSink::Take(const FontResult& result, const WrittenResult& written) {
-  if (written.atlasFile.empty()) return RemoveBesideUnwrittenAtlas(written, ".h", events_);
-  const std::string path = written.stem + ".h";
-  const std::string name = names_.Unused(GfxFontName(SplitListedPath(result.file).name, geometry_));
-  std::string header, error;
-  if (!GfxFontHeader(result, geometry_, advance_, name, header, error)) {
-    error = CannotWrite(path, error);
-  } else if (WriteBesideAtlas(written, ".h", header, error)) {
-    names_.Take(name);
-    return true;
-  }
-  ReportWriteFailure(events_, written, error);
-  return false;
+  return WriteCFontBesideAtlas(
+      result, written, geometry_, ".h", names_, events_,
+      [&](const std::string& name, std::string& header, std::string& error) {
+        return GfxFontHeader(result, geometry_, advance_, name, header, error);
+      });
 }
 
 }  // namespace cellfont

@@ -1,8 +1,6 @@
 #include "export/lvgl_font.h"
 
-#include "batch/atomic_file.h"
-#include "batch/result_files.h"
-#include "batch/result_names.h"
+#include "export/c_font_file.h"
 #include "export/c_text.h"
 #include "export/cell_metrics.h"
 #include "export/gfx_font.h"
@@ -322,18 +320,11 @@ bool LvglFontSource(const FontResult& result, const Geometry& geometry, AdvanceR
 }
 
 bool LvglFontSink::Take(const FontResult& result, const WrittenResult& written) {
-  if (written.atlasFile.empty()) return RemoveBesideUnwrittenAtlas(written, ".c", events_);
-  const std::string path = written.stem + ".c";
-  const std::string name = names_.Unused(GfxFontName(SplitListedPath(result.file).name, geometry_));
-  std::string source, error;
-  if (!LvglFontSource(result, geometry_, advance_, bpp_, name, source, error)) {
-    error = CannotWrite(path, error);
-  } else if (WriteBesideAtlas(written, ".c", source, error)) {
-    names_.Take(name);
-    return true;
-  }
-  ReportWriteFailure(events_, written, error);
-  return false;
+  return WriteCFontBesideAtlas(
+      result, written, geometry_, ".c", names_, events_,
+      [&](const std::string& name, std::string& source, std::string& error) {
+        return LvglFontSource(result, geometry_, advance_, bpp_, name, source, error);
+      });
 }
 
 }  // namespace cellfont
