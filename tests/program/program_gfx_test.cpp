@@ -150,12 +150,6 @@ int main(void) {
 }
 )";
 
-// The value after `key=` in `line`, or -1.
-int Value(const std::string& line, const std::string& key) {
-  const size_t at = line.find(" " + key + "=");
-  return at == std::string::npos ? -1 : std::stoi(line.substr(at + key.size() + 2));
-}
-
 // One result of a run: its atlas and what its BMFont descriptor and GFX header say.
 struct Result {
   std::string stem;
@@ -170,11 +164,9 @@ Result ResultOf(const fs::path& out, const std::string& stem) {
   Result result;
   result.stem = stem;
   result.atlas = testing::DecodePng(out / (stem + ".png"));
-  std::istringstream descriptor(testing::ReadFile(out / (stem + ".fnt")));
-  for (std::string line; std::getline(descriptor, line);) {
-    if (line.starts_with("common ")) result.base = Value(line, "base");
-    if (line.starts_with("char ")) result.advances[Value(line, "id")] = Value(line, "xadvance");
-  }
+  const testing::TextDescriptor descriptor = testing::ReadTextDescriptor(out / (stem + ".fnt"));
+  result.base = descriptor.base;
+  result.advances = descriptor.advances;
   result.header = testing::ReadFile(out / (stem + ".h"));
   std::smatch match;
   if (std::regex_search(result.header, match, std::regex("const GFXfont (\\w+) PROGMEM"))) {

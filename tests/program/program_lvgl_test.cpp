@@ -65,12 +65,6 @@ constexpr char kPangram[] = "The quick brown fox jumps over the lazy dog";
 
 const std::vector<int> kLvglVersions = {8, 9};
 
-// The value after `key=` in `line`, or -1.
-int Value(const std::string& line, const std::string& key) {
-  const size_t at = line.find(" " + key + "=");
-  return at == std::string::npos ? -1 : std::stoi(line.substr(at + key.size() + 2));
-}
-
 // The codes a font file maps, as fontconfig lists its character set.
 std::set<int> MappedCodes(const fs::path& font) {
   const ProgramRun query =
@@ -102,11 +96,9 @@ Result ResultOf(const fs::path& out, const std::string& stem) {
   Result result;
   result.stem = stem;
   result.atlas = testing::DecodePng(out / (stem + ".png"));
-  std::istringstream descriptor(testing::ReadFile(out / (stem + ".fnt")));
-  for (std::string line; std::getline(descriptor, line);) {
-    if (line.starts_with("common ")) result.base = Value(line, "base");
-    if (line.starts_with("char ")) result.advances[Value(line, "id")] = Value(line, "xadvance");
-  }
+  const testing::TextDescriptor descriptor = testing::ReadTextDescriptor(out / (stem + ".fnt"));
+  result.base = descriptor.base;
+  result.advances = descriptor.advances;
   result.source = testing::ReadFile(out / (stem + ".c"));
   std::smatch match;
   if (std::regex_search(result.source, match, std::regex("\nconst lv_font_t (\\w+) = \\{"))) {

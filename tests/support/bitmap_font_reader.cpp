@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <memory>
+#include <sstream>
 
 #include "support/test_support.h"
 
@@ -211,6 +212,21 @@ PsfFont ReadPsf(const std::filesystem::path& path) {
     ReadPsf1Table(bytes, tableAt, glyphs, font);
   }
   return font;
+}
+
+TextDescriptor ReadTextDescriptor(const std::filesystem::path& path) {
+  // The value after `key=` on the line, or -1.
+  const auto value = [](const std::string& line, const std::string& key) {
+    const size_t at = line.find(" " + key + "=");
+    return at == std::string::npos ? -1 : std::stoi(line.substr(at + key.size() + 2));
+  };
+  TextDescriptor descriptor;
+  std::istringstream lines(ReadFile(path));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("common ")) descriptor.base = value(line, "base");
+    if (line.starts_with("char ")) descriptor.advances[value(line, "id")] = value(line, "xadvance");
+  }
+  return descriptor;
 }
 
 }  // namespace cellfont::testing

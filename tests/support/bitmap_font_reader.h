@@ -55,4 +55,12 @@ struct PsfFont {
 
 PsfFont ReadPsf(const std::filesystem::path& path);
 
+// What a text BMFont descriptor says of the line and its characters: the
+// "common" line's base (-1 without one) and each "char" line's xadvance by id.
+struct TextDescriptor {
+  int base = -1;
+  std::map<int, int> advances;
+};
+TextDescriptor ReadTextDescriptor(const std::filesystem::path& path);
+
 }  // namespace cellfont::testing
