@@ -14,6 +14,8 @@
 #include "batch/font_queue.h"
 #include "batch/job_thread.h"
 #include "batch/no_font_note.h"
+#include "batch/png_writer.h"
+#include "batch/result_files.h"
 #include "batch/size_trial.h"
 #include "canvas/display.h"
 #include "imagefont/font.h"
@@ -98,22 +100,28 @@ void RunOneJob(const RunConfig& config, const std::vector<std::string>& files, s
 
 // One headless job on a thread of its own: a workbench, then fonts from the
 // queue until none is left or until one fails for want of memory, which the
-// job hands back after it let go of its workbench. Nothing leaves it by an
-// exception: a job that cannot make its workbench leaves the fonts to the
-// others.
+// job hands back after it let go of its workbench. Each font's atlas is
+// encoded here, beside the other jobs, rather than by the writer. Nothing
+// leaves it by an exception: a job that cannot make its workbench leaves the
+// fonts to the others.
 void RunQueuedJob(const RunConfig& config, const Geometry& geometry,
                   const std::vector<std::string>& files, FontQueue& queue,
                   const StopRequest& stop) noexcept {
   try {
     std::optional<Workbench> bench;
     bench.emplace(geometry, OpenHeadlessDisplay());
+    PngEncoder atlasEncoder = MakeAtlasEncoder();
     // Jobs are headless: the trials of every job stop alike.
     const TrialOptions options = OptionsFor(config, /*shown=*/false);
     while (bench) {
       const std::optional<size_t> index = queue.Take(stop);
       if (!index) break;
       MeasuredFont measured = MeasureFont(*bench, config.fontsFolder, files[*index], options, stop);
-      if (measured.outOfMemory) bench.reset();
+      if (measured.outOfMemory) {
+        bench.reset();
+      } else {
+        EncodeAtlasAhead(atlasEncoder, geometry, measured.result);
+      }
       queue.Put(*index, std::move(measured));
     }
   } catch (...) {

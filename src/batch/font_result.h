@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,6 +116,9 @@ struct FontResult {
   // The geometry's atlas: every pixel 0xFFFFFFFF or 0, or for a gray render
   // white with alpha equal to the coverage; null without a best size.
   TPixmapRef atlas;
+  // The atlas as a PNG datastream, when the job that measured the font
+  // encoded it (EncodeAtlasAhead); empty when the writer is to encode it.
+  std::vector<uint8_t> atlasPng;
   // Whether FreeType opened the file at one size at least (when not at every
   // size, those it could not open were measured with the built-in font).
   bool openedByFreeType = false;

@@ -275,6 +275,12 @@ PngSave SavePixmapPNG(PngEncoder& encoder, const TPixmap& pixmap,
   return EncodeAndSave(encoder, pixmap, file, error);
 }
 
+PngSave SaveEncodedPNG(const std::vector<uint8_t>& png, std::shared_ptr<const ResultFolder> folder,
+                       const std::string& name, std::string& error) {
+  AtomicFile file(std::move(folder), name);
+  return SavePng(png, file, error);
+}
+
 PngSave SavePixmapPNG(const TPixmap& pixmap, const std::string& path, int level,
                       std::string& error) {
   PngEncoder encoder(level);

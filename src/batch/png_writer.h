@@ -53,6 +53,11 @@ class PngEncoder {
 [[nodiscard]] PngSave SavePixmapPNG(PngEncoder& encoder, const TPixmap& pixmap,
                                     std::shared_ptr<const ResultFolder> folder,
                                     const std::string& name, std::string& error);
+// Saves a datastream `png` that Encode gave as the file `name` of a folder
+// held open, written whole or not at all (AtomicFile).
+[[nodiscard]] PngSave SaveEncodedPNG(const std::vector<uint8_t>& png,
+                                     std::shared_ptr<const ResultFolder> folder,
+                                     const std::string& name, std::string& error);
 // The same with an encoder of compression level `level` made for this file.
 [[nodiscard]] PngSave SavePixmapPNG(const TPixmap& pixmap, const std::string& path, int level,
                                     std::string& error);

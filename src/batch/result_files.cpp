@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "batch/atomic_file.h"
 #include "batch/png_writer.h"
@@ -17,6 +18,20 @@ namespace {
 constexpr int kAtlasCompressionLevel = 5;
 
 }  // namespace
+
+PngEncoder MakeAtlasEncoder() { return PngEncoder(kAtlasCompressionLevel); }
+
+void EncodeAtlasAhead(PngEncoder& encoder, const Geometry& geometry, FontResult& result) noexcept {
+  if (!result.atlas || !result.HasResults(geometry)) return;
+  try {
+    // A pixmap the encoder refuses is refused again by the writer, which says why.
+    if (std::string refused; !encoder.Encode(*result.atlas, result.atlasPng, refused)) {
+      result.atlasPng.clear();
+    }
+  } catch (const std::bad_alloc&) {
+    result.atlasPng = {};
+  }
+}
 
 bool PrepareOutputFolder(const std::filesystem::path& folder, bool make, std::string& error) {
   // Another run may make it meanwhile: a folder that is there is taken as it is.
@@ -69,7 +84,7 @@ ResultFiles::ResultFiles(std::filesystem::path folder, const Geometry& geometry,
     : folder_(std::move(folder)),
       geometry_(geometry),
       events_(events),
-      atlasEncoder_(kAtlasCompressionLevel) {}
+      atlasEncoder_(MakeAtlasEncoder()) {}
 
 bool ResultFiles::OpenTop(std::string& error) {
   return top_ || ResultFolder::Open(folder_.string(), top_, error);
@@ -129,10 +144,14 @@ ResultFiles::Written ResultFiles::Write(const FontResult& result, WrittenResult&
     fail(CannotWrite(atlasPath, "no atlas was captured"));
     return status;
   }
-  switch (SavePixmapPNG(atlasEncoder_, *result.atlas, written.openFolder, written.stemName + ".png",
-                        error)) {
+  const std::string atlasName = written.stemName + ".png";
+  const PngSave saved =
+      result.atlasPng.empty()
+          ? SavePixmapPNG(atlasEncoder_, *result.atlas, written.openFolder, atlasName, error)
+          : SaveEncodedPNG(result.atlasPng, written.openFolder, atlasName, error);
+  switch (saved) {
     case PngSave::kSaved:
-      written.atlasFile = written.stemName + ".png";
+      written.atlasFile = atlasName;
       written.filesWritten.push_back(atlasPath);
       break;
     case PngSave::kFailed:

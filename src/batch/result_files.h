@@ -50,6 +50,16 @@ class ResultFiles {
   PngEncoder atlasEncoder_;
 };
 
+// An encoder of atlases, at the compression level they are written with.
+PngEncoder MakeAtlasEncoder();
+
+// Encodes the atlas of a font that yields results into `result.atlasPng`, in
+// the job that measured it: the writer, which writes the fonts one after
+// another, then only saves it, while the jobs encode side by side. Short of
+// memory it leaves the atlas to the writer, which encodes it as for a run of
+// one job (and says so when it cannot).
+void EncodeAtlasAhead(PngEncoder& encoder, const Geometry& geometry, FontResult& result) noexcept;
+
 // Makes the output folder when it is missing and `make` allows it (its parent
 // must be there), then sweeps what killed runs left in it. Called once a run
 // knows it will write, so that a run that cannot even list its fonts leaves

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,13 +81,27 @@ class BatchRunTest : public ::testing::Test {
     return run;
   }
 
+  // The output folder of the run with `jobs` jobs: each file's name and bytes.
+  std::map<std::string, std::string> FilesWrittenWith(int jobs) const {
+    std::map<std::string, std::string> files;
+    const fs::path out = folder_.path() / ("out" + std::to_string(jobs));
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(out)) {
+      if (entry.is_regular_file()) {
+        files[fs::relative(entry.path(), out).string()] = testing::ReadFile(entry.path());
+      }
+    }
+    return files;
+  }
+
   testing::TempDir folder_;
   fs::path fonts_ = folder_.path() / "fonts";
   const Geometry geometry_ = Geometry::Default();
 };
 
 // However many jobs measure, every font reaches the sinks once, in listing
-// order, after its own files, and the report lines come in the same order.
+// order, after its own files, and the report lines come in the same order;
+// the files are those of one job, byte for byte (several jobs encode the
+// atlases themselves, one job leaves them to the writer).
 TEST_F(BatchRunTest, EveryJobCountDeliversInListingOrder) {
   FontListing listing;
   std::string error;
@@ -102,6 +117,8 @@ TEST_F(BatchRunTest, EveryJobCountDeliversInListingOrder) {
   // Four of each give results: ProggyTiny, Terminus, misaki and the files
   // that are no font (measured with the built-in font); DejaVu Sans does not.
   EXPECT_EQ(std::count(one->events.out.begin(), one->events.out.end(), '\n'), 16);
+  const std::map<std::string, std::string> oneJobsFiles = FilesWrittenWith(1);
+  EXPECT_EQ(oneJobsFiles.size(), 32u);  // an atlas and a width file each
   for (const int jobs : {2, 3, 8}) {
     SCOPED_TRACE(std::to_string(jobs) + " jobs");
     const std::unique_ptr<Run> many = RunWith(jobs);
@@ -111,6 +128,11 @@ TEST_F(BatchRunTest, EveryJobCountDeliversInListingOrder) {
     EXPECT_EQ(many->events.out, one->events.out);
     EXPECT_EQ(many->events.err, one->events.err);
     EXPECT_EQ(many->events.measured, static_cast<int>(listed.size()));
+    const std::map<std::string, std::string> files = FilesWrittenWith(jobs);
+    ASSERT_EQ(files.size(), oneJobsFiles.size());
+    for (const auto& [name, bytes] : oneJobsFiles) {
+      EXPECT_TRUE(files.count(name) != 0 && files.at(name) == bytes) << name << " differs";
+    }
   }
 }
 

@@ -359,6 +359,38 @@ TEST_F(ResultStageTest, PrintsTheLineAndWritesBothFiles) {
   EXPECT_EQ(png.rows[5][4 * 7], result_.atlas->ReadPixel(7, 5) == 0xFFFFFFFFu ? 255 : 0);
 }
 
+// A job encodes the atlas ahead with the writer's own settings: the writer
+// saves those bytes as they are, and they are the file it would encode.
+TEST_F(ResultStageTest, AnAtlasEncodedAheadIsSavedAsTheWriterWouldEncodeIt) {
+  fs::create_directory("output");
+  WriteResultsOf("Foo.ttf");
+  const std::string encodedByTheWriter = ReadFile("output/312_foo.png");
+  PngEncoder encoder = MakeAtlasEncoder();
+  EncodeAtlasAhead(encoder, kGeometry, result_);
+  EXPECT_EQ(std::string(result_.atlasPng.begin(), result_.atlasPng.end()), encodedByTheWriter);
+
+  // The writer does not encode again what it is given.
+  const TPixmap other = BinarisedPixmap(PF_BGRA8888, 3);
+  std::string error;
+  ASSERT_TRUE(encoder.Encode(other, result_.atlasPng, error)) << error;
+  const auto [out, err] = WriteResultsOf("Foo.ttf");
+  EXPECT_EQ(out + err, "Foo.ttf Best 6,11: 312\r\n");
+  EXPECT_EQ(ReadFile("output/312_foo.png"),
+            std::string(result_.atlasPng.begin(), result_.atlasPng.end()));
+}
+
+// A font that yields no files, or has no atlas, gets nothing encoded.
+TEST_F(ResultStageTest, OnlyAnAtlasToBeWrittenIsEncodedAhead) {
+  PngEncoder encoder = MakeAtlasEncoder();
+  result_.bestGrayCount = kGeometry.maxFringe;
+  EncodeAtlasAhead(encoder, kGeometry, result_);
+  EXPECT_TRUE(result_.atlasPng.empty());
+  result_.bestGrayCount = 312;
+  result_.atlas = nullptr;
+  EncodeAtlasAhead(encoder, kGeometry, result_);
+  EXPECT_TRUE(result_.atlasPng.empty());
+}
+
 TEST_F(ResultStageTest, NamesFilesAfterTheLowerCasedName) {
   fs::create_directory("output");
   result_.bestGrayCount = 0;
