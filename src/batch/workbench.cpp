@@ -29,11 +29,17 @@ Workbench::Workbench(const Geometry& geometry, std::unique_ptr<Display> display)
       loaders_(ReadGlyphWindow(geometry)),
       tellingOrder_(TellingOrder(geometry)) {
   canvas_.SetBlendMode(ALPHABLEND);
-  UseImageFont(canvas_, nullptr);
+  UseBuiltInFont();
+}
+
+void Workbench::UseBuiltInFont() {
+  // No font means the built-in one to whatever draws or measures, which makes
+  // it only when a font is measured with it: most runs never need it.
+  canvas_.state().image_font = nullptr;
 }
 
 void Workbench::ReleaseFont() {
-  UseImageFont(canvas_, nullptr);
+  UseBuiltInFont();
   fringeFont_ = nullptr;
   loaders_.ForgetFace();
 }

@@ -47,6 +47,8 @@ class Workbench {
   std::vector<int> tellingOrder_;
   PixelBox originInk_;
   TImageFontRef fringeFont_;
+
+  void UseBuiltInFont();
 };
 
 }  // namespace cellfont
