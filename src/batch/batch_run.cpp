@@ -106,11 +106,10 @@ void RunOneJob(const RunConfig& config, const std::vector<std::string>& files, s
 // fonts to the others.
 void RunQueuedJob(const RunConfig& config, const Geometry& geometry,
                   const std::vector<std::string>& files, FontQueue& queue,
-                  const StopRequest& stop) noexcept {
+                  PngEncoderPool& atlasEncoders, const StopRequest& stop) noexcept {
   try {
     std::optional<Workbench> bench;
     bench.emplace(geometry, OpenHeadlessDisplay());
-    PngEncoder atlasEncoder = MakeAtlasEncoder();
     // Jobs are headless: the trials of every job stop alike.
     const TrialOptions options = OptionsFor(config, /*shown=*/false);
     while (bench) {
@@ -120,7 +119,7 @@ void RunQueuedJob(const RunConfig& config, const Geometry& geometry,
       if (measured.outOfMemory) {
         bench.reset();
       } else {
-        EncodeAtlasAhead(atlasEncoder, geometry, measured.result);
+        EncodeAtlasAhead(atlasEncoders, geometry, measured.result);
       }
       queue.Put(*index, std::move(measured));
     }
@@ -181,8 +180,9 @@ SeveralJobsEnd RunSeveralJobs(const RunConfig& config, int wanted,
                               StopRequest& stop, RunOutcome& outcome) {
   SeveralJobsEnd end;
   FontQueue queue(first, files.size(), kFontsAheadPerJob * static_cast<size_t>(wanted));
+  PngEncoderPool atlasEncoders(kAtlasCompressionLevel);
   std::vector<std::unique_ptr<JobThread>> jobs = StartJobs(
-      wanted, [&] { RunQueuedJob(config, geometry, files, queue, stop); }, queue,
+      wanted, [&] { RunQueuedJob(config, geometry, files, queue, atlasEncoders, stop); }, queue,
       /*sayRefused=*/wanted == config.jobs, events);
   // However this thread leaves, the queue is closed before the jobs are
   // joined: none is left waiting for room.

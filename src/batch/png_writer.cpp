@@ -262,6 +262,38 @@ void PngEncoder::FilterRows(const TPixmap& pixmap, int width, int height, size_t
   }
 }
 
+PngEncoderPool::Lease PngEncoderPool::Borrow() {
+  std::unique_ptr<PngEncoder> encoder;
+  {
+    const std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      encoder = std::move(idle_.back());
+      idle_.pop_back();
+    }
+  }
+  if (!encoder) {
+    encoder = std::make_unique<PngEncoder>(level_);
+    const std::lock_guard lock(mutex_);
+    ++made_;
+  }
+  return Lease(*this, std::move(encoder));
+}
+
+size_t PngEncoderPool::EncodersMade() const {
+  const std::lock_guard lock(mutex_);
+  return made_;
+}
+
+void PngEncoderPool::GiveBack(std::unique_ptr<PngEncoder> encoder) noexcept {
+  const std::lock_guard lock(mutex_);
+  try {
+    idle_.push_back(std::move(encoder));
+  } catch (const std::bad_alloc&) {
+    // Without room to keep it, the encoder goes; the next borrower makes one.
+    --made_;
+  }
+}
+
 PngSave SavePixmapPNG(PngEncoder& encoder, const TPixmap& pixmap, const std::string& path,
                       std::string& error) {
   AtomicFile file(path);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,44 @@ class PngEncoder {
   int level_;
   std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
   std::vector<uint8_t> row_, previous_, filtered_, compressed_;
+};
+
+// Encoders of one compression level shared by several threads: each borrows
+// one for an image and gives it back, so that there are as many as encode at
+// the same moment, not one a thread (an encoder in use holds some 800 kB,
+// every page of it new memory the first time).
+class PngEncoderPool {
+ public:
+  explicit PngEncoderPool(int level) : level_(level) {}
+
+  // An encoder of the pool's level, back in the pool when the lease ends.
+  class Lease {
+   public:
+    Lease(PngEncoderPool& pool, std::unique_ptr<PngEncoder> encoder)
+        : pool_(pool), encoder_(std::move(encoder)) {}
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease() { pool_.GiveBack(std::move(encoder_)); }
+    PngEncoder& encoder() const { return *encoder_; }
+
+   private:
+    PngEncoderPool& pool_;
+    std::unique_ptr<PngEncoder> encoder_;
+  };
+
+  // An idle encoder, or a new one when all are lent. Short of memory it
+  // throws std::bad_alloc.
+  [[nodiscard]] Lease Borrow();
+  // How many encoders the pool has made: the most ever lent at once.
+  size_t EncodersMade() const;
+
+ private:
+  void GiveBack(std::unique_ptr<PngEncoder> encoder) noexcept;
+
+  const int level_;
+  mutable std::mutex mutex_;
+  std::vector<std::unique_ptr<PngEncoder>> idle_;
+  size_t made_ = 0;
 };
 
 // Encodes the pixmap with `encoder` and saves it at `path`, written whole or

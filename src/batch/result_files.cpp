@@ -13,19 +13,13 @@
 #include "text/names.h"
 
 namespace cellfont {
-namespace {
-
-constexpr int kAtlasCompressionLevel = 5;
-
-}  // namespace
-
-PngEncoder MakeAtlasEncoder() { return PngEncoder(kAtlasCompressionLevel); }
-
-void EncodeAtlasAhead(PngEncoder& encoder, const Geometry& geometry, FontResult& result) noexcept {
+void EncodeAtlasAhead(PngEncoderPool& encoders, const Geometry& geometry,
+                      FontResult& result) noexcept {
   if (!result.atlas || !result.HasResults(geometry)) return;
   try {
+    const PngEncoderPool::Lease lease = encoders.Borrow();
     // A pixmap the encoder refuses is refused again by the writer, which says why.
-    if (std::string refused; !encoder.Encode(*result.atlas, result.atlasPng, refused)) {
+    if (std::string refused; !lease.encoder().Encode(*result.atlas, result.atlasPng, refused)) {
       result.atlasPng.clear();
     }
   } catch (const std::bad_alloc&) {
@@ -84,7 +78,7 @@ ResultFiles::ResultFiles(std::filesystem::path folder, const Geometry& geometry,
     : folder_(std::move(folder)),
       geometry_(geometry),
       events_(events),
-      atlasEncoder_(MakeAtlasEncoder()) {}
+      atlasEncoder_(kAtlasCompressionLevel) {}
 
 bool ResultFiles::OpenTop(std::string& error) {
   return top_ || ResultFolder::Open(folder_.string(), top_, error);

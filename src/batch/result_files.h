@@ -50,15 +50,17 @@ class ResultFiles {
   PngEncoder atlasEncoder_;
 };
 
-// An encoder of atlases, at the compression level they are written with.
-PngEncoder MakeAtlasEncoder();
+// The compression level atlases are written with.
+inline constexpr int kAtlasCompressionLevel = 5;
 
 // Encodes the atlas of a font that yields results into `result.atlasPng`, in
-// the job that measured it: the writer, which writes the fonts one after
+// the job that measured it, with an encoder of `encoders` (made at
+// kAtlasCompressionLevel): the writer, which writes the fonts one after
 // another, then only saves it, while the jobs encode side by side. Short of
 // memory it leaves the atlas to the writer, which encodes it as for a run of
 // one job (and says so when it cannot).
-void EncodeAtlasAhead(PngEncoder& encoder, const Geometry& geometry, FontResult& result) noexcept;
+void EncodeAtlasAhead(PngEncoderPool& encoders, const Geometry& geometry,
+                      FontResult& result) noexcept;
 
 // Makes the output folder when it is missing and `make` allows it (its parent
 // must be there), then sweeps what killed runs left in it. Called once a run

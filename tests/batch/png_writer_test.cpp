@@ -8,10 +8,12 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <csetjmp>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "canvas/pixmap.h"
@@ -138,6 +140,44 @@ TEST(PngWriter, WritesTheImageDataLibpngWritesWhenItPicksTheFilters) {
       }
     }
   }
+}
+
+// Several threads share the pool's encoders: one given back is lent again,
+// and no encoder is lent twice at once, however many threads borrow.
+TEST(PngEncoderPool, LendsEachEncoderToOneBorrowerAtATime) {
+  PngEncoderPool pool(5);
+  {
+    const PngEncoderPool::Lease lease = pool.Borrow();
+    const PngEncoderPool::Lease meanwhile = pool.Borrow();
+    EXPECT_NE(&lease.encoder(), &meanwhile.encoder());
+  }
+  EXPECT_EQ(pool.EncodersMade(), 2u);
+  for (int i = 0; i < 3; ++i) {
+    // Given back, they are lent again: no third is made.
+    const PngEncoderPool::Lease lease = pool.Borrow();
+    const PngEncoderPool::Lease meanwhile = pool.Borrow();
+  }
+  EXPECT_EQ(pool.EncodersMade(), 2u);
+
+  const TPixmap pixmap = MakePixmap(24, 24, PF_RGBA8888, kImages[0].pixel);
+  std::vector<uint8_t> expected;
+  std::string error;
+  ASSERT_TRUE(PngEncoder(5).Encode(pixmap, expected, error)) << error;
+  std::atomic<int> sameBytes = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) {
+        const PngEncoderPool::Lease lease = pool.Borrow();
+        std::vector<uint8_t> png;
+        std::string why;
+        if (lease.encoder().Encode(pixmap, png, why) && png == expected) ++sameBytes;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(sameBytes, 200);
+  EXPECT_LE(pool.EncodersMade(), 4u);
 }
 
 }  // namespace

@@ -365,14 +365,14 @@ TEST_F(ResultStageTest, AnAtlasEncodedAheadIsSavedAsTheWriterWouldEncodeIt) {
   fs::create_directory("output");
   WriteResultsOf("Foo.ttf");
   const std::string encodedByTheWriter = ReadFile("output/312_foo.png");
-  PngEncoder encoder = MakeAtlasEncoder();
-  EncodeAtlasAhead(encoder, kGeometry, result_);
+  PngEncoderPool encoders(kAtlasCompressionLevel);
+  EncodeAtlasAhead(encoders, kGeometry, result_);
   EXPECT_EQ(std::string(result_.atlasPng.begin(), result_.atlasPng.end()), encodedByTheWriter);
 
   // The writer does not encode again what it is given.
   const TPixmap other = BinarisedPixmap(PF_BGRA8888, 3);
   std::string error;
-  ASSERT_TRUE(encoder.Encode(other, result_.atlasPng, error)) << error;
+  ASSERT_TRUE(PngEncoder(kAtlasCompressionLevel).Encode(other, result_.atlasPng, error)) << error;
   const auto [out, err] = WriteResultsOf("Foo.ttf");
   EXPECT_EQ(out + err, "Foo.ttf Best 6,11: 312\r\n");
   EXPECT_EQ(ReadFile("output/312_foo.png"),
@@ -381,13 +381,13 @@ TEST_F(ResultStageTest, AnAtlasEncodedAheadIsSavedAsTheWriterWouldEncodeIt) {
 
 // A font that yields no files, or has no atlas, gets nothing encoded.
 TEST_F(ResultStageTest, OnlyAnAtlasToBeWrittenIsEncodedAhead) {
-  PngEncoder encoder = MakeAtlasEncoder();
+  PngEncoderPool encoders(kAtlasCompressionLevel);
   result_.bestGrayCount = kGeometry.maxFringe;
-  EncodeAtlasAhead(encoder, kGeometry, result_);
+  EncodeAtlasAhead(encoders, kGeometry, result_);
   EXPECT_TRUE(result_.atlasPng.empty());
   result_.bestGrayCount = 312;
   result_.atlas = nullptr;
-  EncodeAtlasAhead(encoder, kGeometry, result_);
+  EncodeAtlasAhead(encoders, kGeometry, result_);
   EXPECT_TRUE(result_.atlasPng.empty());
 }
 
