@@ -16,6 +16,7 @@ FreeType and the shared C++ runtime that returns at once: an empty run is to
 take at most 1.2 times its CPU time.
 
   bench/process_bench.py build/release/cellfont build/test/bench [--rounds 7] [--only speed]
+      [--only twice]
       [--mode 8x8] [--previous OTHER/cellfont]
 
 where --previous names another build of the program (an earlier commit's, built the
@@ -36,6 +37,8 @@ Folders:
          fonts-misaki, fonts-proggy and fonts-terminus (those of bench/batch_bench)
   many   every .ttf under /usr/share/fonts, at least 1,500: add fonts-noto-core,
          fonts-noto-extra and fonts-noto-ui-core to the packages above
+  twice  the speed fonts listed twice: what two jobs give once each has the memory
+         of its own that its first fonts make it take, which few fonts cannot hide
 """
 
 import argparse
@@ -117,7 +120,7 @@ def main():
     parser.add_argument("bench_folder",
                         help="the folder of freetype_alone, startup_baseline and run_measured")
     parser.add_argument("--rounds", type=int, default=7)
-    parser.add_argument("--only", choices=["empty", "speed", "many"], action="append",
+    parser.add_argument("--only", choices=["empty", "speed", "many", "twice"], action="append",
                         help="run only these folders (repeatable)")
     parser.add_argument("--mode", choices=sorted(MODES), action="append", default=[],
                         help="also time this geometry or render mode (repeatable)")
@@ -131,10 +134,10 @@ def main():
     speed = font_files(FONT_ROOT + "/truetype")
     speed = [f for f in speed if f.split("/")[-2] in SPEED_FOLDERS]
     many = font_files(FONT_ROOT)
-    sets = {"empty": [], "speed": speed, "many": many}
+    sets = {"empty": [], "speed": speed, "many": many, "twice": speed + speed}
     chosen = args.only or list(sets)
     # Only the folders that run need their fonts.
-    if (("speed" in chosen and len(speed) < MINIMUM_SPEED_FONTS) or
+    if ((("speed" in chosen or "twice" in chosen) and len(speed) < MINIMUM_SPEED_FONTS) or
             ("many" in chosen and len(many) < MINIMUM_MANY_FONTS)):
         sys.exit("process_bench: %d speed fonts and %d in all; run scripts/install-deps.sh and "
                  "install fonts-noto-core fonts-noto-extra fonts-noto-ui-core" %
