@@ -27,7 +27,8 @@ namespace {
 // How many fonts the jobs may measure ahead of the font the writer waits for:
 // enough that a font that takes long (a large face) holds back only its own
 // job while the others go on, few enough that memory stays flat however long
-// the folder (a font measured ahead holds at most its 147 kB atlas).
+// the folder (a font measured ahead holds at most its 147 kB atlas and that
+// atlas's PNG, a few kB).
 constexpr size_t kFontsAheadPerJob = 8;
 
 // The trials of one job: the early stop only where nobody watches the cells

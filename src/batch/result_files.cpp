@@ -13,6 +13,7 @@
 #include "text/names.h"
 
 namespace cellfont {
+
 void EncodeAtlasAhead(PngEncoderPool& encoders, const Geometry& geometry,
                       FontResult& result) noexcept {
   if (!result.atlas || !result.HasResults(geometry)) return;
