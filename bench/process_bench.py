@@ -4,8 +4,9 @@
 Each case runs as a process of its own, started as a shell starts it, and is
 timed from before the start to after the exit: wall time, user and system time,
 minor page faults and peak resident memory. The cases of a round alternate
-(FreeType alone, two FreeType processes side by side, then cellfont with one
-job, then with two, for each folder),
+(FreeType alone, two FreeType processes side by side, two one-job cellfont
+processes side by side on every other font each, then cellfont with one job,
+then with two, for each folder),
 the first round warms the caches and is not counted, and each figure is the
 median over the rounds; each ratio is also given round by round (the median and
 range of the ratios of runs of the same round), which the machine's drifting
@@ -65,6 +66,10 @@ MODES = {
 }
 
 
+# The cases run as several processes side by side, timed by wall time alone.
+SIDE_BY_SIDE = ("freetype x2", "-j 1 halves")
+
+
 def font_files(root):
     found = []
     for folder, _, names in os.walk(root):
@@ -104,13 +109,13 @@ class PairRun:
         self.wall = wall
 
 
-def run_side_by_side(argv):
-    """Two processes of the same command started together, timed until both exit:
-    with two jobs' worth of independent work, what this machine's two cores give."""
+def run_side_by_side(argvs):
+    """Processes started together, timed until all exit: with independent work
+    for each, what this machine's cores give when nothing at all is shared."""
     start = time.monotonic()
-    processes = [subprocess.Popen(argv, stdout=subprocess.DEVNULL) for _ in range(2)]
+    processes = [subprocess.Popen(argv, stdout=subprocess.DEVNULL) for argv in argvs]
     if any(p.wait() != 0 for p in processes):
-        sys.exit("process_bench: %s failed side by side" % " ".join(argv))
+        sys.exit("process_bench: %s failed side by side" % " ".join(argvs[0]))
     return PairRun(time.monotonic() - start)
 
 
@@ -149,12 +154,20 @@ def main():
         for name in chosen:
             fonts = os.path.join(work, name)
             fill(fonts, sets[name])
+            # Every other font, for two one-job processes side by side: the most
+            # two jobs could give with nothing shared, not even the process.
+            halves = [fonts + "-half%d" % i for i in range(2)]
+            for i, half in enumerate(halves):
+                fill(half, sets[name][i::2])
             if name == "empty":  # what starting any process costs on this machine
                 cases.append((name, "true", lambda out: ["/bin/true"]))
                 cases.append((name, "baseline", lambda out: [baseline]))
             cases.append((name, "freetype", lambda out, f=fonts: [freetype, f]))
             if name != "empty":
-                cases.append((name, "freetype x2", lambda out, f=fonts: [freetype, f]))
+                cases.append((name, "freetype x2", lambda out, f=fonts: [[freetype, f]] * 2))
+                cases.append((name, "-j 1 halves", lambda out, h=halves: [
+                    [cellfont, "--fonts", f, "--output", os.path.join(out, str(i)), "--headless",
+                     "-j", "1"] for i, f in enumerate(h)]))
             programs = [("", cellfont)]
             if args.previous:
                 programs.append(("previous ", os.path.realpath(args.previous)))
@@ -176,7 +189,7 @@ def main():
             for name, label, argv in cases:
                 out = os.path.join(work, "out")
                 os.mkdir(out)
-                if label == "freetype x2":
+                if label in SIDE_BY_SIDE:
                     run = run_side_by_side(argv(out))
                 else:
                     run = run_timed(launcher, argv(out))
@@ -219,7 +232,7 @@ def report(chosen, sets, runs, rounds, modes):
     print("%-6s %-16s %9s %8s %8s %8s %8s" %
           ("folder", "program", "wall ms", "user ms", "sys ms", "faults", "peak MB"))
     for name in chosen:
-        labels = ["true", "baseline", "freetype", "freetype x2", "-j 1", "-j 2",
+        labels = ["true", "baseline", "freetype", "freetype x2", "-j 1", "-j 1 halves", "-j 2",
                   "previous -j 1", "previous -j 2"]
         for mode in modes:
             labels += ["freetype " + mode, "-j 1 " + mode]
@@ -227,7 +240,7 @@ def report(chosen, sets, runs, rounds, modes):
             if (name, label) not in runs:
                 continue
             r = runs[(name, label)]
-            if label == "freetype x2":
+            if label in SIDE_BY_SIDE:
                 print("%-6s %-18s %7.1f   (two processes side by side)" %
                       (name, label, 1e3 * median(r, "wall")))
                 continue
@@ -255,6 +268,14 @@ def report(chosen, sets, runs, rounds, modes):
             print("  two FreeType processes side by side: %.2f x the wall time of two in turn "
                   "(what two cores give here)" % (median(pair, "wall") / (2 * median(ft, "wall"))))
             print("         round by round: %s" % paired(pair, ft, factor=2))
+        if (name, "-j 1 halves") in runs:
+            halves = runs[(name, "-j 1 halves")]
+            print("  two -j 1 processes side by side, each on every other font: %.2f x -j 1 "
+                  "(the most two jobs could give here with nothing shared); -j 2 %.2f x that" %
+                  (median(halves, "wall") / median(one, "wall"),
+                   median(two, "wall") / median(halves, "wall")))
+            print("         round by round: %s -j 1; -j 2 %s of it" %
+                  (paired(halves, one), paired(two, halves)))
         for jobs in ("-j 1", "-j 2"):
             if (name, "previous " + jobs) not in runs:
                 continue
