@@ -24,7 +24,7 @@
 namespace cellfont {
 namespace {
 
-// How many fonts the jobs may measure ahead of the font the writer waits for:
+// How many fonts the jobs may measure ahead of the first font not delivered:
 // enough that a font that takes long (a large face) holds back only its own
 // job while the others go on, few enough that memory stays flat however long
 // the folder (a font measured ahead holds at most its 147 kB atlas and that
@@ -99,15 +99,91 @@ void RunOneJob(const RunConfig& config, const std::vector<std::string>& files, s
   }
 }
 
+// Delivers the fonts of several jobs in listing order: whichever job puts the
+// font next in order delivers it and those after it that are ready, one job
+// at a time (the queue's claim), so that nothing here is touched by two
+// threads at once. Up to the first font the jobs hand back, whose files ran
+// out of memory before anything of it was told, or that was interrupted.
+class OrderedDelivery {
+ public:
+  OrderedDelivery(FontQueue& queue, const std::vector<std::string>& files, Delivery& delivery,
+                  RunEvents& events, StopRequest& stop, RunOutcome& outcome)
+      : queue_(queue),
+        files_(files),
+        delivery_(delivery),
+        events_(events),
+        stop_(stop),
+        outcome_(outcome) {}
+
+  // Says that font `index` is awaited: what a run of one job says before it
+  // measures the font.
+  void SayAwaited(size_t index) noexcept {
+    try {
+      events_.Progress(static_cast<int>(index), static_cast<int>(files_.size()), files_[index]);
+    } catch (const std::bad_alloc&) {  // the progress line is not worth a font
+    }
+  }
+
+  // Delivers the fonts that are ready in order, unless another job does.
+  void DeliverReady() noexcept {
+    while (std::optional<FontQueue::Deliverable> next = queue_.ClaimDelivery()) {
+      queue_.DeliveryDone(Deliver(next->index, next->measured.end, next->measured.result));
+    }
+  }
+
+  // Once every job ended: the font from which the run goes on with fewer
+  // jobs, none when the run is over.
+  std::optional<size_t> Rest() {
+    if (withheld_) return withheld_;
+    const size_t undelivered = queue_.FirstUndelivered();
+    if (ended_ || stop_.Requested() || undelivered >= files_.size()) return std::nullopt;
+    return undelivered;
+  }
+
+ private:
+  // Whether delivery goes on after font `index`.
+  bool Deliver(size_t index, TrialEnd end, const FontResult& result) noexcept {
+    if (end != TrialEnd::kCompleted) {
+      ended_ = true;
+      return false;
+    }
+    // The writing job's memory is the others' too: a font whose files ran
+    // short of it before anything was told is written again with fewer jobs.
+    const Delivery::Delivered delivered =
+        delivery_.Deliver(files_[index], result, outcome_, /*mayWithhold=*/true);
+    if (delivered == Delivery::Delivered::kWithheld) {
+      withheld_ = index;
+      return false;
+    }
+    if (delivered == Delivery::Delivered::kRunEnds) {
+      ended_ = true;
+      stop_.Abandon();  // the run ends at once: no job starts another font
+      return false;
+    }
+    if (index + 1 < files_.size()) SayAwaited(index + 1);
+    return true;
+  }
+
+  FontQueue& queue_;
+  const std::vector<std::string>& files_;
+  Delivery& delivery_;
+  RunEvents& events_;
+  StopRequest& stop_;
+  RunOutcome& outcome_;
+  bool ended_ = false;
+  std::optional<size_t> withheld_;
+};
+
 // One headless job on a thread of its own: a workbench, then fonts from the
 // queue until none is left or until one fails for want of memory, which the
 // job hands back after it let go of its workbench. Each font's atlas is
-// encoded here, beside the other jobs, rather than by the writer. Nothing
-// leaves it by an exception: a job that cannot make its workbench leaves the
-// fonts to the others.
+// encoded here, and the fonts ready in order are delivered here, beside the
+// other jobs. Nothing leaves it by an exception: a job that cannot make its
+// workbench leaves the fonts to the others.
 void RunQueuedJob(const RunConfig& config, const Geometry& geometry,
                   const std::vector<std::string>& files, FontQueue& queue,
-                  PngEncoderPool& atlasEncoders, const StopRequest& stop) noexcept {
+                  PngEncoderPool& atlasEncoders, OrderedDelivery& ordered,
+                  const StopRequest& stop) noexcept {
   try {
     std::optional<Workbench> bench;
     bench.emplace(geometry, OpenHeadlessDisplay());
@@ -123,6 +199,7 @@ void RunQueuedJob(const RunConfig& config, const Geometry& geometry,
         EncodeAtlasAhead(atlasEncoders, geometry, measured.result);
       }
       queue.Put(*index, std::move(measured));
+      ordered.DeliverReady();
     }
   } catch (...) {
   }
@@ -172,9 +249,9 @@ struct SeveralJobsEnd {
 };
 
 // Several headless jobs, each with a workbench of its own on a thread of its
-// own, measure the fonts from `first` on; this thread writes every result in
-// listing order, up to the first font they hand back or whose files ran out
-// of memory before anything of it was told.
+// own, measure the fonts from `first` on and deliver them in listing order, up
+// to the first font they hand back or whose files ran out of memory before
+// anything of it was told; this thread waits for them.
 SeveralJobsEnd RunSeveralJobs(const RunConfig& config, int wanted,
                               const std::vector<std::string>& files, size_t first,
                               Delivery& delivery, RunEvents& events, const Geometry& geometry,
@@ -182,8 +259,10 @@ SeveralJobsEnd RunSeveralJobs(const RunConfig& config, int wanted,
   SeveralJobsEnd end;
   FontQueue queue(first, files.size(), kFontsAheadPerJob * static_cast<size_t>(wanted));
   PngEncoderPool atlasEncoders(kAtlasCompressionLevel);
+  OrderedDelivery ordered(queue, files, delivery, events, stop, outcome);
   std::vector<std::unique_ptr<JobThread>> jobs = StartJobs(
-      wanted, [&] { RunQueuedJob(config, geometry, files, queue, atlasEncoders, stop); }, queue,
+      wanted, [&] { RunQueuedJob(config, geometry, files, queue, atlasEncoders, ordered, stop); },
+      queue,
       /*sayRefused=*/wanted == config.jobs, events);
   // However this thread leaves, the queue is closed before the jobs are
   // joined: none is left waiting for room.
@@ -196,30 +275,11 @@ SeveralJobsEnd RunSeveralJobs(const RunConfig& config, int wanted,
     end.rest = first;
     return end;
   }
-  const int total = static_cast<int>(files.size());
-  for (int index = static_cast<int>(first); index < total; ++index) {
-    events.Progress(index, total, files[index]);
-    const std::optional<MeasuredFont> measured = queue.Await(static_cast<size_t>(index));
-    if (!measured) {
-      if (!stop.Requested()) end.rest = static_cast<size_t>(index);
-      break;
-    }
-    if (measured->end != TrialEnd::kCompleted) break;
-    // The writer's memory is the jobs' too: a font whose files ran short of
-    // it before anything was told is written again with fewer jobs.
-    const Delivery::Delivered delivered =
-        delivery.Deliver(files[index], measured->result, outcome, /*mayWithhold=*/true);
-    if (delivered == Delivery::Delivered::kWithheld) {
-      end.rest = static_cast<size_t>(index);
-      break;
-    }
-    if (delivered == Delivery::Delivered::kRunEnds) {
-      stop.Abandon();  // the run ends at once: no job starts another font
-      break;
-    }
-  }
-  queue.Close();
+  ordered.SayAwaited(first);
+  queue.OpenDelivery();
+  ordered.DeliverReady();
   jobs.clear();  // joins: every workbench and job stack is given back
+  end.rest = ordered.Rest();
   return end;
 }
 

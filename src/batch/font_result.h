@@ -117,7 +117,7 @@ struct FontResult {
   // white with alpha equal to the coverage; null without a best size.
   TPixmapRef atlas;
   // The atlas as a PNG datastream, when the job that measured the font
-  // encoded it (EncodeAtlasAhead); empty when the writer is to encode it.
+  // encoded it (EncodeAtlasAhead); empty when its delivery is to encode it.
   std::vector<uint8_t> atlasPng;
   // Whether FreeType opened the file at one size at least (when not at every
   // size, those it could not open were measured with the built-in font).

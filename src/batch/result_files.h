@@ -55,10 +55,10 @@ inline constexpr int kAtlasCompressionLevel = 5;
 
 // Encodes the atlas of a font that yields results into `result.atlasPng`, in
 // the job that measured it, with an encoder of `encoders` (made at
-// kAtlasCompressionLevel): the writer, which writes the fonts one after
-// another, then only saves it, while the jobs encode side by side. Short of
-// memory it leaves the atlas to the writer, which encodes it as for a run of
-// one job (and says so when it cannot).
+// kAtlasCompressionLevel): delivery, which writes the fonts one after
+// another, one job at a time, then only saves it, while the jobs encode side
+// by side. Short of memory it leaves the atlas to delivery, which encodes it
+// as for a run of one job (and says so when it cannot).
 void EncodeAtlasAhead(PngEncoderPool& encoders, const Geometry& geometry,
                       FontResult& result) noexcept;
 
