@@ -55,10 +55,15 @@ void BackPagesBeforeTheRead(FontBytes& bytes) {
 }
 
 // Makes `bytes` hold `size` bytes, to be read over. A buffer too small is
-// replaced rather than grown, since its old contents need no copy; one large
-// enough is only resized, which neither allocates nor zeroes.
+// replaced rather than grown, since its old contents need no copy, and its
+// pages are backed at once; one large enough is only resized, which neither
+// allocates nor zeroes, and its pages were backed when it was made.
 void SizeBuffer(FontBytes& bytes, size_t size) {
-  if (size > bytes.capacity()) FontBytes().swap(bytes);
+  if (size <= bytes.capacity()) {
+    bytes.resize(size);
+    return;
+  }
+  FontBytes().swap(bytes);
   bytes.resize(size);
   BackPagesBeforeTheRead(bytes);
 }
